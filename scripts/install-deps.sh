@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Sonivar needs to build, test and run.
+# Only packages that are missing are installed; running it again is harmless.
+set -euo pipefail
+
+PACKAGES=(
+  # build tools
+  cmake ninja-build g++ pkg-config git
+  # test framework
+  googletest libgtest-dev libgmock-dev
+  # GUI toolkit
+  libwxgtk3.2-dev
+  # sound device
+  libsdl2-dev
+  # decoders and encoders
+  libmad0-dev libid3tag0-dev libfaad-dev libvorbis-dev libflac-dev libsndfile1-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  # pitch, tempo and speed
+  libsoundtouch-dev
+  # GUI tests under a virtual display, screenshots
+  xvfb xauth imagemagick
+  # test fixtures and reference decoders (never linked)
+  sox lame flac vorbis-tools ffmpeg faad
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "install-deps: not root and no sudo; please install: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq || echo "install-deps: apt-get update failed, trying the cached package lists" >&2
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,32 @@
+// The CD drive layer: a drive-letter view of the CD drives. Letter 'D' + N stands for
+// /dev/srN; a drive root is "D:/" and an audio track is "D:/Track07.cda".
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kMaxCdDrives = 16;
+
+struct CdDrive {
+  int32_t letter;     // drive letter 'C'..'Z'; 0 when the record is free
+  int32_t present;    // 1 when the engine reported this drive
+  int32_t active;     // 1 for the drive selected for playing
+  int32_t hasaudio;   // 1 when the drive held a disc with more than one track at the last scan
+  int32_t track;      // track being played, 1..99
+  int32_t tracklast;  // number of tracks on the disc
+  int32_t sectors;    // lbalast - lbastart + 1 for the track being played
+  int32_t lbastart;   // first sector of the track, rounded down to a whole second
+  int32_t lbalast;    // end sector of the track (whole seconds)
+  int32_t lba;        // next sector to read
+  int32_t seconds;    // length of the track in whole seconds
+  char root[260];     // the drive's root path, "%c:%c" (letter, separator)
+};
+
+// Drive records 1..16; record 0 means "none" and stays empty.
+extern CdDrive g_cddrives[kMaxCdDrives + 1];
+// Number of drives found by the last scan, 0..16.
+extern int g_cddrivecount;
+
+// (Re)scans the drives. Returns 0, or 1 when the scan failed (logged).
+int CdaInitCDRom();
+// Shuts the CD reading engine down at program exit.
+void CdaShutdown();

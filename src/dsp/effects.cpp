@@ -1,0 +1,4 @@
+#include "dsp/effects.h"
+
+// No effects processor exists before the effects stage does.
+void FreeEffects() {}

@@ -1,0 +1,20 @@
+#include "engine/status.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/app_paths.h"
+#include "engine/player_state.h"
+#include "ui/access/widget_access.h"
+#include "ui/ui_ids.h"
+
+void SetStatus(const char* text) {
+  if (!WindowExists(WINDOWMAIN)) return;
+  const char* slash = std::strrchr(g_songlistpath, '/');
+  std::string name = slash ? slash + 1 : g_songlistpath;
+  constexpr std::string_view ext = ".svf";
+  if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+    name.resize(name.size() - ext.size());
+  std::string title = g_title + " " + name + "  " + (text ? text : "");
+  WindowSetTitle(WINDOWMAIN, title.c_str());
+}

@@ -1,0 +1,7 @@
+// The status line: the main window's title.
+#pragma once
+
+// Sets the main window's title to "<g_title> <list name>  <text>", the list name being
+// the current list's file name without ".svf" (empty without a list). Nothing happens
+// while the main window does not exist.
+void SetStatus(const char* text);

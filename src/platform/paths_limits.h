@@ -1,0 +1,11 @@
+// Sizes of paths and texts held in memory.
+#pragma once
+
+#include <climits>
+
+// A path in memory holds up to PATH_MAX bytes including its terminating zero.
+inline constexpr int kPathCapacity = PATH_MAX;
+// The path separator; the design's "backslash".
+inline constexpr char kPathSep = '/';
+// Log and message texts are built in buffers of this size.
+inline constexpr int kMessageSize = 256;

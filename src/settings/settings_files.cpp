@@ -1,0 +1,4 @@
+#include "settings/settings_files.h"
+
+std::string g_settingspath;
+std::string g_lastloadedpath;

@@ -1,0 +1,179 @@
+// Window numbers, control ids, menu ids and timer ids: the addresses through which the
+// engine reaches every window, control and menu item (widget-access layer). This
+// header holds numbers only, so any folder may include it.
+#pragma once
+
+// Window numbers: slots of the window table g_windows.
+enum WindowNumber : int {
+  WINDOWMAIN = 0,       // main window
+  WINDOWLIST = 1,       // List window
+  WINDOWEQ = 2,         // Equalizer window
+  WINDOWFX = 3,         // Effects window
+  WINDOWABOUT = 4,      // About window
+  WINDOWREADME = 5,     // README viewer
+  WINDOWCATALOG = 6,    // catalog viewer
+  WINDOWADVANCED = 7,   // Advanced Settings window
+  WINDOWKEYS = 8,       // key-bindings editor
+  WINDOWLOG = 9,        // log viewer
+  WINDOWPROMPTNUM = 10, // Prompt Number window
+  WINDOWOUT1 = 11,      // File Output window of output type 1 (Ogg Vorbis)
+  WINDOWOUT2 = 12,      // ... type 2 (FLAC)
+  WINDOWOUT3 = 13,      // ... type 3 (WAV)
+  WINDOWOUT4 = 14,      // ... type 4 (AIFF)
+};
+inline constexpr int kWindowCount = 15;
+// The File Output window of output type t (1..4).
+constexpr int WindowOutOfType(int outputtype) { return outputtype + 10; }
+
+// Timer ids of the main window's four one-shot timers.
+enum TimerId : int {
+  TIMER_LISTCHANGE = 71,  // ListChangeTimer: opens the pending song list
+  TIMER_PLAYLOOP = 72,    // PlayLoopTimer: one step of the player
+  TIMER_PLAYCLICK = 73,   // PlayClickTimer: simulated click on Play
+  TIMER_STOPCLICK = 74,   // StopClickTimer: simulated click on Stop
+};
+
+// Controls of the main window.
+enum MainControlId : int {
+  ID_ALTSIZES = 6011,       // check: alternative window sizes
+  ID_RANDOM = 6012,         // check "Random"
+  ID_REPTPLAYED = 6013,     // check "ReptPlayed"
+  ID_LOOPLOADED = 6014,     // check, alert "LoopLoaded"
+  ID_LOOPLIST = 6015,       // check "LoopList"
+  ID_EQWINDOW = 6016,       // check "EqWindow": Equalizer window shown
+  ID_LISTWINDOW = 6017,     // check "ListWindow": List window shown
+  ID_MARKBEGIN = 6018,      // check, alert "Begin": start (A) mark on
+  ID_MARKEND = 6019,        // check, alert "End": end (B) mark on
+  ID_MONOL = 6020,          // check, alert "L": channel mode box L
+  ID_SPINDOWN = 6021,       // check "Spindown"
+  ID_MONOR = 6022,          // check, alert "R": channel mode box R
+  ID_HIPRIORITY = 6023,     // check "HiPriority"
+  ID_SINGLEPLAY = 6024,     // check, alert "SinglePlay"
+  ID_EQUALIZER = 6025,      // check "Equalizer": equalizer on
+  ID_LIMIT = 6027,          // check "Limit": automatic limiter
+  ID_EQEXTRA = 6028,        // check "EqExtra"
+  ID_EFFECTS = 6030,        // check, alert "Effects"
+  ID_TITLEINFO = 6031,      // check "TitleInfo": cycles the title-info mode
+  ID_INVERTRIGHT = 6032,    // check, alert "InvertRight"
+  ID_EQ31BANDS = 6033,      // check "Eq31Bands"
+  ID_ABREPEAT = 6035,       // check, alert "Repeat": loop between A and B
+  ID_MONO3 = 6036,          // check, alert: third channel mode box
+  ID_BALANCE = 6037,        // check "Balance": volumes move independently
+  ID_PREV = 6055,           // push button: previous song
+  ID_PLAY = 6056,           // push button: Play
+  ID_QUIT = 6057,           // push button: Quit
+  ID_PAUSE = 6058,          // push button: Pause
+  ID_STOP = 6059,           // push button: Stop
+  ID_NEXT = 6060,           // push button: next song
+  ID_OUTPUT = 6085,         // combo: output type 0..4
+  ID_BUFFERMODE = 6086,     // combo: buffer mode 0..2
+  ID_SPINMARKA = 6103,      // spin: start mark +-100 ms
+  ID_SPINMARKB = 6104,      // spin: end mark +-100 ms
+  ID_SPINBUFFER = 6105,     // spin: buffer size
+  ID_SPINLIMITER = 6106,    // spin: limiter level
+  ID_SPINMIX = 6107,        // spin: mix value
+  ID_SPINRIGHT = 6108,      // spin: right level
+  ID_SPINLEFT = 6109,       // spin: left level
+  ID_VOLLEFT = 6146,        // slider, vertical: left volume
+  ID_VOLRIGHT = 6147,       // slider, vertical: right volume
+  ID_MIX = 6148,            // slider, vertical: mix (separation or mono pan)
+  ID_LIMITERLEVEL = 6149,   // slider, vertical: limiter level
+  ID_POSITION = 6150,       // slider, horizontal: position in the song
+  ID_TIMETEXT = 6186,       // text: time at the slider position
+  ID_MARKATEXT = 6187,      // text: start (A) mark
+  ID_MARKBTEXT = 6188,      // text: end (B) mark
+  ID_LABELQUIT = 6190,      // text: button labels "Quit" .. "Next"
+  ID_LABELPREV = 6191,
+  ID_LABELPLAY = 6192,
+  ID_LABELPAUSE = 6193,
+  ID_LABELSTOP = 6194,
+  ID_LABELNEXT = 6195,
+  ID_VOLUMECAPTION = 6196,  // text "Volume dB"
+  ID_PREAMPCAPTION = 6197,  // text "Preamp"
+  ID_MIXCAPTION = 6198,     // text "Sep" / "Pan"
+  ID_MIXBOTTOM = 6199,      // text "m"
+  ID_MIXTOP = 6200,         // text "s"
+  ID_OUTPUTMODETEXT = 6202, // text "Output Stereo" / "Output Mono"
+  ID_BUFFERTEXT = 6203,     // text "Buffer %d"
+  ID_LEFTTEXT = 6204,       // text: left level display
+  ID_RIGHTTEXT = 6205,      // text: right level display
+  ID_MIXTEXT = 6206,        // text: mix value
+  ID_LIMITERTEXT = 6207,    // text: limiter level in dB
+};
+
+// Menu indexes of the menu bar.
+enum MenuIndex : int {
+  MENU_FILE = 0,
+  MENU_CONTROLS = 1,
+  MENU_SETTINGS = 2,
+  MENU_TOOLS = 3,
+  MENU_SHOW = 4,
+  MENU_HELP = 5,
+};
+inline constexpr int kMenuCount = 6;
+
+// Menu item ids.
+enum MenuId : int {
+  MENU_ABOUT = 1,            // Help: "About Sonivar"
+  MENU_OPENLIST = 2,         // File: "Open Song List..."
+  MENU_MAKELIST = 3,         // File: "Make Song List..."
+  MENU_SAVELISTAS = 4,       // File: "Save Song List As..."
+  MENU_PLAYFILES = 5,        // File: "Play Song Files..."
+  MENU_OPENRECENT = 6,       // File: "Open Recent..." submenu
+  MENU_RECENT_FIRST = 7,     // Open Recent entries 7..16
+  MENU_RECENT_LAST = 16,
+  MENU_QUIT = 17,            // File: "Quit"
+  MENU_STOP = 18,            // Controls: "Stop"
+  MENU_PAUSE = 19,           // Controls: "Pause" (check)
+  MENU_PREVIOUS = 20,        // Controls: "Previous"
+  MENU_PLAY = 21,            // Controls: "Play"
+  MENU_NEXT = 22,            // Controls: "Next"
+  MENU_PLAYCD = 23,          // Controls: "Play CD"
+  MENU_EJECTCD = 24,         // Controls: "Eject CD"
+  MENU_SAVESETTINGS = 25,    // Settings: "Save Settings"
+  MENU_SAVEDSETTINGS = 26,   // Settings: "Saved Settings"
+  MENU_DEFAULTSETTINGS = 27, // Settings: "Default Settings"
+  MENU_FACTORYSETTINGS = 28, // Settings: "Factory Settings"
+  MENU_SAVEASDEFAULT = 29,   // Settings: "Save Settings As Default"
+  MENU_EFFECTS = 30,         // Settings: "Effects" (check)
+  MENU_RANDOM = 31,          // Settings: "Random" (check)
+  MENU_REPEATPLAYED = 32,    // Settings: "Repeat Played" (check)
+  MENU_LOOPLOADED = 33,      // Settings: "Loop Loaded" (check)
+  MENU_LOOPLIST = 34,        // Settings: "Loop List" (check)
+  MENU_EQUALIZER = 35,       // Settings: "Equalizer" (check)
+  MENU_EQ31BANDS = 36,       // Settings: "Eq 31 Bands" (check)
+  MENU_EQEXTRA = 37,         // Settings: "EqExtra" (check)
+  MENU_MONO = 38,            // Settings: "Mono" (check)
+  MENU_INVERTRIGHT = 39,     // Settings: "Invert Right" (check)
+  MENU_SINGLEPLAY = 40,      // Settings: "Single Play" (check)
+  MENU_HIGHPRIORITY = 41,    // Settings: "High Priority" (check)
+  MENU_SPINDOWN = 42,        // Settings: "Spindown" (check, disabled)
+  MENU_TITLEINFO = 43,       // Settings: "Title Info..." submenu
+  MENU_TITLE_LISTNAME = 44,  // Title Info: "List Name" (check)
+  MENU_TITLE_SONGNAME = 45,  // Title Info: "Song Name" (check)
+  MENU_TITLE_NUMBERS = 46,   // Title Info: "Numbers" (check)
+  MENU_AUTOSTART = 47,       // Settings: "Auto Start" (check)
+  MENU_ERRORLOGGING = 48,    // Settings: "Error Logging" (check)
+  MENU_SETVDISK = 49,        // Settings: "Set Virtual Disk..."
+  MENU_MULTIPLEINSTANCES = 50,  // Settings: "Multiple Instances" (check)
+  MENU_USEKEYBOARD = 51,     // Settings: "Use Keyboard" (check)
+  MENU_USEMOUSEWHEEL = 52,   // Settings: "Use MouseWheel" (check)
+  MENU_ADVANCED = 53,        // Settings: "Advanced Settings..."
+  MENU_ZEROLIST = 54,        // Tools: "Zero List"
+  MENU_SPINDOWNNOW = 55,     // Tools: "Spindown Now" (disabled)
+  MENU_MAKECATALOG = 56,     // Tools: "Make Catalog"
+  MENU_VIEWCATALOG = 57,     // Tools: "View Catalog"
+  MENU_VIEWLOG = 58,         // Tools: "View Log"
+  MENU_CLEARLOG = 59,        // Tools: "Clear Log"
+  MENU_EDITKEYS = 60,        // Tools: "Edit Key Bindings"
+  MENU_BLANKKEYS = 61,       // Tools: "Blank Key Bindings"
+  MENU_SHOWLISTS = 62,       // Show: "Lists" (check)
+  MENU_SHOWEQ = 63,          // Show: "Equalizer" (check)
+  MENU_SHOWEFFECTS = 64,     // Show: "Effects" (check)
+  MENU_SHOWFILEOUT = 65,     // Show: "File Output" (check)
+  MENU_ALTSIZES = 66,        // Show: "Alt Sizes" (check)
+  MENU_SAVEDSIZES = 67,      // Show: "Saved Sizes"
+  MENU_DEFAULTSIZES = 68,    // Show: "Default Sizes"
+  MENU_FACTORYSIZES = 69,    // Show: "Factory Sizes"
+  MENU_README = 70,          // Help: "README"
+};
