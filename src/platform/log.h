@@ -1,0 +1,63 @@
+// The error log: one line per failure, in svLog.txt in the home folder, shared by every
+// running instance.
+//
+// Line forms:
+//   "<instance> hh:mm:ss <message>"                                ordinary entry
+//   "hh:mm:ss Too many total errors : N. Logging is now turned off."   total limit
+//   "hh:mm:ss Too many errors : N in less than S seconds"              burst limit
+//
+// The log also guards the player against error storms: with bit 1 of g_sets.logflags
+// the logmaxtotal-th entry turns logging off and raises the stop request g_stopall;
+// with bit 2, logburstcount entries within logburstseconds raise the stop request.
+// Either event shows one warning box.
+//
+// Threads and processes: any thread may log. Entries of all instances are serialised
+// by the named lock "svloglock"; the file is opened and closed inside the lock for
+// every entry. Failures of the log itself (lock, open, delete) go to ShowWarning,
+// never to the log, and no warning is shown while the lock is held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// 1 while logging is off for this run (bit 0 of logflags at player start, the total
+// limit, or the "Error Logging" item).
+extern std::atomic<int32_t> g_logoff;
+
+// Writes one entry. The message is built with bounded formatting (never cut: a long
+// text is formatted on the heap); it carries no trailing newline. Always returns 0.
+int svLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// "Clear Log": deletes the log file and resets the total and burst counts. Works even
+// while logging is off.
+void svLogClear();
+
+// "Error Logging": on clears bit 0 of g_sets.logflags and g_logoff, off sets both.
+void svLogSetLogging(bool on);
+
+// At each player start: g_logoff = bit 0 of logflags, burst count 0, g_stopall = 0.
+// The total count is kept.
+void svLogResetForPlay();
+
+// "View Log": opens the log viewer on the file, or warns that there is no log file.
+// Does nothing while the log viewer is open. Returns 0, or 1 when there is no file.
+int svLogView();
+
+// The log file's path, set once at startup before any other thread runs. While it is
+// empty (before the home folder is known) entries are dropped without a warning.
+void svLogSetPath(const std::string& path);
+const std::string& svLogPath();
+
+// The instance number written at the start of each entry; 0 until startup knows it.
+void svLogSetInstance(int n);
+
+// Test hooks: the millisecond clock of the burst window (nullptr restores svMilliClock)
+// and the counters as they are now.
+void svLogSetClockForTest(uint32_t (*clock)());
+struct LogCounters {
+  int total;          // entries counted for the total limit since start or Clear Log
+  int burst;          // entries of the burst now being counted
+  uint32_t deadline;  // clock value at which the current burst window ends
+};
+LogCounters svLogCountersForTest();
