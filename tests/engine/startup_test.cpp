@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/log.h"
 #include "support/temp_home.h"
 #include "ui/access/headless_access.h"
+#include "ui/access/widget_access.h"
 #include "ui/ui_ids.h"
 
 namespace fs = std::filesystem;
@@ -120,34 +122,61 @@ TEST_F(Startup, SecondInstanceRefusedWhenNotAllowed) {
             std::string::npos);
 }
 
-TEST_F(Startup, UnwritableHomeStopsWithItsWarning) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-  chmod(home_.path().c_str(), 0500);
-  EXPECT_EQ(OnInit_(), 0);
-  chmod(home_.path().c_str(), 0700);
-  ASSERT_EQ(headless::Warnings().size(), 1u);
-  EXPECT_EQ(headless::Warnings()[0],
-            "OnInit_ failed to create Settings dir\n\n'" + (home_ / "svsettings") +
-                "'\n\ncannot continue");
+// A folder the startup needs is blocked by a plain file of the same name: each stops
+// the startup with its own warning, also when running as root.
+TEST_F(Startup, BlockedFolderStopsWithItsWarning) {
+  struct Case {
+    const char* blocked;  // name under the home folder made a plain file; "" the home
+    const char* warning;  // format with the blocked path
+  };
+  const Case cases[] = {
+      {"", "OnInit_ failed to create Sonivar dir\n\n'%s'\n\ncannot continue"},
+      {"svsettings", "OnInit_ failed to create Settings dir\n\n'%s'\n\ncannot continue"},
+      {"svsonglists", "OnInit_ failed to create SongLists dir\n\n'%s'\n\ncannot continue"},
+      {"svfileout", "OnInit_ failed to create FileOut dir\n\n'%s'\n\ncannot continue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    TempHome home;
+    std::string blocked = *c.blocked ? home / c.blocked : home / "plainfile";
+    std::ofstream(blocked) << "x";
+    if (!*c.blocked) setenv("SONIVAR_HOME", blocked.c_str(), 1);
+    headless::Reset();
+    EXPECT_EQ(OnInit_(), 0);
+    char expected[8192];
+    std::snprintf(expected, sizeof expected, c.warning, blocked.c_str());
+    ASSERT_EQ(headless::Warnings().size(), 1u);
+    EXPECT_EQ(headless::Warnings()[0], expected);
+    svStartupResetForTest();
+    // A startup that stopped after registering gave its registry slot back.
+    if (std::string(c.blocked) == "svsonglists") {
+      EXPECT_EQ(InstanceInit(), 1);
+      InstanceClearThis();
+    }
+  }
 }
 
-TEST_F(Startup, HomeThatIsAFileStopsWithItsWarning) {
-  std::string file = home_ / "plainfile";
-  std::ofstream(file) << "x";
-  setenv("SONIVAR_HOME", file.c_str(), 1);
-  EXPECT_EQ(OnInit_(), 0);
-  ASSERT_EQ(headless::Warnings().size(), 1u);
-  EXPECT_EQ(headless::Warnings()[0],
-            "OnInit_ failed to create Sonivar dir\n\n'" + file + "'\n\ncannot continue");
-}
-
+// A home path too long for the program's own file paths is refused, never cut: when it
+// does not even fit a path buffer the home folder cannot be found at all.
 TEST_F(Startup, OverlongHomeIsRefusedNotTruncated) {
-  std::string deep = home_.path();
-  while (deep.size() < 4090) deep += "/dddddddddddddddddddddddddddddddddddddddddddddddd";
-  setenv("SONIVAR_HOME", deep.c_str(), 1);
-  EXPECT_EQ(OnInit_(), 0);
-  ASSERT_EQ(headless::Warnings().size(), 1u);
-  EXPECT_NE(headless::Warnings()[0].find("too long"), std::string::npos);
+  struct Case {
+    std::size_t length;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {4060, "OnInit_ home folder path too long"},
+      {4200, "OnInit_ svgetsonivardir failed, cannot continue"},
+  };
+  for (const Case& c : cases) {
+    std::string deep = home_.path();
+    deep += "/";
+    deep.append(c.length - deep.size(), 'd');
+    setenv("SONIVAR_HOME", deep.c_str(), 1);
+    headless::Reset();
+    EXPECT_EQ(OnInit_(), 0);
+    ASSERT_EQ(headless::Warnings().size(), 1u);
+    EXPECT_EQ(headless::Warnings()[0].rfind(c.warning, 0), 0u) << headless::Warnings()[0];
+  }
 }
 
 TEST_F(Startup, CorruptRegistryFileIsReplacedByZeros) {

@@ -14,6 +14,7 @@
 
 #include "engine/app_paths.h"
 #include "platform/log.h"
+#include "platform/paths_limits.h"
 #include "ui/access/headless_access.h"
 #include "ui/access/widget_access.h"
 #include "ui/ui_ids.h"
