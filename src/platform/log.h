@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/paths_limits.h"  // kMessageSize: callers build their messages in it
+
 // 1 while logging is off for this run (bit 0 of logflags at player start, the total
 // limit, or the "Error Logging" item).
 extern std::atomic<int32_t> g_logoff;
