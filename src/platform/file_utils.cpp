@@ -337,10 +337,10 @@ char* svfgets(char* buf, size_t size, FILE* f) {
           static_cast<void*>(f));
     return nullptr;
   }
-  // Line ends left over from the previous line (or at the start of the file) are
-  // skipped first, so an empty line is never returned.
+  // Line ends at the start of the file are skipped first, so an empty line is never
+  // returned (after a line its whole end is consumed below).
   if (!SkipLineEnds(f)) {
-    svLog("svfgets 2 fgetc errno=%d", errno);
+    svLog("svfgets 1 fgetc errno=%d", errno);
     return nullptr;
   }
   size_t n = 0;
