@@ -1,0 +1,79 @@
+// The contract every play function follows, and the common decode loop that runs it.
+//
+// A play function takes no arguments and returns nothing; it runs as the body of the
+// play thread and works on g_state. Its steps, in this order: swapbytes 0 and
+// ininterleaved 1; the format's open step (on failure: its log line, no output);
+// svOutputOpen; the default end mark; passes of [yield, stop check, pending seek,
+// decode one chunk and hand it to svOutputWrite, publish the position, Repeat at the
+// end of the stream] until stop, end or failure; svOutputFlush; close; position 0 and
+// the seek slot cleared. The play loop of the engine closes the output afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/player_state.h"
+
+// What one pass of a decoder came to.
+enum class DecodePass {
+  kGoOn,         // a chunk was handed to the output
+  kEndOfStream,  // no more data (the loop applies the Repeat rule)
+  kFailed,       // decoding or the output failed, logged: the song ends
+};
+
+// One format's side of the common loop. Everything runs on the play thread.
+class PlayDecoder {
+ public:
+  virtual ~PlayDecoder() = default;
+  // Opens g_state.path from disk or from the song memory (g_state.fromfile) and sets
+  // g_state.duration, samplerate, channels and position 0. 0, or non-zero after the
+  // open step has logged its own line.
+  virtual int Open() = 0;
+  // Closes the song; also after a failed Open.
+  virtual void Close() = 0;
+  // Carries out the format's pending seek request, if there is one, and sets the slot
+  // back to none. True when there was one.
+  virtual bool ServeSeek() = 0;
+  // Stores a seek to ms as the format's own request (the Repeat jump).
+  virtual void RequestSeek(int32_t ms) = 0;
+  // Sets the slot to none (end of song).
+  virtual void ClearSeek() = 0;
+  // Decodes the next chunk, sets g_state.channels and hands the chunk to the output
+  // (through WriteDecodedChunk).
+  virtual DecodePass Decode() = 0;
+  // The play position in ms, from the format's own counter of decoded data.
+  virtual int32_t Position() = 0;
+};
+
+// Log texts of one play function: its name ("svPlayAif") and the name of its open
+// step ("AifOpenFile"), for "<play> <open> failed on '<path>'" and
+// "<play> svOutputOpen failed".
+struct PlayNames {
+  const char* play;
+  const char* open;
+};
+
+// Runs the whole play function for the open decoder d; the Repeat rule comes from the
+// decoder table for g_state.type.
+void RunPlayLoop(PlayDecoder& d, const PlayNames& names);
+
+// svOutputWrite(data, len, &g_state), with the failure line of the decode step step:
+// "<step> svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d". True when
+// the output took the chunk.
+bool WriteDecodedChunk(const char* step, void* data, int len);
+
+// The play thread's body for play function Play: runs it, then sets bit 1 of
+// g_state.stop so the play loop sees that the thread has ended.
+template <void (*Play)()>
+void PlayThreadBody() {
+  Play();
+  g_state.stop.fetch_or(kStopThreadEnded);
+}
+
+// value * num / den, truncated, with a 128-bit product so nothing overflows on the way;
+// a result beyond 64 bits gives INT64_MAX, and 0 comes back when any argument is <= 0.
+// Converts between frames, samples and milliseconds.
+constexpr int64_t ScaleTime(int64_t value, int64_t num, int64_t den) {
+  if (den <= 0 || value <= 0 || num <= 0) return 0;
+  __int128 q = static_cast<__int128>(value) * num / den;
+  return q > INT64_MAX ? INT64_MAX : static_cast<int64_t>(q);
+}

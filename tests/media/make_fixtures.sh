@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Makes the test media: small song files of generated signals (sines, sweeps, noise) in
+# the forms the decoders meet, and the reference PCM of each as decoded by an
+# independent tool.
+#
+#   make_fixtures.sh OUTDIR
+#
+# For every fixture OUTDIR holds the song file and NAME.ref.s32: raw signed 32-bit
+# little-endian samples, all channels interleaved, as the reference decoder gives them
+# (sox for WAV and AIFF, flac, lame, oggdec, faad and ffmpeg for their formats; 8-, 16-
+# and 24-bit data are shifted up exactly, so a 16-bit player output is expected to equal
+# ref >> 16). OUTDIR/fixtures.tsv lists them, one line each, written last:
+#
+#   file  reference  rate  channels  bits  frames  use
+#
+# bits is the sample width of the file (0 for compressed forms), frames the length of the
+# reference; use says what the file is for: "play" (the player must play it), "refuse"
+# (the player must refuse it) or "lossy" (compare with a tolerance). Lines starting with
+# '#' name the tool versions. Everything is made from scratch on every run; the signals
+# are deterministic (sox -R), so the files are the same from run to run.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+out=$1
+for tool in sox lame flac oggenc oggdec faad ffmpeg; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "make_fixtures: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$out"
+work=$(mktemp -d "$out/.work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+manifest=$work/fixtures.tsv
+{
+  echo "# $(sox --version 2>&1 | head -1)"
+  echo "# $(lame --version 2>&1 | head -1)"
+  echo "# $(flac --version 2>&1 | head -1)"
+  echo "# $(oggenc --version 2>&1 | head -1)"
+  echo "# $(ffmpeg -version 2>&1 | head -1)"
+} >"$manifest"
+
+# sox with repeatable random numbers and without dither.
+SOX=(sox -R -D -V1)
+FFMPEG=(ffmpeg -nostdin -hide_banner -loglevel error -y)
+
+# ref_from DECODED REF: REF is the s32le form of DECODED (the song itself, or the WAV a
+# reference decoder made of it), read by sox and widened exactly.
+ref_from() {
+  local src=$1 ref=$2
+  "${SOX[@]}" "$src" -t raw -e signed-integer -b 32 -L "$ref"
+}
+
+# record FILE RATE CHANNELS BITS USE: adds FILE (made in $work) to the manifest.
+record() {
+  local file=$1 rate=$2 ch=$3 bits=$4 use=$5
+  local ref=$file.ref.s32
+  local bytes
+  bytes=$(stat -c %s "$work/$ref")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$ref" "$rate" "$ch" "$bits" \
+    $((bytes / (4 * ch))) "$use" >>"$manifest"
+}
+
+# pcm NAME RATE CHANNELS BITS USE "SOX FORMAT OPTIONS" EFFECTS...: a PCM file made by
+# sox from the signal EFFECTS, with its reference read back by sox.
+pcm() {
+  local name=$1 rate=$2 ch=$3 bits=$4 use=$5 fmt=$6
+  shift 6
+  # shellcheck disable=SC2086
+  "${SOX[@]}" -n -r "$rate" -c "$ch" $fmt "$work/$name" "$@"
+  ref_from "$work/$name" "$work/$name.ref.s32"
+  record "$name" "$rate" "$ch" "$bits" "$use"
+}
+
+# The signals. Stereo sines differ per channel, so a swap of the channels shows.
+SINE2=(synth 1 sine 440 sine 1000 vol 0.5)
+SINE1=(synth 0.5 sine 440 vol 0.5)
+SWEEP=(synth 0.5 sine 100-8000 vol 0.7)
+NOISE=(synth 0.5 whitenoise vol 0.5)
+
+# WAV, played.
+pcm sine_s16_44100_2.wav 44100 2 16 play "-b 16" "${SINE2[@]}"
+pcm sine_s24_44100_2.wav 44100 2 24 play "-b 24" "${SINE2[@]}"   # sox writes WAVEX
+pcm sine_s16_44100_1.wav 44100 1 16 play "-b 16" "${SINE1[@]}"
+pcm sweep_s24_48000_2.wav 48000 2 24 play "-b 24" "${SWEEP[@]}"
+pcm noise_s32_22050_2.wav 22050 2 32 play "-b 32" "${NOISE[@]}"
+pcm sine_u8_8000_1.wav 8000 1 8 play "-b 8 -e unsigned-integer" "${SINE1[@]}"
+pcm tones_s16_8000_6.wav 8000 6 16 play "-b 16" \
+  synth 0.5 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300 vol 0.5
+pcm empty_s16_8000_2.wav 8000 2 16 play "-b 16" trim 0 0
+
+# WAV, refused: float data, compressed data, another container under a .wav name, and
+# big-endian RIFX.
+pcm sine_f32_8000_2.wav 8000 2 32 refuse "-b 32 -e floating-point" "${SINE1[@]}"
+pcm sine_ulaw_8000_1.wav 8000 1 8 refuse "-e u-law" "${SINE1[@]}"
+"${SOX[@]}" -n -r 8000 -c 2 -b 16 -t au "$work/sine_au_8000_2.wav" "${SINE1[@]}"
+ref_from "$work/sine_au_8000_2.wav" "$work/sine_au_8000_2.wav.ref.s32"
+record sine_au_8000_2.wav 8000 2 16 refuse
+pcm sine_rifx_8000_2.wav 8000 2 16 refuse "-b 16 -B" "${SINE1[@]}"
+
+# AIFF and AIFC, played.
+pcm sine_s8_11025_1.aiff 11025 1 8 play "-b 8" "${SINE1[@]}"
+pcm sweep_s16_32000_2.aiff 32000 2 16 play "-b 16" "${SWEEP[@]}"
+pcm sweep_s24_96000_2.aiff 96000 2 24 play "-b 24" synth 0.3 sine 100-20000 vol 0.7
+pcm sine_s32_44100_1.aif 44100 1 32 play "-b 32" "${SINE1[@]}"
+# Little-endian AIFC ("sowt"), as other programs write it.
+"${FFMPEG[@]}" -i "$work/sine_s16_44100_1.wav" -c:a pcm_s16le -f aiff "$work/sine_sowt_44100_1.aiff"
+ref_from "$work/sine_sowt_44100_1.aiff" "$work/sine_sowt_44100_1.aiff.ref.s32"
+record sine_sowt_44100_1.aiff 44100 1 16 play
+
+# The other formats, from the same 16-bit stereo sine (and the 24-bit sweep for FLAC).
+src=$work/sine_s16_44100_2.wav
+flac --totally-silent -f --best -o "$work/sine_s16_44100_2.flac" "$src"
+flac -s -f -d -o "$work/dec.wav" "$work/sine_s16_44100_2.flac"
+ref_from "$work/dec.wav" "$work/sine_s16_44100_2.flac.ref.s32"
+record sine_s16_44100_2.flac 44100 2 16 play
+
+flac --totally-silent -f -o "$work/sweep_s24_48000_2.flac" "$work/sweep_s24_48000_2.wav"
+flac -s -f -d -o "$work/dec.wav" "$work/sweep_s24_48000_2.flac"
+ref_from "$work/dec.wav" "$work/sweep_s24_48000_2.flac.ref.s32"
+record sweep_s24_48000_2.flac 48000 2 24 play
+
+lame --silent -b 128 "$src" "$work/sine_44100_2.mp3"
+lame --silent --decode "$work/sine_44100_2.mp3" "$work/dec.wav"
+ref_from "$work/dec.wav" "$work/sine_44100_2.mp3.ref.s32"
+record sine_44100_2.mp3 44100 2 0 lossy
+
+lame --silent -b 64 -m m "$work/sine_s16_44100_1.wav" "$work/sine_44100_1.mp3"
+lame --silent --decode "$work/sine_44100_1.mp3" "$work/dec.wav"
+ref_from "$work/dec.wav" "$work/sine_44100_1.mp3.ref.s32"
+record sine_44100_1.mp3 44100 1 0 lossy
+
+oggenc -Q -q 4 -s 1 -o "$work/sine_44100_2.ogg" "$src"
+oggdec -Q -o "$work/dec.wav" "$work/sine_44100_2.ogg"
+ref_from "$work/dec.wav" "$work/sine_44100_2.ogg.ref.s32"
+record sine_44100_2.ogg 44100 2 0 lossy
+
+"${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -f adts -bitexact "$work/sine_44100_2.aac"
+faad -q -o "$work/dec.wav" "$work/sine_44100_2.aac" >/dev/null
+ref_from "$work/dec.wav" "$work/sine_44100_2.aac.ref.s32"
+record sine_44100_2.aac 44100 2 0 lossy
+
+# ffmpeg decodes the files that faad cannot read (MP4 container, WMA).
+ffmpeg_ref() {
+  "${FFMPEG[@]}" -i "$work/$1" -f s32le -c:a pcm_s32le "$work/$1.ref.s32"
+}
+"${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.m4a"
+ffmpeg_ref sine_44100_2.m4a
+record sine_44100_2.m4a 44100 2 0 lossy
+
+"${FFMPEG[@]}" -i "$src" -c:a wmav2 -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.wma"
+ffmpeg_ref sine_44100_2.wma
+record sine_44100_2.wma 44100 2 0 lossy
+
+"${FFMPEG[@]}" -i "$src" -c:a wmav1 -b:a 128k -map_metadata -1 -bitexact "$work/sine_wmav1_44100_2.wma"
+ffmpeg_ref sine_wmav1_44100_2.wma
+record sine_wmav1_44100_2.wma 44100 2 0 lossy
+
+rm -f "$work/dec.wav"
+# Move everything into place, the manifest last: its presence means a complete set.
+rm -f "$out/fixtures.tsv"
+for f in "$work"/*; do
+  [ "$(basename "$f")" = fixtures.tsv ] || mv -f "$f" "$out/"
+done
+mv -f "$manifest" "$out/fixtures.tsv"
