@@ -1,7 +1,119 @@
 #include "output/output_buffers.h"
 
-// The output stage arrives with the sound device; until then there is nothing to
-// allocate and startup goes on.
-int svAllocBuffers() { return 0; }
+#include <algorithm>
+#include <cstring>
+#include <new>
 
-void svFreeBuffers() {}
+#include "platform/log.h"
+
+std::unique_ptr<uint8_t[]> g_mp3inpbuf;
+std::unique_ptr<uint8_t[]> g_mp3decbuf;
+std::unique_ptr<int16_t[]> g_sndbuf[kSndBlockCount];
+std::atomic<int32_t> g_sndbusy[kSndBlockCount];
+int32_t g_sndframes[kSndBlockCount];
+int32_t g_sndpos = 0;
+std::atomic<int32_t> g_fifoready{0};
+std::unique_ptr<uint8_t[]> g_monobuf;
+uint32_t g_monobufsize = 0;
+std::unique_ptr<Fifo> g_fifo;
+
+namespace {
+
+// Allocates a zeroed array of n elements unless one exists, in which case it is cleared.
+template <typename T>
+bool AllocOrClear(std::unique_ptr<T[]>& p, std::size_t n) {
+  if (!p) p.reset(new (std::nothrow) T[n]);
+  if (!p) return false;
+  std::fill_n(p.get(), n, T{});
+  return true;
+}
+
+}  // namespace
+
+int svAllocBuffers() {
+  if (!AllocOrClear(g_mp3inpbuf, kMp3InputBytes)) {
+    svLog("svAllocBuffers SVMALLOC g_mp3inpbuf failed");
+    return 1;
+  }
+  if (!AllocOrClear(g_mp3decbuf, kMp3DecodeBytes)) {
+    svLog("svAllocBuffers SVMALLOC g_mp3decbuf failed");
+    return 1;
+  }
+  for (auto& block : g_sndbuf) {
+    if (!AllocOrClear(block, kSndBlockBytes / 2)) {
+      for (auto& b : g_sndbuf) b.reset();
+      svLog("svAllocBuffers SVMALLOC g_sndbuf failed");
+      return 1;
+    }
+  }
+  if (!g_fifo) g_fifo.reset(new (std::nothrow) Fifo);
+  if (svFifoCreate(g_fifo.get(), SndBlockBytes(0), kSndBlockBytes) == nullptr) {
+    svLog("svFifoCreate failed");
+    svFreeBuffers();
+    return 1;
+  }
+  return 0;
+}
+
+void svFreeBuffers() {
+  for (auto& b : g_sndbuf) b.reset();
+  if (g_fifo) svFifoDelete(g_fifo.get());
+  g_fifo.reset();
+  g_monobuf.reset();
+  g_monobufsize = 0;
+  g_mp3inpbuf.reset();
+  g_mp3decbuf.reset();
+}
+
+void svClearBuffers() {
+  for (auto& b : g_sndbuf)
+    if (b) std::fill_n(b.get(), kSndBlockBytes / 2, int16_t{0});
+  if (g_fifo) svFifoClear(g_fifo.get());
+  if (g_monobuf) std::fill_n(g_monobuf.get(), g_monobufsize, uint8_t{0});
+  if (g_mp3inpbuf) std::fill_n(g_mp3inpbuf.get(), kMp3InputBytes, uint8_t{0});
+  if (g_mp3decbuf) std::fill_n(g_mp3decbuf.get(), kMp3DecodeBytes, uint8_t{0});
+}
+
+Fifo* svFifoCreate(Fifo* fifo, uint8_t* storage, uint32_t size) {
+  if (fifo == nullptr || storage == nullptr) return nullptr;
+  *fifo = Fifo{size, 0, 0, storage, 0};
+  return fifo;
+}
+
+void svFifoDelete(Fifo* fifo) {
+  if (fifo == nullptr) return;
+  if (fifo->ownsbuf) delete[] fifo->buf;
+  *fifo = Fifo{};
+}
+
+void svFifoSetBuffer(Fifo* fifo, uint8_t* storage) {
+  if (fifo == nullptr || fifo->ownsbuf) return;
+  fifo->buf = storage;
+  if (storage != nullptr) {
+    fifo->count = 0;
+    fifo->readpos = 0;
+  }
+}
+
+void svFifoClear(Fifo* fifo) {
+  if (fifo == nullptr) return;
+  fifo->count = 0;
+  fifo->readpos = 0;
+  if (fifo->buf != nullptr) std::memset(fifo->buf, 0, fifo->size);
+}
+
+uint32_t svFifoCount(const Fifo* fifo) { return fifo ? fifo->count : 0; }
+
+uint32_t svFifoFree(const Fifo* fifo) { return fifo ? fifo->size - fifo->count : 0; }
+
+uint32_t svFifoPut(Fifo* fifo, const uint8_t* src, uint32_t len) {
+  if (fifo == nullptr || fifo->buf == nullptr || fifo->size == 0) return 0;
+  len = std::min(len, fifo->size - fifo->count);
+  if (len == 0) return 0;
+  uint32_t at = (fifo->readpos + fifo->count) % fifo->size;
+  uint32_t first = std::min(len, fifo->size - at);
+  std::memcpy(fifo->buf + at, src, first);
+  std::memcpy(fifo->buf, src + first, len - first);
+  fifo->count += len;
+  return len;
+}

@@ -1,4 +1,244 @@
 #include "output/sound_channel.h"
 
-// No device is ever opened before the sound channel exists.
-void svSndChannelCloseAtExit() {}
+#include <chrono>
+#include <mutex>
+
+#include "engine/player_state.h"
+#include "output/output_buffers.h"
+#include "output/sound_device.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+#include "settings/settings_record.h"
+#include "ui/access/widget_access.h"
+
+std::atomic<int32_t> g_leftgain{32767};
+std::atomic<int32_t> g_rightgain{32767};
+std::atomic<int32_t> g_sndpaused{0};
+std::atomic<int32_t> g_sndwait{-1};
+std::atomic<int32_t> g_sndabortwait{0};
+
+namespace {
+
+constexpr int32_t kUnityGain = 32767;
+constexpr int kPlayOutMarginMs = 500;  // beyond the queued duration
+constexpr uint32_t kPlayOutSleepMs = 5;
+
+// Serialises the device calls of the play thread and the GUI thread. Never held while
+// waiting for blocks, and never taken by the completion notice.
+std::mutex g_chanmutex;
+SoundDevice* g_device = nullptr;      // the open device; guarded
+SoundDevice* g_nextdevice = nullptr;  // the device the next open uses (nullptr: SDL)
+bool g_open = false;                  // guarded
+int g_openrate = 0;                   // rate the device was opened at; guarded
+// The auto-reset event the writer waits on; read by the completion notice.
+std::atomic<SvEvent*> g_event{nullptr};
+
+bool ReopenEverySong() { return svSetLoad(g_sets.outputs[0].flags) != 0; }
+
+int BusyBlocks() {
+  int n = 0;
+  for (auto& b : g_sndbusy) n += b.load() == 1;
+  return n;
+}
+
+void DeleteEvent() {
+  if (SvEvent* ev = g_event.exchange(nullptr)) svSemaphoreDelete(ev);
+}
+
+// Pauses and empties the open device, then closes it when asked to. Lock held.
+void StopDeviceLocked(bool close) {
+  if (!g_open) return;
+  g_device->Pause();
+  g_device->Reset();
+  if (!close) return;
+  if (g_device->Close() != 0) svLog("svCloseSndChannel device close failed");
+  g_open = false;
+  g_device = nullptr;
+}
+
+// Lets the queued blocks play out, bounded by their duration plus a margin.
+void PlayOut(int rate) {
+  g_sndabortwait.store(0);
+  int busy = BusyBlocks();
+  if (busy == 0 || rate <= 0) return;
+  int64_t queuedms = int64_t{busy} * kSndBlockFrames * 1000 / rate;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(queuedms + kPlayOutMarginMs);
+  while (BusyBlocks() > 0) {
+    if (g_sndabortwait.load() != 0 || g_stopall.load() != 0 || g_sndpaused.load() != 0) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      svLog("svCloseSndChannel play-out of %d blocks not reported within %lld ms", busy,
+            static_cast<long long>(queuedms + kPlayOutMarginMs));
+      return;
+    }
+    svSleep(kPlayOutSleepMs);
+    if (IsGuiThread()) AppYield();
+  }
+}
+
+}  // namespace
+
+SoundDevice* svSoundDeviceUse(SoundDevice* dev) {
+  std::lock_guard lock(g_chanmutex);
+  SoundDevice* before = g_nextdevice ? g_nextdevice : svSdlSoundDevice();
+  g_nextdevice = dev;
+  return before;
+}
+
+void svSndBlockDone(int index) {
+  if (index < 0 || index >= kSndBlockCount) return;
+  g_sndbusy[index].store(0);
+  if (g_sndwait.load() == index) {
+    if (SvEvent* ev = g_event.load()) svSemaphorePost(ev);
+  }
+}
+
+int svOpenSndChannel() {
+  std::lock_guard lock(g_chanmutex);
+  int rate = g_state.samplerate.load();
+  if (g_open) {
+    if (!ReopenEverySong() && g_openrate == rate) {
+      g_sndwait.store(-1);
+      // The last close left the device paused; it runs again unless the user paused.
+      if (g_sndpaused.load() == 0) g_device->Resume();
+      return 0;
+    }
+    StopDeviceLocked(true);
+    DeleteEvent();
+  }
+  if (g_event.load() == nullptr) {
+    SvEvent* ev = nullptr;
+    if (svSemaphoreNew(&ev) != 0) {
+      svLog("svOpenSndChannel svSemaphoreNew failed");
+      return 1;
+    }
+    g_event.store(ev);
+  }
+  g_sndwait.store(-1);
+  SoundDevice* dev = g_nextdevice ? g_nextdevice : svSdlSoundDevice();
+  if (dev->Open(rate, &svSndBlockDone) != 0) {
+    svLog("svOpenSndChannel failed to open a sound channel");
+    g_state.stop.fetch_or(kStopOutputDone);
+    // The next open creates its event afresh.
+    DeleteEvent();
+    return 1;
+  }
+  g_device = dev;
+  g_open = true;
+  g_openrate = rate;
+  g_sndpaused.store(0);
+  return 0;
+}
+
+void svCloseSndChannel(int wait, bool forceclose) {
+  bool open;
+  int rate;
+  {
+    std::lock_guard lock(g_chanmutex);
+    open = g_open;
+    rate = g_openrate;
+  }
+  if (open && wait != 0) PlayOut(rate);
+  std::lock_guard lock(g_chanmutex);
+  if (g_open) {
+    bool close = forceclose || ReopenEverySong();
+    StopDeviceLocked(close);
+    if (!close) return;
+  }
+  DeleteEvent();
+}
+
+int waveWrite(int16_t* block, int length, int index) {
+  int32_t left = g_leftgain.load(std::memory_order_relaxed);
+  int32_t right = g_rightgain.load(std::memory_order_relaxed);
+  int frames = length / 4;
+  // 32-bit product, arithmetic shift (rounds toward minus infinity); unity is bit-exact.
+  if (left != kUnityGain)
+    for (int f = 0; f < frames; ++f) block[2 * f] = static_cast<int16_t>((block[2 * f] * left) >> 15);
+  if (right != kUnityGain)
+    for (int f = 0; f < frames; ++f)
+      block[2 * f + 1] = static_cast<int16_t>((block[2 * f + 1] * right) >> 15);
+  int err;
+  {
+    std::lock_guard lock(g_chanmutex);
+    err = g_open ? g_device->Submit(index, reinterpret_cast<const uint8_t*>(block),
+                                    static_cast<uint32_t>(length))
+                 : -1;
+  }
+  if (err != 0) {
+    svLog("waveWrite submit failed err=%d", err);
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+
+// Pauses or resumes the open device: 0, or 1 without a device or when it refused
+// (logged with failtext and its error number).
+int DeviceCallLocked(int (SoundDevice::*call)(), const char* failtext) {
+  if (!g_open) return 1;
+  if (int err = (g_device->*call)(); err != 0) {
+    svLog(failtext, err);
+    return 1;
+  }
+  return 0;
+}
+
+int PauseSoundLocked() {
+  return DeviceCallLocked(&SoundDevice::Pause, "PauseSound device pause err=%d");
+}
+
+int ResumeSoundLocked() {
+  return DeviceCallLocked(&SoundDevice::Resume, "ResumeSound device resume err=%d");
+}
+
+}  // namespace
+
+int PauseSound() {
+  std::lock_guard lock(g_chanmutex);
+  return PauseSoundLocked();
+}
+
+int ResumeSound() {
+  std::lock_guard lock(g_chanmutex);
+  return ResumeSoundLocked();
+}
+
+int svSoundPause(int flag) {
+  std::lock_guard lock(g_chanmutex);
+  int old = g_sndpaused.load();
+  if (flag != 0 && old == 0) {
+    if (PauseSoundLocked() == 0) {
+      g_sndpaused.store(1);
+      // A writer waiting for a block would wait in vain: let it go to the pause wait.
+      if (SvEvent* ev = g_event.load()) svSemaphorePost(ev);
+    }
+  } else if (old == 1) {
+    if (ResumeSoundLocked() == 0) g_sndpaused.store(0);
+  }
+  return old;
+}
+
+void svSetChannelGains(int32_t left, int32_t right) {
+  auto clamp = [](int32_t g) { return g < 0 ? 0 : g > kUnityGain ? kUnityGain : g; };
+  g_leftgain.store(clamp(left), std::memory_order_relaxed);
+  g_rightgain.store(clamp(right), std::memory_order_relaxed);
+}
+
+void svSndChannelDiscard() {
+  std::lock_guard lock(g_chanmutex);
+  if (g_open) g_device->Reset();
+}
+
+bool svSndChannelIsOpen() {
+  std::lock_guard lock(g_chanmutex);
+  return g_open;
+}
+
+void svSndChannelCloseAtExit() {
+  svCloseSndChannel(0, true);
+  svSdlSoundDeviceQuit();
+}
+
+SvEvent* svSndChannelEvent() { return g_event.load(); }

@@ -1,0 +1,59 @@
+// Volume and channel mode: the two volume levels and the gains they give the sound
+// channel, the channel mode (stereo, mono mix L+R, difference L-R, left only, right
+// only), the stereo separation, the mono pan, the channel swap and the right-channel
+// inversion, and the main-window texts that show them.
+//
+// Threads: every setter runs on the GUI thread; ApplyOutputMode runs on the play thread
+// and reads the mode and the weights once per block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Channel modes in the low byte of g_outmode; kModeReverse is added in stereo.
+inline constexpr int32_t kModeStereo = 1;
+inline constexpr int32_t kModeMonoMix = 2;    // (L + R) weighted by the pan
+inline constexpr int32_t kModeLeft = 4;       // left channel only
+inline constexpr int32_t kModeRight = 8;      // right channel only
+inline constexpr int32_t kModeMonoDiff = 16;  // L - R weighted by the pan
+inline constexpr int32_t kModeReverse = 512;  // stereo: swap the channels
+
+// The channel mode; kModeStereo at start.
+extern std::atomic<int32_t> g_outmode;
+// Mono pan weights: (100 - monomix) x 0.01 and monomix x 0.01 (0.5 each at start).
+extern std::atomic<float> g_panleft;
+extern std::atomic<float> g_panright;
+// Separation weights: 0.5 + stereowidth x 0.005 and 1 - that (1 and 0 at start).
+extern std::atomic<float> g_sepdirect;
+extern std::atomic<float> g_sepcross;
+// Integer copies of stereowidth and monomix (100 and 50 at start).
+extern std::atomic<int32_t> g_sepvalue;
+extern std::atomic<int32_t> g_panvalue;
+
+// Applies g_outmode, invertright, the separation and the swap to frames stereo frames
+// in place, saturating to 16 bits.
+void ApplyOutputMode(int16_t* block, int frames);
+// 0 for v <= 0, 1000 for v >= 1000, else exp((v - 1000) x 0.005) x 1000 rounded.
+int VolumeLevel(int v);
+// Hands the gains of the two volume settings to the sound channel.
+void svApplyVolumeGains();
+// The text of a level display: "max", "-inf" or "%0.1f" of (level - 1000) x 0.1.
+std::string LevelText(int level);
+// Store a volume level; tied levels (volumesplit 0) are clamped and copied to the other
+// side. Both move the sliders, recompute the gains and refresh the level displays.
+void SetVolumeLeft(int v);
+void SetVolumeRight(int v);
+// "VolumeUp" / "VolumeDown" (delta +50 / -50): steps the level(s) and shows
+// "Volume %d%%" in the status line.
+void VolumeStep(int delta);
+// The "Pan"/"Sep" slider: monomix in the mono mix modes, stereowidth otherwise.
+void SetMixValue(int v);
+// The step buttons beside that slider: +-1, clamped to 0..100; moves the slider.
+void MixStep(int delta);
+// Recomputes the four weights and the two integer copies from the settings (at the
+// start of playing).
+void ComputeMixWeights();
+// Derives g_outmode from the channel boxes (mirrored in monoflags) and sets up the
+// boxes, the mix slider, the labels, the status text and the "Mono" menu check.
+void SetOutputMode();

@@ -1,0 +1,320 @@
+#include "dsp/equalizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <mutex>
+
+#include "engine/player_state.h"
+#include "platform/log.h"
+#include "settings/settings_record.h"
+
+// Beta, alpha and gamma are the exact single-precision values of the design.
+const EqBand kEqTable10[10] = {
+    {31.25, 0.997231364f, 0.00138431019f, 1.99721158f},
+    {62.5, 0.99406141f, 0.0029692892f, 1.99398232f},
+    {125, 0.987742782f, 0.00612861151f, 1.98742759f},
+    {250, 0.975221097f, 0.0123894373f, 1.97396827f},
+    {500, 0.951056302f, 0.0244718567f, 1.94610775f},
+    {1000, 0.904508471f, 0.0477457792f, 1.88521099f},
+    {2000, 0.817789733f, 0.0911051407f, 1.74448776f},
+    {4000, 0.66857183f, 0.16571407f, 1.40485919f},
+    {8000, 0.448613346f, 0.275693327f, 0.605187178f},
+    {16000, 0.242012411f, 0.378993779f, -0.808471203f},
+};
+
+const EqBand kEqTable31[31] = {
+    {20, 0.99939853f, 0.000300729444f, 1.99939048f},
+    {25, 0.999405503f, 0.00029724426f, 1.99939287f},
+    {31.5, 0.999257207f, 0.000371406932f, 1.99923706f},
+    {40, 0.998797596f, 0.000601206673f, 1.99876511f},
+    {50, 0.998497248f, 0.000751388783f, 1.99844646f},
+    {63, 0.998201907f, 0.000899036415f, 1.99812138f},
+    {80, 0.997596622f, 0.00120168109f, 1.99746692f},
+    {100, 0.996996701f, 0.00150164857f, 1.99679399f},
+    {125, 0.996088326f, 0.00195583608f, 1.99577177f},
+    {160, 0.994881034f, 0.00255946978f, 1.99436271f},
+    {200, 0.993685067f, 0.0031574571f, 1.9928757f},
+    {250, 0.99187386f, 0.00406306516f, 1.99061048f},
+    {315, 0.989778399f, 0.00511081284f, 1.98777485f},
+    {400, 0.987093687f, 0.00645315088f, 1.98386765f},
+    {500, 0.983814538f, 0.00809272658f, 1.97878289f},
+    {630, 0.979662776f, 0.0101686148f, 1.97169328f},
+    {800, 0.974043846f, 0.0129780658f, 1.96123481f},
+    {1000, 0.967585921f, 0.0162070412f, 1.94764936f},
+    {1250, 0.959730864f, 0.0201345682f, 1.92873383f},
+    {1600, 0.948786318f, 0.0256068539f, 1.89836955f},
+    {2000, 0.936270654f, 0.031864658f, 1.85819101f},
+    {2500, 0.921176016f, 0.0394119769f, 1.80058825f},
+    {3150, 0.901729882f, 0.0491350666f, 1.71339941f},
+    {4000, 0.876972437f, 0.0615137927f, 1.58032274f},
+    {5000, 0.849004388f, 0.075497821f, 1.39934278f},
+    {6300, 0.814262927f, 0.0928685442f, 1.13117445f},
+    {8000, 0.771948695f, 0.11402566f, 0.740266979f},
+    {10000, 0.726273358f, 0.136863321f, 0.251205951f},
+    {12500, 0.676900864f, 0.161549583f, -0.349815696f},
+    {16000, 0.624925315f, 0.187537342f, -1.05772316f},
+    {20000, 0.617764592f, 0.191117689f, -1.54924953f},
+};
+
+namespace {
+
+// The band arrays are padded to a multiple of 8 lanes with zero coefficients and gains,
+// so the per-band loops have a fixed trip count that the compiler vectorises.
+constexpr int kLanes = 32;
+
+// x[slot][band] and y[slot][band] of one channel and pass; slot is a ring index.
+struct alignas(64) EqHistory {
+  float x[3][kLanes];
+  float y[3][kLanes];
+};
+
+// What the play thread filters with; touched by EqProcess only.
+struct EqLive {
+  int nbands = 10;
+  int width = 16;  // nbands rounded up to a multiple of 8
+  alignas(64) float alpha[kLanes] = {};
+  alignas(64) float beta[kLanes] = {};
+  alignas(64) float gamma[kLanes] = {};
+  alignas(64) float gain[kLanes] = {};
+  alignas(64) float grow[kLanes] = {};  // 1 + gain x alpha, the second pass's own weight
+  EqHistory pass1[2] = {};
+  EqHistory pass2[2] = {};
+  int i = 0, j = 2, k = 1;  // current, previous and the sample before
+};
+
+// What the GUI thread hands over; guarded by g_eqmutex.
+struct EqStaged {
+  int nbands = 10;
+  bool reset = true;       // clear the history and the ring indexes
+  float gain[kLanes] = {};
+};
+
+constexpr float kGainScale = 0.19508755f;
+constexpr float kGainOffset = 0.2f;
+
+float GainOf(double value) {
+  return static_cast<float>(value * static_cast<double>(kGainScale) -
+                            static_cast<double>(kGainOffset));
+}
+
+struct EqStagedInit : EqStaged {
+  EqStagedInit() { std::fill_n(gain, kEqMaxBands, GainOf(1.0)); }
+};
+
+std::mutex g_eqmutex;
+EqStagedInit g_staged;                 // guarded by g_eqmutex
+int8_t g_bandvalues[kEqMaxBands] = {}; // the preset's slider values; guarded
+std::atomic<bool> g_pending{true};     // staged values wait for the next block
+std::atomic<int32_t> g_extra{0};       // second pass on
+EqLive g_live;
+
+// Takes the staged values. The play thread only, at the start of a block.
+void TakeStaged(EqLive& s) {
+  const EqBand* table = g_staged.nbands == 31 ? kEqTable31 : kEqTable10;
+  s.nbands = g_staged.nbands;
+  s.width = (s.nbands + 7) / 8 * 8;
+  for (int b = 0; b < kLanes; ++b) {
+    bool used = b < s.nbands;
+    s.alpha[b] = used ? table[b].alpha : 0.0f;
+    s.beta[b] = used ? table[b].beta : 0.0f;
+    s.gamma[b] = used ? table[b].gamma : 0.0f;
+    s.gain[b] = used ? g_staged.gain[b] : 0.0f;
+    s.grow[b] = 1.0f + s.gain[b] * s.alpha[b];
+  }
+  if (g_staged.reset) {
+    for (EqHistory& h : s.pass1) h = EqHistory{};
+    for (EqHistory& h : s.pass2) h = EqHistory{};
+    s.i = 0;
+    s.j = 2;
+    s.k = 1;
+    g_staged.reset = false;
+  }
+}
+
+void StageLocked() { g_pending.store(true, std::memory_order_release); }
+
+// EqSetGains with g_eqmutex held.
+void SetGainsLocked(int is31, int preampdb) {
+  int n = is31 ? 31 : 10;
+  int first = is31 ? 0 : 2;
+  int step = is31 ? 1 : 3;
+  int shift = EqRateShift(g_state.samplerate.load(std::memory_order_relaxed));
+  for (int b = 0; b < n; ++b) {
+    int slot = std::clamp(first + shift + b * step, first, kEqMaxBands - 1);
+    double db = EqDbFromIndex(g_bandvalues[slot]) + preampdb;
+    g_staged.gain[b] = GainOf(std::pow(10.0, db * 0.05));
+  }
+  StageLocked();
+}
+
+// One band pass over the bank for one sample: stores x and the band outputs in slot i
+// and returns the sum of the weighted outputs.
+template <int W>
+inline float BankPass(const EqLive& s, EqHistory& h, float x, int i, int j, int k) {
+  float* __restrict xi = h.x[i];
+  float* __restrict yi = h.y[i];
+  const float* __restrict xk = h.x[k];
+  const float* __restrict yj = h.y[j];
+  const float* __restrict yk = h.y[k];
+  for (int b = 0; b < W; ++b) {
+    xi[b] = x;
+    yi[b] = s.alpha[b] * (x - xk[b]) + s.gamma[b] * yj[b] - s.beta[b] * yk[b];
+  }
+  float acc[8] = {};
+  for (int b = 0; b < W; b += 8)
+    for (int l = 0; l < 8; ++l) acc[l] += yi[b + l] * s.gain[b + l];
+  return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
+// The second pass of both channels. The input of band b is the running sum after bands
+// 0..b-1, so the bands form a chain: sum' = sum + gain y(sum) = sum x grow + part, where
+// part depends on the history only. The parts are computed for all bands at once, the
+// chain is two multiply-adds per band (both channels interleaved), and the band outputs
+// are then computed from the stored inputs.
+template <int W>
+inline void SecondPass(EqLive& s, float out[2], int i, int j, int k) {
+  alignas(64) float part[2][W];
+  for (int c = 0; c < 2; ++c) {
+    const EqHistory& h = s.pass2[c];
+    for (int b = 0; b < W; ++b)
+      part[c][b] = s.gain[b] * ((s.gamma[b] * h.y[j][b] - s.beta[b] * h.y[k][b]) -
+                                s.alpha[b] * h.x[k][b]);
+  }
+  float* __restrict x0 = s.pass2[0].x[i];
+  float* __restrict x1 = s.pass2[1].x[i];
+  float u0 = out[0];
+  float u1 = out[1];
+  for (int b = 0; b < s.nbands; ++b) {
+    x0[b] = u0;
+    x1[b] = u1;
+    u0 = u0 * s.grow[b] + part[0][b];
+    u1 = u1 * s.grow[b] + part[1][b];
+  }
+  out[0] = u0;
+  out[1] = u1;
+  for (int c = 0; c < 2; ++c) {
+    EqHistory& h = s.pass2[c];
+    float* __restrict yi = h.y[i];
+    const float* __restrict xi = h.x[i];
+    const float* __restrict xk = h.x[k];
+    const float* __restrict yj = h.y[j];
+    const float* __restrict yk = h.y[k];
+    for (int b = 0; b < W; ++b)
+      yi[b] = s.alpha[b] * (xi[b] - xk[b]) + s.gamma[b] * yj[b] - s.beta[b] * yk[b];
+  }
+}
+
+template <int W>
+void Filter(EqLive& s, int16_t* p, int frames, bool extra) {
+  int i = s.i, j = s.j, k = s.k;
+  for (int f = 0; f < frames; ++f, p += 2) {
+    float out[2];
+    out[0] = BankPass<W>(s, s.pass1[0], p[0], i, j, k);
+    out[1] = BankPass<W>(s, s.pass1[1], p[1], i, j, k);
+    if (extra) SecondPass<W>(s, out, i, j, k);
+    p[0] = static_cast<int16_t>(RoundToSample(out[0] + static_cast<float>(p[0] >> 2)));
+    p[1] = static_cast<int16_t>(RoundToSample(out[1] + static_cast<float>(p[1] >> 2)));
+    int next = i == 2 ? 0 : i + 1;
+    k = j;
+    j = i;
+    i = next;
+  }
+  s.i = i;
+  s.j = j;
+  s.k = k;
+}
+
+}  // namespace
+
+int RoundToSample(float value) {
+  // In [2^23, 2^24) a float holds exactly the integers, so adding the constant rounds
+  // (halves to even) and the bit patterns differ by the rounded value.
+  constexpr float kMagic = 16613376.0f;
+  float shifted = value + kMagic;
+  int32_t r = std::bit_cast<int32_t>(shifted) - std::bit_cast<int32_t>(kMagic);
+  if (r > 32767) return 32767;
+  if (r < -32768) return -32768;
+  return r;
+}
+
+double EqDbFromIndex(int v) { return v >= 0 && v <= 64 ? -16.0 + 0.5 * v : 0.0; }
+
+int EqRateShift(int rate) {
+  if (rate > 39289) return 0;
+  if (rate > 31183) return -1;
+  if (rate > 24750) return -2;
+  if (rate > 19644) return -3;
+  if (rate > 15592) return -4;
+  if (rate > 12375) return -5;
+  if (rate > 9822) return -6;
+  return -7;
+}
+
+void EqSetup(int bands, int enable, int extra) {
+  (void)enable;  // processing is always allowed once set up
+  std::lock_guard lock(g_eqmutex);
+  g_staged.nbands = bands == 31 ? 31 : 10;
+  g_staged.reset = true;
+  g_extra.store(extra != 0, std::memory_order_relaxed);
+  StageLocked();
+}
+
+int EqDoParamChange() {
+  int32_t preset = svSetLoad(g_sets.eqpreset);
+  if (preset < 0 || preset >= kEqPresetCount) {
+    svLog("EqDoParamChange eqpreset=%d", preset + 1);
+    return 1;
+  }
+  int32_t flags = svSetLoad(g_sets.eqflags);
+  if ((flags & 1) == 0) return 0;
+  const EqPreset& p = g_sets.eqpresets[preset];
+  std::lock_guard lock(g_eqmutex);
+  for (int s = 0; s < kEqMaxBands; ++s)
+    g_bandvalues[s] = static_cast<int8_t>(svSetLoad(p.bands[s]) & 0xFF);
+  SetGainsLocked((flags >> 2) & 1, svSetLoad(p.preamp));
+  return 0;
+}
+
+void EqSetGains(int is31, int preampdb) {
+  std::lock_guard lock(g_eqmutex);
+  SetGainsLocked(is31, preampdb);
+}
+
+void EqSetBandGain(int band, double value) {
+  if (band < 0 || band >= kEqMaxBands) return;
+  std::lock_guard lock(g_eqmutex);
+  g_staged.gain[band] = GainOf(value);
+  StageLocked();
+}
+
+void EqSetExtra(int on) {
+  int32_t flags = svSetLoad(g_sets.eqflags);
+  svSetStore(g_sets.eqflags, on ? flags | 8 : flags & ~8);
+  g_extra.store(on != 0, std::memory_order_relaxed);
+}
+
+int EqProcess(int16_t* block, int bytes) {
+  if (g_pending.load(std::memory_order_acquire)) {
+    // A GUI update in progress is taken at the next block instead of waiting for it.
+    std::unique_lock lock(g_eqmutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+      g_pending.store(false, std::memory_order_relaxed);
+      TakeStaged(g_live);
+    }
+  }
+  if (block == nullptr || bytes < 4) return bytes;
+  bool extra = g_extra.load(std::memory_order_relaxed) != 0;
+  int frames = bytes / 4;
+  if (g_live.width <= 16)
+    Filter<16>(g_live, block, frames, extra);
+  else
+    Filter<32>(g_live, block, frames, extra);
+  return bytes;
+}
+
+float EqStagedGainForTest(int band) {
+  std::lock_guard lock(g_eqmutex);
+  return band >= 0 && band < kEqMaxBands ? g_staged.gain[band] : 0.0f;
+}

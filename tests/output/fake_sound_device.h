@@ -1,0 +1,115 @@
+// An in-process sound device for tests: it queues the submitted blocks and consumes
+// them only when the test says so (CompleteOne, or at once with autocomplete), copying
+// each block's bytes at that moment, as a real device would read them while playing.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "output/sound_device.h"
+
+class FakeSoundDevice final : public SoundDevice {
+ public:
+  struct Block {
+    int index = -1;
+    std::vector<uint8_t> bytes;
+  };
+
+  // Behaviour, set before use.
+  int failopen = 0;      // error number Open returns
+  int failsubmit = 0;    // error number Submit returns
+  int failpause = 0;     // error number Pause returns
+  bool autocomplete = false;  // consume every block as it is submitted
+
+  int Open(int rate, SoundBlockDone done) override {
+    std::lock_guard lock(mu_);
+    if (failopen) return failopen;
+    ++opens_;
+    rate_ = rate;
+    done_ = done;
+    open_ = true;
+    paused_ = false;
+    return 0;
+  }
+  int Submit(int index, const uint8_t* data, uint32_t bytes) override {
+    std::lock_guard lock(mu_);
+    if (!open_) return 99;
+    if (failsubmit) return failsubmit;
+    queued_.push_back({index, data, bytes});
+    if (autocomplete) ConsumeLocked();
+    return 0;
+  }
+  int Pause() override {
+    std::lock_guard lock(mu_);
+    if (failpause) return failpause;
+    paused_ = true;
+    return 0;
+  }
+  int Resume() override {
+    std::lock_guard lock(mu_);
+    paused_ = false;
+    return 0;
+  }
+  void Reset() override {
+    std::lock_guard lock(mu_);
+    ++resets_;
+    while (!queued_.empty()) {
+      int index = queued_.front().index;
+      queued_.pop_front();
+      ++discarded_;
+      done_(index);
+    }
+  }
+  int Close() override {
+    Reset();
+    std::lock_guard lock(mu_);
+    ++closes_;
+    open_ = false;
+    return 0;
+  }
+
+  // Plays the oldest queued block unless paused. False when nothing was played.
+  bool CompleteOne() {
+    std::lock_guard lock(mu_);
+    if (paused_ || queued_.empty()) return false;
+    ConsumeLocked();
+    return true;
+  }
+
+  int opens() { std::lock_guard l(mu_); return opens_; }
+  int closes() { std::lock_guard l(mu_); return closes_; }
+  int rate() { std::lock_guard l(mu_); return rate_; }
+  bool paused() { std::lock_guard l(mu_); return paused_; }
+  int queued() { std::lock_guard l(mu_); return static_cast<int>(queued_.size()); }
+  int discarded() { std::lock_guard l(mu_); return discarded_; }
+  std::vector<Block> played() { std::lock_guard l(mu_); return played_; }
+  // The bytes of every played block, in order.
+  std::vector<uint8_t> stream() {
+    std::lock_guard l(mu_);
+    std::vector<uint8_t> all;
+    for (const Block& b : played_) all.insert(all.end(), b.bytes.begin(), b.bytes.end());
+    return all;
+  }
+
+ private:
+  struct Pending {
+    int index;
+    const uint8_t* data;
+    uint32_t bytes;
+  };
+  void ConsumeLocked() {
+    Pending p = queued_.front();
+    queued_.pop_front();
+    played_.push_back({p.index, std::vector<uint8_t>(p.data, p.data + p.bytes)});
+    done_(p.index);
+  }
+
+  std::mutex mu_;
+  SoundBlockDone done_ = nullptr;
+  bool open_ = false;
+  bool paused_ = false;
+  int opens_ = 0, closes_ = 0, rate_ = 0, resets_ = 0, discarded_ = 0;
+  std::deque<Pending> queued_;
+  std::vector<Block> played_;
+};

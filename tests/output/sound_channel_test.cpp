@@ -1,0 +1,153 @@
+// The sound channel: device reuse between songs, the channel gains, pause, and the
+// play-out wait of the close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "output/output.h"
+#include "output/output_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SoundChannelTest : public OutputTest {};
+
+TEST_F(SoundChannelTest, DeviceIsKeptForTheSameRateAndReopenedForAnother) {
+  struct Step {
+    int rate;
+    int reopensetting;
+    int opens;   // opens of the device so far
+    int closes;  // closes so far
+  };
+  // Songs at 44100, 44100, 48000 with the device kept; then one more song with the
+  // "close and re-open" setting on.
+  const Step steps[] = {{44100, 0, 1, 0}, {44100, 0, 1, 0}, {48000, 0, 2, 1}, {48000, 1, 3, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.rate);
+    g_sets.outputs[0].flags = s.reopensetting;
+    NewSong(s.rate);
+    ASSERT_EQ(svOutputOpen(), 1);
+    EXPECT_EQ(dev_.opens(), s.opens);
+    EXPECT_EQ(dev_.closes(), s.closes);
+    EXPECT_EQ(dev_.rate(), s.rate);
+    EXPECT_FALSE(dev_.paused()) << "a kept device runs again for the next song";
+    svOutputClose(0);
+  }
+  // With the setting on, every close is real.
+  EXPECT_EQ(dev_.closes(), 3);
+  EXPECT_FALSE(svSndChannelIsOpen());
+}
+
+TEST_F(SoundChannelTest, ExitClosesTheKeptDeviceWithoutTouchingTheSetting) {
+  ASSERT_EQ(svOutputOpen(), 1);
+  svOutputClose(1);
+  EXPECT_TRUE(svSndChannelIsOpen());
+  svSndChannelCloseAtExit();
+  EXPECT_FALSE(svSndChannelIsOpen());
+  EXPECT_EQ(dev_.closes(), 1);
+  EXPECT_EQ(g_sets.outputs[0].flags, 0);
+  EXPECT_EQ(svSndChannelEvent(), nullptr);
+}
+
+TEST_F(SoundChannelTest, GainsScaleInFixedPointAndUnityIsBitExact) {
+  struct Case {
+    int32_t gain;
+    int16_t in;
+    int16_t out;
+  };
+  const Case cases[] = {
+      {32767, -32768, -32768}, {32767, 32767, 32767}, {32767, -1, -1},
+      {16384, 1000, 500},      {16384, -1, -1},       {16384, -1001, -501},
+      {16384, 32767, 16383},   {16384, -32768, -16384}, {0, 12345, 0},
+      {0, -12345, 0},          {2686, 32767, 2685},   {2686, -32768, -2686},
+  };
+  dev_.autocomplete = true;
+  ASSERT_EQ(svOutputOpen(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << " sample " << c.in);
+    // The other channel at unity stays untouched.
+    svSetChannelGains(c.gain, 32767);
+    int16_t* block = g_sndbuf[0].get();
+    block[0] = c.in;
+    block[1] = c.in;
+    ASSERT_EQ(waveWrite(block, 4, 0), 0);
+    EXPECT_EQ(block[0], c.out);
+    EXPECT_EQ(block[1], c.in);
+    svSetChannelGains(32767, c.gain);
+    block[0] = c.in;
+    block[1] = c.in;
+    ASSERT_EQ(waveWrite(block, 4, 0), 0);
+    EXPECT_EQ(block[0], c.in);
+    EXPECT_EQ(block[1], c.out);
+  }
+}
+
+TEST_F(SoundChannelTest, PauseTogglesOnlyWhatTheDeviceAgreesTo) {
+  EXPECT_EQ(svSoundPause(1), 0) << "no device: nothing is paused";
+  EXPECT_EQ(g_sndpaused, 0);
+  ASSERT_EQ(svOutputOpen(), 1);
+  EXPECT_EQ(svSoundPause(0), 0);  // not paused: nothing to resume
+  EXPECT_EQ(svSoundPause(1), 0);
+  EXPECT_TRUE(dev_.paused());
+  EXPECT_EQ(svSoundPause(1), 1);  // flag 1 toggles back
+  EXPECT_FALSE(dev_.paused());
+  dev_.failpause = 5;
+  EXPECT_EQ(svSoundPause(1), 0);
+  EXPECT_EQ(g_sndpaused, 0);
+  EXPECT_TRUE(Logged("PauseSound device pause err=5"));
+}
+
+TEST_F(SoundChannelTest, CloseWithWaitPlaysTheQueueOut) {
+  ASSERT_EQ(svOutputOpen(), 1);
+  std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
+  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+  svOutputFlush();
+  ASSERT_EQ(dev_.queued(), 3);
+  std::thread device([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(20ms);
+      dev_.CompleteOne();
+    }
+  });
+  svOutputClose(1);
+  device.join();
+  EXPECT_EQ(dev_.played().size(), 3u);
+  EXPECT_EQ(dev_.discarded(), 0);
+}
+
+// The wait ends on the Stop command, on the user's stop request, and at the latest after
+// the queued duration plus a margin when the device has stopped reporting.
+TEST_F(SoundChannelTest, CloseWithWaitIsCutShort) {
+  enum How { kAbortFlag, kStopAll, kNothing };
+  for (How how : {kAbortFlag, kStopAll, kNothing}) {
+    SCOPED_TRACE(how);
+    NewSong();
+    ASSERT_EQ(svOutputOpen(), 1);
+    std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 2);
+    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputFlush();
+    ASSERT_EQ(dev_.queued(), 2);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(50ms);
+      if (how == kAbortFlag) g_sndabortwait = 1;
+      if (how == kStopAll) g_stopall = 1;
+    });
+    auto start = std::chrono::steady_clock::now();
+    svOutputClose(1);
+    auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(dev_.queued(), 0) << "the rest is discarded";
+    if (how == kNothing) {
+      // Two blocks of 6912 frames at 44100 Hz last 313 ms; the margin is 500 ms.
+      EXPECT_GE(took, 800ms);
+      EXPECT_LT(took, 2000ms);
+      EXPECT_TRUE(Logged("svCloseSndChannel play-out of 2 blocks not reported within 813 ms"));
+    } else {
+      EXPECT_LT(took, 400ms);
+    }
+  }
+}
+
+}  // namespace
