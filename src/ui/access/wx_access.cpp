@@ -1,125 +1,216 @@
-// The wx form of the widget-access layer (program and GUI tests).
-#include <wx/wx.h>
+// The wx form of the widget-access layer: the controls, addressed by window number and
+// control id.
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
-#include <atomic>
-#include <thread>
+#include <cstdio>
 
-#include "engine/app_paths.h"
 #include "platform/log.h"
-#include "ui/access/wx_windows.h"
 #include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
-#include "ui/app/main_frame.h"
-
-wxFrame* g_windows[kWindowCount];
+#include "ui/access/wx_windows.h"
+#include "ui/controls/check_button.h"
+#include "ui/controls/image_slider.h"
+#include "ui/controls/push_button.h"
 
 namespace {
 
-std::thread::id g_guithread;
-DialogHook g_dialoghook;
-
-bool ValidWindow(int window) { return window >= 0 && window < kWindowCount; }
-
-// The control with id inside the window in its slot; an empty slot finds nothing
-// (ids repeat across windows, so other windows are never searched).
-wxWindow* FindControl(const char* failure, int window, int id) {
-  wxWindow* found = nullptr;
-  if (ValidWindow(window) && g_windows[window] != nullptr)
-    found = wxWindow::FindWindowById(id, g_windows[window]);
+// The control of type T with the id inside the window, or null (logged with the
+// failure text) when the window or such a control is not there.
+template <typename T>
+T* Find(const char* failure, int window, int id) {
+  wxFrame* frame = LiveWindow(window);
+  T* found = nullptr;
+  if (frame != nullptr) found = dynamic_cast<T*>(wxWindow::FindWindowById(id, frame));
   if (found == nullptr) svLog("%s window=%d item=%d", failure, window, id);
   return found;
 }
 
-wxString FromUtf8(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+// Selections made by ListSelect that the List window's handler has not taken yet.
+int g_programselections = 0;
 
-int RunMessageBox(const char* text, const char* caption, int flags) {
-  wxString full = wxString::FromUTF8(g_title) + " : " + FromUtf8(caption);
-  if (g_dialoghook) return g_dialoghook(DialogRequest{"message", FromUtf8(text), full, flags});
-  wxWindow* parent = g_windows[WINDOWMAIN];
-  int answer = wxMessageBox(FromUtf8(text), full, flags, parent);
-  return answer == wxYES ? SV_YES : SV_NO;
+bool RowExists(wxListCtrl* list, int row) { return row >= 0 && row < list->GetItemCount(); }
+
+}  // namespace
+
+// ---- Push buttons ---------------------------------------------------------------------
+void PushButtonPaintUp(int window, int id) {
+  if (auto* b = Find<PushButton>("PushButtonPaintUp nopb", window, id)) b->PaintUp();
+}
+void PushButtonPaintDown(int window, int id) {
+  if (auto* b = Find<PushButton>("PushButtonPaintDown nopb", window, id)) b->PaintDown();
+}
+void PushButtonEnable(int window, int id) {
+  if (auto* b = Find<PushButton>("PushButtonEnable nopb", window, id)) b->Enable(true);
+}
+void PushButtonDisable(int window, int id) {
+  if (auto* b = Find<PushButton>("PushButtonDisable nopb", window, id)) b->Enable(false);
+}
+void PushButtonSimulateClick(int window, int id) {
+  if (auto* b = Find<PushButton>("PushButtonSimulateClick nocb", window, id)) b->SimulateClick();
+}
+void PushButtonSetDescriptor(int window, int id, const char* text) {
+  if (auto* b = Find<PushButton>("PushButtonSetDescriptor nocb", window, id)) {
+    wxString label = FromUtf8(text);
+    b->SetLabel(label);
+    b->SetToolTip(label);  // the image shows no text: the descriptor is its tooltip
+  }
+}
+
+// ---- Popup buttons --------------------------------------------------------------------
+void PopupButtonEnable(int window, int id) {
+  if (auto* c = Find<wxComboBox>("PopupButtonEnable nocb", window, id)) c->Enable(true);
+}
+void PopupButtonDisable(int window, int id) {
+  if (auto* c = Find<wxComboBox>("PopupButtonDisable nocb", window, id)) c->Enable(false);
+}
+void PopupButtonClear(int window, int id) {
+  if (auto* c = Find<wxComboBox>("PopupButtonClear nocb", window, id)) c->Clear();
+}
+void PopupButtonAppend(int window, int id, const char* text) {
+  if (auto* c = Find<wxComboBox>("PopupButtonAppend nocb", window, id)) c->Append(FromUtf8(text));
+}
+void PopupButtonSetValue(int window, int id, int index) {
+  auto* c = Find<wxComboBox>("PopupButtonSetValue nocb", window, id);
+  if (c == nullptr) return;
+  if (index < 0 || index >= static_cast<int>(c->GetCount())) {
+    svLog("PopupButtonSetValue bad index %d window=%d item=%d", index, window, id);
+    return;
+  }
+  c->SetSelection(index);
+}
+
+// ---- Texts ------------------------------------------------------------------------------
+void StaticTextSetText(int window, int id, const char* text) {
+  if (auto* t = Find<wxStaticText>("StaticTextSetText nocb", window, id)) {
+    t->SetLabelText(FromUtf8(text));  // shown as is: '&' is no mnemonic here
+    t->Refresh();
+  }
+}
+void StaticTextSetValue(int window, int id, int value) {
+  if (auto* t = Find<wxStaticText>("StaticTextSetValue nocb", window, id)) {
+    t->SetLabelText(wxString::Format("%d", value));
+    t->Refresh();
+  }
+}
+void EditTextSetText(int window, int id, const char* text) {
+  if (auto* t = Find<wxTextCtrl>("EditTextSetText nocb", window, id)) t->SetValue(FromUtf8(text));
+}
+void EditTextGetText(int window, int id, char* buffer, std::size_t size, std::size_t* length) {
+  if (length != nullptr) *length = 0;
+  auto* t = Find<wxTextCtrl>("EditTextGetText nocb", window, id);
+  if (t == nullptr || buffer == nullptr) return;
+  std::size_t n = CopyUtf8(t->GetValue().utf8_string(), buffer, size);
+  if (length != nullptr) *length = n;
+}
+
+// ---- Lists ----------------------------------------------------------------------------------
+void ListAppend(int window, int id, const char* text) {
+  auto* list = Find<wxListCtrl>("ListAppend nocb", window, id);
+  if (list == nullptr) return;
+  if (list->GetColumnCount() == 0) list->InsertColumn(0, wxEmptyString);
+  list->InsertItem(list->GetItemCount(), FromUtf8(text));
+}
+void ListClear(int window, int id) {
+  auto* list = Find<wxListCtrl>("ListClear nocb", window, id);
+  if (list == nullptr) return;
+  int width = list->GetColumnCount() > 0 ? list->GetColumnWidth(0) : wxLIST_AUTOSIZE_USEHEADER;
+  if (list->GetSelectedItemCount() > 0 && list->GetItemCount() > 0) list->EnsureVisible(0);
+  list->DeleteAllItems();
+  list->DeleteAllColumns();
+  list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, width);
+}
+int ListGetRowSelected(int window, int id) {
+  auto* list = Find<wxListCtrl>("ListGetRowSelected nocb", window, id);
+  if (list == nullptr) return -1;
+  long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  if (row < 0 && list->GetSelectedItemCount() > 0) svLog("ListGetRowSelected not found");
+  return static_cast<int>(row);
+}
+void ListEnsureVisible(int window, int id, int row) {
+  auto* list = Find<wxListCtrl>("ListEnsureVisible nocb", window, id);
+  if (list != nullptr && RowExists(list, row)) list->EnsureVisible(row);
+}
+void ListSelect(int window, int id, int row) {
+  auto* list = Find<wxListCtrl>("ListSelect nocb", window, id);
+  if (list == nullptr || !RowExists(list, row)) return;
+  // Selecting the row that is already selected makes no selection event, so it is not
+  // counted either: the count must not swallow the user's next click.
+  if (list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) return;
+  ++g_programselections;
+  list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+void ListGetText(int window, int id, int row, char* buffer) {
+  auto* list = Find<wxListCtrl>("ListGetText nocb", window, id);
+  if (list == nullptr) return;
+  if (buffer == nullptr || !RowExists(list, row) || list->GetColumnCount() == 0) {
+    svLog("ListGetText failed to get text");
+    return;
+  }
+  CopyUtf8(list->GetItemText(row, 0).utf8_string(), buffer, kListTextMax + 1);
+}
+void ListSetHeader(int window, int id, int column, const char* text) {
+  auto* list = Find<wxListCtrl>("ListSetHeader nocb", window, id);
+  if (list == nullptr) return;
+  wxListItem item;
+  item.SetMask(wxLIST_MASK_TEXT);
+  item.SetText(FromUtf8(text));
+  if (column < 0 || column >= list->GetColumnCount() || !list->SetColumn(column, item))
+    svLog("ListSetHeader failed to set header");
+}
+bool ListTakeProgramSelection() {
+  if (g_programselections <= 0) return false;
+  --g_programselections;
+  return true;
+}
+
+// ---- Check buttons ---------------------------------------------------------------------------
+void CheckBoxSetValue(int window, int id, int flag) {
+  if (auto* c = Find<CheckButton>("CheckBoxSetValue nocb", window, id)) c->SetValue(flag != 0);
+}
+int CheckBoxGetValue(int window, int id) {
+  auto* c = Find<CheckButton>("CheckBoxGetValue nocb", window, id);
+  return c != nullptr && c->GetValue() ? 1 : 0;
+}
+void CheckBoxSetDescriptor(int window, int id, const char* text) {
+  if (auto* c = Find<CheckButton>("CheckBoxSetDescriptor nocb", window, id))
+    c->SetDescriptor(FromUtf8(text));
+}
+void CheckBoxHide(int window, int id) {
+  if (auto* c = Find<CheckButton>("CheckBoxHide nocb", window, id)) c->HideButton();
+}
+void CheckBoxShow(int window, int id) {
+  if (auto* c = Find<CheckButton>("CheckBoxShow nocb", window, id)) c->ShowButton();
+}
+
+// ---- Sliders ------------------------------------------------------------------------------------
+namespace {
+
+int GetSlider(const char* failure, int window, int id) {
+  auto* s = Find<ImageSlider>(failure, window, id);
+  if (s == nullptr) return 0;
+  s->Refresh();
+  return s->GetValue();
+}
+
+void SetSlider(const char* failure, int window, int id, int value) {
+  if (auto* s = Find<ImageSlider>(failure, window, id)) s->SetValue(value);
 }
 
 }  // namespace
 
-void SetDialogHook(DialogHook hook) { g_dialoghook = std::move(hook); }
-
-static_assert(SV_YES == wxYES && SV_NO == wxNO && SV_OK == wxOK && SV_CANCEL == wxCANCEL);
-static_assert(SV_ICON_EXCLAMATION == wxICON_EXCLAMATION);
-static_assert(SV_FD_OPEN == wxFD_OPEN && SV_FD_SAVE == wxFD_SAVE &&
-              SV_FD_OVERWRITE_PROMPT == wxFD_OVERWRITE_PROMPT &&
-              SV_FD_FILE_MUST_EXIST == wxFD_FILE_MUST_EXIST);
-
-// ---- Windows --------------------------------------------------------------------------
-bool WindowExists(int window) { return ValidWindow(window) && g_windows[window] != nullptr; }
-
-void WindowSetTitle(int window, const char* text) {
-  if (!WindowExists(window)) {
-    svLog("%s window=%d item=%d", "WindowSetTitle no window", window, 0);
-    return;
-  }
-  g_windows[window]->SetTitle(FromUtf8(text));
+int HSliderGetValue(int window, int id) { return GetSlider("HSliderGetValue nocb", window, id); }
+void HSliderSetValue(int window, int id, int value) {
+  SetSlider("HSliderSetValue nocb", window, id, value);
 }
-
-int WindowIsShown(int window) {
-  return WindowExists(window) && g_windows[window]->IsShown() ? 1 : 0;
+int SliderGetValue(int window, int id) { return GetSlider("SliderGetValue nocb", window, id); }
+void SliderSetValue(int window, int id, int value) {
+  SetSlider("SliderSetValue nocb", window, id, value);
 }
-
-void WindowClose(int window) {
-  if (WindowExists(window)) g_windows[window]->Close(false);
+void SliderEnable(int window, int id) {
+  if (auto* s = Find<ImageSlider>("SliderEnable nocb", window, id)) s->Enable(true);
 }
-
-void WindowDestroy(int window) {
-  if (!WindowExists(window)) return;
-  wxFrame* frame = g_windows[window];
-  g_windows[window] = nullptr;
-  frame->Destroy();
-}
-
-int DisplayGetSize(int* width, int* height) {
-  int w = 0, h = 0;
-  wxDisplaySize(&w, &h);
-  if (!width || !height) svLog("DisplayGetSize null x or y parameter");
-  if (width) *width = w;
-  if (height) *height = h;
-  return w;
-}
-
-int MainWindowMake() {
-  if (g_windows[WINDOWMAIN] != nullptr) {
-    svLog("MainWindowMake already made");
-    return 1;
-  }
-  return MainFrameMake();
-}
-
-// ---- Message boxes ------------------------------------------------------------------------
-int ShowMessage(const char* text, const char* caption, int flags) {
-  if (!IsGuiThread()) {
-    std::string t = text ? text : "", c = caption ? caption : "";
-    PostToGui([t, c, flags] { RunMessageBox(t.c_str(), c.c_str(), flags); });
-    return SV_NO;
-  }
-  if ((flags & SV_YES_NO) != 0) flags |= SV_YES_NO;
-  return RunMessageBox(text, caption, flags);
-}
-
-void ShowWarning(const char* text) { ShowMessage(text, "", SV_OK | SV_ICON_EXCLAMATION); }
-
-// ---- Toolkit services ------------------------------------------------------------------------
-void AppYield() {
-  if (wxTheApp != nullptr && IsGuiThread()) wxTheApp->Yield(true);
-}
-
-bool IsShiftDown() { return wxGetKeyState(WXK_SHIFT); }
-
-void MarkGuiThread() { g_guithread = std::this_thread::get_id(); }
-
-bool IsGuiThread() {
-  return g_guithread == std::thread::id() || g_guithread == std::this_thread::get_id();
-}
-
-void PostToGui(std::function<void()> fn) {
-  if (wxTheApp != nullptr)
-    wxTheApp->CallAfter(std::move(fn));
+void SliderDisable(int window, int id) {
+  if (auto* s = Find<ImageSlider>("SliderDisable nocb", window, id)) s->Enable(false);
 }

@@ -1,0 +1,143 @@
+// The wx form of the widget-access layer: file and folder dialogs and message boxes,
+// all through the dialog hook when one is set.
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+
+#include "engine/app_paths.h"
+#include "ui/access/widget_access.h"
+#include "ui/access/wx_windows.h"
+
+static_assert(SV_YES == wxYES && SV_NO == wxNO && SV_OK == wxOK && SV_CANCEL == wxCANCEL);
+static_assert(SV_ICON_EXCLAMATION == wxICON_EXCLAMATION && SV_ICON_QUESTION == wxICON_QUESTION &&
+              SV_ICON_INFORMATION == wxICON_INFORMATION);
+static_assert(SV_FD_OPEN == wxFD_OPEN && SV_FD_SAVE == wxFD_SAVE &&
+              SV_FD_OVERWRITE_PROMPT == wxFD_OVERWRITE_PROMPT &&
+              SV_FD_FILE_MUST_EXIST == wxFD_FILE_MUST_EXIST);
+
+namespace {
+
+DialogHook g_dialoghook;
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+// The toolkit style of a file dialog: open, save, overwrite prompt and must-exist pass
+// unchanged; the program's change-folder bit becomes the toolkit's.
+long FileDialogStyle(int flags) {
+  long style = flags & (SV_FD_OPEN | SV_FD_SAVE | SV_FD_OVERWRITE_PROMPT | SV_FD_FILE_MUST_EXIST);
+  if (flags & SV_FD_CHANGE_DIR) style |= wxFD_CHANGE_DIR;
+  return style;
+}
+
+// Message-box flags the toolkit accepts: Yes and No always together, and then no OK.
+int MessageBoxFlags(int flags) {
+  if (flags & SV_YES_NO) {
+    flags |= SV_YES_NO;
+    flags &= ~SV_OK;
+  } else if ((flags & (SV_OK | SV_CANCEL)) == 0) {
+    flags |= SV_OK;
+  }
+  return flags;
+}
+
+// Runs a file dialog (or asks the hook). True with the chosen paths on OK.
+bool RunFileDialog(const char* kind, int window, const char* message, const char* folder,
+                   const char* file, const char* wildcard, long style,
+                   std::vector<std::string>* paths) {
+  if (g_dialoghook) {
+    DialogRequest request{kind, window, Text(message), "", Text(folder), Text(file),
+                          Text(wildcard), static_cast<int>(style)};
+    DialogAnswer answer = g_dialoghook(request);
+    if (!answer.confirmed) return false;
+    *paths = answer.paths;
+    return true;
+  }
+  wxString pattern = wildcard != nullptr && *wildcard != '\0' ? FromUtf8(wildcard)
+                                                              : wxString(wxFileSelectorDefaultWildcardStr);
+  wxFileDialog dialog(LiveWindow(window), FromUtf8(message), FromFileName(folder),
+                      FromFileName(file), pattern, style);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  wxArrayString chosen;
+  if (style & wxFD_MULTIPLE) {
+    dialog.GetPaths(chosen);
+  } else {
+    chosen.Add(dialog.GetPath());
+  }
+  paths->clear();
+  for (const wxString& p : chosen) paths->push_back(ToFileName(p));
+  return true;
+}
+
+int RunMessageBox(const std::string& text, const std::string& caption, int flags) {
+  std::string full = g_title + " : " + caption;
+  flags = MessageBoxFlags(flags);
+  if (g_dialoghook) {
+    DialogRequest request{"message", -1, text, full, "", "", "", flags};
+    return g_dialoghook(request).button == SV_YES ? SV_YES : SV_NO;
+  }
+  int answer = wxMessageBox(FromUtf8(text.c_str()), FromUtf8(full.c_str()), flags,
+                            LiveWindow(WINDOWMAIN));
+  return answer == wxYES ? SV_YES : SV_NO;
+}
+
+}  // namespace
+
+void SetDialogHook(DialogHook hook) { g_dialoghook = std::move(hook); }
+
+int FileDialog(std::string* path, int window, const char* message, const char* folder,
+               const char* file, const char* wildcard, int flags) {
+  std::vector<std::string> paths;
+  if (!RunFileDialog("file", window, message, folder, file, wildcard, FileDialogStyle(flags),
+                     &paths) ||
+      paths.empty() || path == nullptr)
+    return 1;
+  *path = paths.front();  // the whole path, however long
+  return 0;
+}
+
+int svFileDialog(FileDialogResult* result, int window, const char* message, const char* folder,
+                 const char* file, const char* wildcard, int flags) {
+  std::vector<std::string> paths;
+  if (!RunFileDialog("files", window, message, folder, file, wildcard,
+                     FileDialogStyle(flags) | wxFD_MULTIPLE, &paths) ||
+      result == nullptr)
+    return 1;
+  std::sort(paths.begin(), paths.end());
+  result->paths = std::move(paths);
+  return 0;
+}
+
+void svFileDialogFree(FileDialogResult* result) {
+  if (result != nullptr) result->paths.clear();
+}
+
+int DirDialog(std::string* path, const char* message) {
+  std::string chosen;
+  if (g_dialoghook) {
+    DialogRequest request{"dir", -1, Text(message), "", "", "", "", 0};
+    DialogAnswer answer = g_dialoghook(request);
+    if (!answer.confirmed || answer.paths.empty()) return 1;
+    chosen = answer.paths.front();
+  } else {
+    wxString folder = wxDirSelector(FromUtf8(message), wxEmptyString);
+    if (folder.empty()) return 1;
+    chosen = ToFileName(folder);
+  }
+  if (chosen.empty() || path == nullptr) return 1;
+  *path = chosen;
+  return 0;
+}
+
+int ShowMessage(const char* text, const char* caption, int flags) {
+  std::string t = Text(text), c = Text(caption);
+  if (!IsGuiThread()) {
+    // Boxes run on the GUI thread only; the caller goes on without an answer.
+    PostToGui([t, c, flags] { RunMessageBox(t, c, flags); });
+    return SV_NO;
+  }
+  return RunMessageBox(t, c, flags);
+}
+
+void ShowWarning(const char* text) { ShowMessage(text, "", SV_OK | SV_ICON_EXCLAMATION); }

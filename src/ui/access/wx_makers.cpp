@@ -1,0 +1,23 @@
+// The makers of the child windows whose windows are not part of the program yet. Each
+// runs the common checks and then reports that its window is not available, so the
+// engine's calls stay harmless until the window arrives.
+#include "platform/log.h"
+#include "ui/access/widget_access.h"
+#include "ui/access/wx_windows.h"
+
+namespace {
+
+int NotAvailable(const char* maker, int window) {
+  if (!MakerMayRun(maker, window)) return 1;
+  svLog("%s not available yet", maker);
+  return 1;
+}
+
+}  // namespace
+
+int ListWindowMake() { return NotAvailable("ListWindowMake", WINDOWLIST); }
+int EqualizerWindowMake() { return NotAvailable("EqualizerWindowMake", WINDOWEQ); }
+int EffectsWindowMake() { return NotAvailable("EffectsWindowMake", WINDOWFX); }
+int AdvancedWindowMake() { return NotAvailable("AdvancedWindowMake", WINDOWADVANCED); }
+int FileOutWindowMake() { return NotAvailable("FileOutWindowMake", WINDOWOUT1); }
+int PromptNumWindowMake() { return NotAvailable("PromptNumWindowMake", WINDOWPROMPTNUM); }

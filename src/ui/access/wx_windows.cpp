@@ -1,0 +1,245 @@
+// The wx form of the widget-access layer: the window table, windows by number, menus,
+// text conversion and the toolkit services.
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/log.h"
+#include "resources/pictures.h"
+#include "ui/access/widget_access.h"
+#include "ui/access/wx_windows.h"
+#include "ui/app/main_frame.h"
+
+wxFrame* g_windows[kWindowCount];
+
+namespace {
+
+std::thread::id g_guithread;
+std::function<void()> g_recentmenufill;
+
+bool ValidWindow(int window) { return window >= 0 && window < kWindowCount; }
+
+// The window for a window operation, or null (logged as "<failure> window=N item=0").
+wxFrame* WindowFor(const char* failure, int window) {
+  wxFrame* frame = LiveWindow(window);
+  if (frame == nullptr) svLog("%s window=%d item=%d", failure, window, 0);
+  return frame;
+}
+
+// The menu item of a menu of the main window's menu bar, or null (logged).
+wxMenuItem* MenuItemFor(const char* function, int menu, int item) {
+  wxFrame* main = LiveWindow(WINDOWMAIN);
+  wxMenuBar* bar = main != nullptr ? main->GetMenuBar() : nullptr;
+  wxMenuItem* found = nullptr;
+  if (bar != nullptr && menu >= 0 && menu < static_cast<int>(bar->GetMenuCount()))
+    found = bar->GetMenu(menu)->FindItem(item);
+  if (found == nullptr) svLog("%s no item menu=%d item=%d", function, menu, item);
+  return found;
+}
+
+// The item anywhere in the main window's menu bar; null without a menu bar or item.
+wxMenuItem* MenuBarItem(int item) {
+  wxFrame* main = LiveWindow(WINDOWMAIN);
+  wxMenuBar* bar = main != nullptr ? main->GetMenuBar() : nullptr;
+  return bar != nullptr ? bar->FindItem(item) : nullptr;
+}
+
+}  // namespace
+
+// ---- The window table ---------------------------------------------------------------
+wxFrame* LiveWindow(int window) {
+  if (!ValidWindow(window)) return nullptr;
+  wxFrame* frame = g_windows[window];
+  if (frame == nullptr) return nullptr;
+  if (wxTheApp != nullptr && wxTheApp->IsScheduledForDestruction(frame)) return nullptr;
+  return frame;
+}
+
+void RegisterWindow(int window, wxFrame* frame) {
+  if (!ValidWindow(window)) return;
+  g_windows[window] = frame;
+  if (frame == nullptr) return;
+  frame->Bind(wxEVT_DESTROY, [window, frame](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == frame && g_windows[window] == frame) g_windows[window] = nullptr;
+    event.Skip();
+  });
+}
+
+bool MakerMayRun(const char* maker, int window) {
+  if (LiveWindow(WINDOWMAIN) == nullptr) {
+    svLog("%s no App window", maker);
+    return false;
+  }
+  if (!ValidWindow(window) || g_windows[window] != nullptr) {
+    svLog("%s already made", maker);
+    return false;
+  }
+  return true;
+}
+
+int FinishMadeWindow(const char* maker, int window, wxFrame* frame) {
+  if (frame == nullptr) {
+    svLog("%s failed", maker);
+    return 1;
+  }
+  RegisterWindow(window, frame);
+  frame->SetIcon(wxIcon(APP_ICON));
+  wxFrame* main = LiveWindow(WINDOWMAIN);
+  if (main != nullptr && main->IsShown()) frame->Show(true);
+  return 0;
+}
+
+// ---- Text at the toolkit boundary ------------------------------------------------------
+wxString FromUtf8(const char* text) {
+  if (text == nullptr || *text == '\0') return wxString();
+  wxString s = wxString::FromUTF8(text);
+  if (s.empty()) s = wxString(text, wxConvISO8859_1);
+  return s;
+}
+
+wxString FromFileName(const char* name) {
+  if (name == nullptr || *name == '\0') return wxString();
+  wxString s(name, *wxConvFileName);
+  if (s.empty()) s = wxString(name, wxConvISO8859_1);
+  return s;
+}
+
+std::string ToFileName(const wxString& name) {
+  wxCharBuffer bytes = name.fn_str();
+  return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
+}
+
+std::size_t CopyUtf8(const std::string& text, char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  // A cut inside the text backs up over continuation bytes to a character boundary.
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+// ---- Windows ------------------------------------------------------------------------------
+bool WindowExists(int window) { return LiveWindow(window) != nullptr; }
+
+void WindowMove(int window, int x, int y) {
+  if (wxFrame* frame = WindowFor("WindowMove no window", window)) frame->Move(x, y);
+}
+
+void WindowSetSize(int window, int width, int height) {
+  if (wxFrame* frame = LiveWindow(window)) frame->SetSize(width, height);
+}
+
+void WindowShow(int window) {
+  if (wxFrame* frame = WindowFor("WindowShow no window", window)) frame->Show(true);
+}
+
+void WindowSetTitle(int window, const char* text) {
+  if (wxFrame* frame = WindowFor("WindowSetTitle no window", window))
+    frame->SetTitle(FromUtf8(text));
+}
+
+int WindowGetCoordinates(int window, int* x, int* y, int* width, int* height) {
+  wxFrame* frame = WindowFor("WindowGetCoordinates no window", window);
+  if (frame == nullptr) return 1;
+  if (x == nullptr || y == nullptr || width == nullptr || height == nullptr) {
+    svLog("WindowGetCoordinates bad pos or size parameter");
+    return 1;
+  }
+  frame->GetSize(width, height);
+  frame->GetPosition(x, y);
+  return 0;
+}
+
+int WindowIsShown(int window) {
+  wxFrame* frame = LiveWindow(window);
+  return frame != nullptr && frame->IsShown() ? 1 : 0;
+}
+
+void WindowClose(int window) {
+  if (wxFrame* frame = LiveWindow(window)) frame->Close(false);
+}
+
+void WindowDestroy(int window) {
+  wxFrame* frame = LiveWindow(window);
+  if (frame == nullptr) return;
+  g_windows[window] = nullptr;
+  frame->Destroy();
+}
+
+int DisplayGetSize(int* width, int* height) {
+  wxSize size = wxGetDisplaySize();
+  if (width == nullptr || height == nullptr) svLog("DisplayGetSize null x or y parameter");
+  if (width != nullptr) *width = size.x;
+  if (height != nullptr) *height = size.y;
+  return size.x;
+}
+
+int MainWindowMake() {
+  if (g_windows[WINDOWMAIN] != nullptr) {
+    svLog("MainWindowMake already made");
+    return 1;
+  }
+  return MainFrameMake();
+}
+
+// ---- Menus -----------------------------------------------------------------------------------
+void MenuCheck(int menu, int item, int flag) {
+  wxMenuItem* it = MenuItemFor("MenuCheck", menu, item);
+  if (it != nullptr && it->IsCheckable()) it->Check(flag != 0);
+}
+
+int MenuIsChecked(int menu, int item) {
+  wxMenuItem* it = MenuItemFor("MenuIsChecked", menu, item);
+  return it != nullptr && it->IsCheckable() && it->IsChecked() ? 1 : 0;
+}
+
+void MenuEnable(int menu, int item) {
+  if (wxMenuItem* it = MenuItemFor("MenuEnable", menu, item)) it->Enable(true);
+}
+
+void MenuDisable(int menu, int item) {
+  if (wxMenuItem* it = MenuItemFor("MenuDisable", menu, item)) it->Enable(false);
+}
+
+void MenuSetLabel(int item, const char* text) {
+  if (wxMenuItem* it = MenuBarItem(item)) it->SetItemLabel(FromUtf8(text));
+}
+
+void MenuGetLabel(int item, char* buffer, std::size_t size) {
+  wxMenuItem* it = MenuBarItem(item);
+  CopyUtf8(it != nullptr ? it->GetItemLabel().utf8_string() : std::string(), buffer, size);
+}
+
+void SetRecentMenuFill(std::function<void()> fill) { g_recentmenufill = std::move(fill); }
+
+void RecentMenuRefresh() {
+  if (LiveWindow(WINDOWMAIN) != nullptr && g_recentmenufill) g_recentmenufill();
+}
+
+// ---- Toolkit services ------------------------------------------------------------------------
+void AppYield() {
+  if (wxTheApp != nullptr && IsGuiThread()) wxTheApp->Yield(true);
+}
+
+bool IsShiftDown() { return wxGetKeyState(WXK_SHIFT); }
+
+void MarkGuiThread() { g_guithread = std::this_thread::get_id(); }
+
+bool IsGuiThread() {
+  return g_guithread == std::thread::id() || g_guithread == std::this_thread::get_id();
+}
+
+void PostToGui(std::function<void()> fn) {
+  if (!fn) return;
+  if (wxTheApp != nullptr) {
+    wxTheApp->CallAfter(std::move(fn));
+  } else if (IsGuiThread()) {
+    fn();  // no toolkit to queue on yet: run it now
+  }
+}

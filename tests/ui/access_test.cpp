@@ -1,0 +1,481 @@
+// The wx form of the widget-access layer: lookups through the window table, texts,
+// lists, choosers, windows, menus, dialogs and message boxes.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "engine/app_paths.h"
+#include "support/gui_harness.h"
+#include "ui/access/widget_access.h"
+#include "ui/controls/check_button.h"
+#include "ui/controls/image_slider.h"
+
+namespace {
+
+using gui::LogWatch;
+using gui::TestWindow;
+
+constexpr int kList = 6084;
+constexpr int kEdit = 6227;
+constexpr int kText = 6186;
+constexpr int kCombo = 6085;
+
+TEST(WindowTable, EmptySlotFindsNothingAndNeverSearchesOtherWindows) {
+  TestWindow main(WINDOWMAIN);
+  auto* check = new CheckButton(main.panel(), 6012, "Random", wxPoint(5, 5), wxSize(80, 12), false);
+  main.Show();
+  LogWatch log;
+  CheckBoxSetValue(WINDOWLIST, 6012, 1);  // the same id, but slot 1 is empty
+  EXPECT_FALSE(check->GetValue());
+  EXPECT_EQ(CheckBoxGetValue(WINDOWLIST, 6012), 0);
+  CheckBoxSetValue(99, 6012, 1);  // no such window number
+  EXPECT_FALSE(check->GetValue());
+  EXPECT_TRUE(log.Contains("CheckBoxSetValue nocb window=1 item=6012"));
+  EXPECT_TRUE(log.Contains("CheckBoxGetValue nocb window=1 item=6012"));
+  EXPECT_TRUE(log.Contains("CheckBoxSetValue nocb window=99 item=6012"));
+  CheckBoxSetValue(WINDOWMAIN, 6012, 1);
+  EXPECT_TRUE(check->GetValue());
+}
+
+TEST(WindowTable, ControlOfAnotherKindIsNotFound) {
+  TestWindow main(WINDOWMAIN);
+  new CheckButton(main.panel(), 6056, "", wxPoint(5, 5), wxSize(80, 12), false);
+  LogWatch log;
+  PushButtonPaintDown(WINDOWMAIN, 6056);
+  PushButtonSimulateClick(WINDOWMAIN, 6056);
+  SliderSetValue(WINDOWMAIN, 6056, 3);
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                "PushButtonPaintDown nopb window=0 item=6056",
+                                "PushButtonSimulateClick nocb window=0 item=6056",
+                                "SliderSetValue nocb window=0 item=6056"}));
+}
+
+TEST(WindowTable, WindowWaitingForDeletionIsGone) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "closing");
+  new CheckButton(frame, 6012, "Random", wxPoint(5, 5), wxSize(80, 12), false);
+  RegisterWindow(WINDOWEQ, frame);
+  EXPECT_TRUE(WindowExists(WINDOWEQ));
+  frame->Destroy();  // deleted at the next idle time
+  LogWatch log;
+  EXPECT_FALSE(WindowExists(WINDOWEQ));
+  EXPECT_EQ(CheckBoxGetValue(WINDOWEQ, 6012), 0);
+  EXPECT_TRUE(log.Contains("CheckBoxGetValue nocb window=2 item=6012"));
+  // Once destroyed, the slot of a registered window is cleared.
+  EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWEQ] == nullptr; }));
+}
+
+// ---- Texts ----------------------------------------------------------------------------------
+class TextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    text_ = new wxStaticText(window_.panel(), kText, "00:00:00.0", wxPoint(8, 87));
+    edit_ = new wxTextCtrl(window_.panel(), kEdit, "", wxPoint(8, 120), wxSize(200, 24));
+  }
+  TestWindow window_;
+  wxStaticText* text_ = nullptr;
+  wxTextCtrl* edit_ = nullptr;
+};
+
+TEST_F(TextsTest, StaticTextShowsTextAsItIs) {
+  StaticTextSetText(WINDOWMAIN, kText, "Rock & Roll");
+  EXPECT_EQ(text_->GetLabelText(), "Rock & Roll");
+  StaticTextSetText(WINDOWMAIN, kText, "Grüße");
+  EXPECT_EQ(text_->GetLabelText().utf8_string(), "Grüße");
+  StaticTextSetText(WINDOWMAIN, kText, nullptr);
+  EXPECT_EQ(text_->GetLabelText(), "");
+  StaticTextSetValue(WINDOWMAIN, kText, -42);
+  EXPECT_EQ(text_->GetLabelText(), "-42");
+}
+
+TEST_F(TextsTest, EditTextGetTextCutsOnCharacterBoundaries) {
+  struct Case {
+    const char* value;
+    std::size_t size;
+    const char* expected;  // null: the buffer is left as it was
+    std::size_t length;
+  } cases[] = {
+      {"abcde", 4, "abc", 3},
+      {"abcde", 5, "abcd", 4},
+      {"abcde", 6, "abcde", 5},
+      {"abcde", 1, "", 0},
+      {"abcde", 0, nullptr, 0},
+      {"a\xC3\xA9z", 3, "a", 1},             // "aéz": é would be cut in half
+      {"a\xC3\xA9z", 4, "a\xC3\xA9", 3},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC", 3},  // "€€"
+      {"", 8, "", 0},
+  };
+  for (const Case& c : cases) {
+    EditTextSetText(WINDOWMAIN, kEdit, c.value);
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    std::size_t length = 99;
+    EditTextGetText(WINDOWMAIN, kEdit, buffer, c.size, &length);
+    EXPECT_EQ(length, c.length) << c.value << " size " << c.size;
+    if (c.expected != nullptr) {
+      EXPECT_STREQ(buffer, c.expected) << c.value << " size " << c.size;
+    } else {
+      EXPECT_EQ(buffer[0], 'x') << "size 0 must write nothing";
+    }
+  }
+}
+
+// ---- Lists ----------------------------------------------------------------------------------
+class ListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list_ = new wxListCtrl(window_.panel(), kList, wxPoint(2, 2), wxSize(380, 250),
+                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES);
+    list_->InsertColumn(0, "", wxLIST_FORMAT_LEFT, 300);
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
+      if (ListTakeProgramSelection()) {
+        ++swallowed_;
+      } else {
+        ++clicks_;
+      }
+    });
+    window_.Show();
+    for (const char* row : {"first", "second", "third"}) ListAppend(WINDOWMAIN, kList, row);
+  }
+  void TearDown() override {
+    while (ListTakeProgramSelection()) {  // leave no count behind for other tests
+    }
+  }
+  TestWindow window_;
+  wxListCtrl* list_ = nullptr;
+  int swallowed_ = 0, clicks_ = 0;
+};
+
+TEST_F(ListTest, GetTextOfRowsAndPastTheEnd) {
+  char buffer[kListTextMax + 1];
+  ListGetText(WINDOWMAIN, kList, 1, buffer);
+  EXPECT_STREQ(buffer, "second");
+  std::strcpy(buffer, "untouched");
+  LogWatch log;
+  ListGetText(WINDOWMAIN, kList, 3, buffer);   // the row count
+  ListGetText(WINDOWMAIN, kList, -1, buffer);
+  EXPECT_STREQ(buffer, "untouched");
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ListGetText failed to get text",
+                                                      "ListGetText failed to get text"}));
+}
+
+TEST_F(ListTest, LongRowIsCutToTheBufferOnACharacterBoundary) {
+  std::string row(kListTextMax - 1, 'a');
+  row += "\xC3\xA9tail";  // é across the limit
+  ListAppend(WINDOWMAIN, kList, row.c_str());
+  char buffer[kListTextMax + 1];
+  ListGetText(WINDOWMAIN, kList, 3, buffer);
+  EXPECT_EQ(std::string(buffer), std::string(kListTextMax - 1, 'a'));
+}
+
+TEST_F(ListTest, ClearKeepsTheColumnWidthAndHeaderCanBeSet) {
+  list_->SetColumnWidth(0, 333);
+  ListSelect(WINDOWMAIN, kList, 2);
+  ListClear(WINDOWMAIN, kList);
+  EXPECT_EQ(list_->GetItemCount(), 0);
+  ASSERT_EQ(list_->GetColumnCount(), 1);
+  EXPECT_EQ(list_->GetColumnWidth(0), 333);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), -1);
+  ListSetHeader(WINDOWMAIN, kList, 0, "Songs");
+  wxListItem column;
+  column.SetMask(wxLIST_MASK_TEXT);
+  list_->GetColumn(0, column);
+  EXPECT_EQ(column.GetText(), "Songs");
+  LogWatch log;
+  ListSetHeader(WINDOWMAIN, kList, 1, "none");
+  EXPECT_TRUE(log.Contains("ListSetHeader failed to set header"));
+}
+
+TEST_F(ListTest, ProgramSelectionIsCountedOncePerEvent) {
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), -1);
+  ListSelect(WINDOWMAIN, kList, 1);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), 1);
+  ListSelect(WINDOWMAIN, kList, 1);  // already selected: no event, so no count
+  ListSelect(WINDOWMAIN, kList, 7);  // no such row
+  ListSelect(WINDOWMAIN, kList, 2);
+  gui::PumpFor(30);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), 2);
+  EXPECT_EQ(swallowed_, 2);
+  EXPECT_EQ(clicks_, 0);
+  EXPECT_FALSE(ListTakeProgramSelection());
+  // A selection the program did not make is seen as the user's.
+  list_->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  EXPECT_EQ(clicks_, 1);
+  ListEnsureVisible(WINDOWMAIN, kList, 99);  // out of range: nothing happens
+}
+
+// ---- Choosers and sliders ---------------------------------------------------------------------
+TEST(Choosers, AppendSelectClear) {
+  TestWindow window;
+  auto* combo = new wxComboBox(window.panel(), kCombo, "", wxPoint(5, 5), wxSize(85, 20), 0,
+                               nullptr, wxCB_READONLY);
+  const char* choices[] = {"Sound", "ogg file", nullptr};
+  for (const char* choice : choices) PopupButtonAppend(WINDOWMAIN, kCombo, choice);
+  ASSERT_EQ(combo->GetCount(), 3u);
+  EXPECT_EQ(combo->GetString(2), "");
+  PopupButtonSetValue(WINDOWMAIN, kCombo, 1);
+  EXPECT_EQ(combo->GetSelection(), 1);
+  LogWatch log;
+  PopupButtonSetValue(WINDOWMAIN, kCombo, 3);
+  EXPECT_EQ(combo->GetSelection(), 1);
+  EXPECT_TRUE(log.Contains("PopupButtonSetValue bad index 3 window=0 item=6085"));
+  PopupButtonDisable(WINDOWMAIN, kCombo);
+  EXPECT_FALSE(combo->IsEnabled());
+  PopupButtonEnable(WINDOWMAIN, kCombo);
+  EXPECT_TRUE(combo->IsEnabled());
+  PopupButtonClear(WINDOWMAIN, kCombo);
+  EXPECT_EQ(combo->GetCount(), 0u);
+}
+
+TEST(Sliders, BothFamiliesReachTheSameSlider) {
+  TestWindow window;
+  auto* s = new ImageSlider(window.panel(), 6149, 0, 0, 64, wxPoint(97, 145), wxSize(20, 102),
+                            wxSL_VERTICAL);
+  SliderSetValue(WINDOWMAIN, 6149, 40);
+  EXPECT_EQ(HSliderGetValue(WINDOWMAIN, 6149), 40);
+  HSliderSetValue(WINDOWMAIN, 6149, 65);
+  EXPECT_EQ(SliderGetValue(WINDOWMAIN, 6149), 64);
+  SliderDisable(WINDOWMAIN, 6149);
+  EXPECT_FALSE(s->IsEnabled());
+  LogWatch log;
+  EXPECT_EQ(SliderGetValue(WINDOWMAIN, 6150), 0);
+  EXPECT_TRUE(log.Contains("SliderGetValue nocb window=0 item=6150"));
+}
+
+// ---- Windows ------------------------------------------------------------------------------------
+TEST(Windows, GeometryTitleAndShown) {
+  TestWindow window(WINDOWFX, wxSize(300, 200));
+  EXPECT_EQ(WindowIsShown(WINDOWFX), 0);
+  WindowShow(WINDOWFX);
+  EXPECT_EQ(WindowIsShown(WINDOWFX), 1);
+  WindowSetTitle(WINDOWFX, "Sonivar Effects");
+  EXPECT_EQ(window.frame()->GetTitle(), "Sonivar Effects");
+  WindowMove(WINDOWFX, 40, 30);
+  WindowSetSize(WINDOWFX, 320, 210);
+  gui::PumpUntil([&] { return window.frame()->GetSize() == wxSize(320, 210); });
+  int x = 0, y = 0, w = 0, h = 0;
+  EXPECT_EQ(WindowGetCoordinates(WINDOWFX, &x, &y, &w, &h), 0);
+  EXPECT_EQ(wxPoint(x, y), wxPoint(40, 30));
+  EXPECT_EQ(wxSize(w, h), wxSize(320, 210));
+
+  LogWatch log;
+  EXPECT_EQ(WindowGetCoordinates(WINDOWFX, &x, nullptr, &w, &h), 1);
+  EXPECT_EQ(WindowGetCoordinates(WINDOWLOG, &x, &y, &w, &h), 1);
+  WindowMove(WINDOWLOG, 1, 1);
+  WindowSetSize(WINDOWLOG, 1, 1);  // an empty slot: nothing, not even a log line
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                "WindowGetCoordinates bad pos or size parameter",
+                                "WindowGetCoordinates no window window=9 item=0",
+                                "WindowMove no window window=9 item=0"}));
+}
+
+TEST(Windows, CloseSendsACloseEventAndDestroyClearsTheSlot) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "child");
+  RegisterWindow(WINDOWADVANCED, frame);
+  int closes = 0;
+  bool canveto = false;
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) {
+    ++closes;
+    canveto = e.CanVeto();
+    e.Veto();  // this window refuses; its own handler decides
+  });
+  WindowClose(WINDOWADVANCED);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(canveto);  // not forced
+  EXPECT_TRUE(WindowExists(WINDOWADVANCED));
+  WindowDestroy(WINDOWADVANCED);
+  EXPECT_FALSE(WindowExists(WINDOWADVANCED));
+  WindowClose(WINDOWADVANCED);  // nothing there any more
+  EXPECT_EQ(closes, 1);
+  gui::PumpFor(20);
+}
+
+TEST(Windows, DisplaySize) {
+  int w = 0, h = 0;
+  EXPECT_EQ(DisplayGetSize(&w, &h), 1280);
+  EXPECT_EQ(h, 1024);
+  LogWatch log;
+  w = 0;
+  EXPECT_EQ(DisplayGetSize(&w, nullptr), 1280);
+  EXPECT_EQ(w, 1280);
+  EXPECT_TRUE(log.Contains("DisplayGetSize null x or y parameter"));
+}
+
+TEST(Windows, MakersCheckTheMainWindowAndTheirSlot) {
+  LogWatch log;
+  EXPECT_EQ(ListWindowMake(), 1);
+  {
+    TestWindow main(WINDOWMAIN);
+    EXPECT_EQ(EqualizerWindowMake(), 1);
+    TestWindow list(WINDOWLIST);
+    EXPECT_EQ(ListWindowMake(), 1);
+    auto* made = new wxFrame(nullptr, wxID_ANY, "made");
+    EXPECT_EQ(FinishMadeWindow("PromptNumWindowMake", WINDOWPROMPTNUM, made), 0);
+    EXPECT_EQ(g_windows[WINDOWPROMPTNUM], made);
+    EXPECT_FALSE(made->IsShown());  // the main window is not shown
+    EXPECT_TRUE(made->GetIcon().IsOk());
+    WindowDestroy(WINDOWPROMPTNUM);
+    EXPECT_EQ(FinishMadeWindow("AdvancedWindowMake", WINDOWADVANCED, nullptr), 1);
+  }
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                "ListWindowMake no App window",
+                                "EqualizerWindowMake not available yet",
+                                "ListWindowMake already made",
+                                "AdvancedWindowMake failed"}));
+}
+
+// ---- Menus --------------------------------------------------------------------------------------
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* bar = new wxMenuBar;
+    for (const char* title : {"&File", "&Controls", "&Settings"}) {
+      auto* menu = new wxMenu;
+      if (bar->GetMenuCount() == 0) {
+        auto* recent = new wxMenu;
+        recent->Append(MENU_RECENT_FIRST, "list one");
+        menu->AppendSubMenu(recent, "Open Recent...");
+        menu->Append(MENU_QUIT, "Quit");
+      }
+      if (bar->GetMenuCount() == 2) menu->AppendCheckItem(MENU_RANDOM, "Random");
+      bar->Append(menu, title);
+    }
+    window_.frame()->SetMenuBar(bar);
+  }
+  TestWindow window_;
+};
+
+TEST_F(MenuTest, CheckEnableAndLabels) {
+  EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, MENU_RANDOM), 0);
+  MenuCheck(MENU_SETTINGS, MENU_RANDOM, 5);
+  EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, MENU_RANDOM), 1);
+  MenuCheck(MENU_SETTINGS, MENU_RANDOM, 0);
+  EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, MENU_RANDOM), 0);
+  MenuDisable(MENU_FILE, MENU_RECENT_FIRST);  // inside a submenu
+  EXPECT_FALSE(window_.frame()->GetMenuBar()->IsEnabled(MENU_RECENT_FIRST));
+  MenuEnable(MENU_FILE, MENU_RECENT_FIRST);
+  EXPECT_TRUE(window_.frame()->GetMenuBar()->IsEnabled(MENU_RECENT_FIRST));
+
+  MenuSetLabel(MENU_QUIT, "Quit\tCtrl+Q");
+  char label[64];
+  MenuGetLabel(MENU_QUIT, label, sizeof label);
+  EXPECT_STREQ(label, "Quit\tCtrl+Q");
+  MenuGetLabel(MENU_QUIT, label, 3);
+  EXPECT_STREQ(label, "Qu");
+
+  LogWatch log;
+  MenuCheck(MENU_FILE, MENU_RANDOM, 1);  // not in that menu
+  MenuCheck(9, MENU_RANDOM, 1);
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"MenuCheck no item menu=0 item=31",
+                                                      "MenuCheck no item menu=9 item=31"}));
+}
+
+TEST_F(MenuTest, RecentRefreshRunsTheFillWhileTheMainWindowExists) {
+  int fills = 0;
+  SetRecentMenuFill([&] { ++fills; });
+  RecentMenuRefresh();
+  EXPECT_EQ(fills, 1);
+  g_windows[WINDOWMAIN] = nullptr;
+  RecentMenuRefresh();
+  EXPECT_EQ(fills, 1);
+  g_windows[WINDOWMAIN] = window_.frame();
+  SetRecentMenuFill(nullptr);
+}
+
+TEST(MenuBarless, LabelIsEmptyWithoutAMenuBar) {
+  char label[8] = "old";
+  MenuGetLabel(MENU_QUIT, label, sizeof label);
+  EXPECT_STREQ(label, "");
+  EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, MENU_RANDOM), 0);
+}
+
+// ---- Dialogs and message boxes --------------------------------------------------------------
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_title;
+    g_title = "Sonivar2";
+  }
+  void TearDown() override { g_title = saved_; }
+  gui::ScriptedDialogs dialogs_;
+  std::string saved_;
+};
+
+TEST_F(DialogTest, FileDialogGivesTheWholePathAndMapsItsFlags) {
+  std::string longpath = "/music";
+  while (longpath.size() < 700) longpath += "/a folder with a long name";
+  longpath += "/song.mp3";
+  dialogs_.Choose({longpath});
+  std::string path;
+  EXPECT_EQ(FileDialog(&path, WINDOWMAIN, "Open Song List", "/music", "a.svf", "*.svf",
+                       SV_FD_OPEN | SV_FD_FILE_MUST_EXIST | SV_FD_CHANGE_DIR),
+            0);
+  EXPECT_EQ(path, longpath);
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  const DialogRequest& r = dialogs_.Requests()[0];
+  EXPECT_EQ(r.kind, "file");
+  EXPECT_EQ(r.text, "Open Song List");
+  EXPECT_EQ(r.folder, "/music");
+  EXPECT_EQ(r.file, "a.svf");
+  EXPECT_EQ(r.wildcard, "*.svf");
+  EXPECT_EQ(r.flags, wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+
+  dialogs_.Cancel();
+  path = "kept";
+  EXPECT_EQ(FileDialog(&path, WINDOWMAIN, "Save", "", "", "", SV_FD_SAVE | SV_FD_OVERWRITE_PROMPT), 1);
+  EXPECT_EQ(path, "kept");
+  EXPECT_EQ(dialogs_.Requests()[1].flags, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+}
+
+TEST_F(DialogTest, MultipleSelectionIsSortedAndFolderChooserAnswers) {
+  dialogs_.Choose({"/m/c.mp3", "/m/a.mp3", "/m/B.mp3"});
+  FileDialogResult result;
+  EXPECT_EQ(svFileDialog(&result, -1, "Play Song Files", "", "", "", SV_FD_OPEN), 0);
+  EXPECT_EQ(result.paths, (std::vector<std::string>{"/m/B.mp3", "/m/a.mp3", "/m/c.mp3"}));
+  EXPECT_EQ(dialogs_.Requests()[0].kind, "files");
+  EXPECT_EQ(dialogs_.Requests()[0].flags, wxFD_OPEN | wxFD_MULTIPLE);
+  svFileDialogFree(&result);
+  EXPECT_TRUE(result.paths.empty());
+
+  dialogs_.Choose({"/vdisk"});
+  std::string folder;
+  EXPECT_EQ(DirDialog(&folder, "Virtual disk folder"), 0);
+  EXPECT_EQ(folder, "/vdisk");
+  EXPECT_EQ(DirDialog(&folder, "again"), 1);  // unanswered: cancelled
+  EXPECT_EQ(folder, "/vdisk");
+}
+
+TEST_F(DialogTest, MessageCaptionsAndAnswers) {
+  dialogs_.Answer(SV_YES);
+  EXPECT_EQ(ShowMessage("Save the list?", "Save", SV_YES), SV_YES);
+  dialogs_.Answer(SV_CANCEL);  // the box was closed
+  EXPECT_EQ(ShowMessage("Save the list?", "Save", SV_YES_NO), SV_NO);
+  ShowWarning("Disk full");
+  const auto& r = dialogs_.Requests();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].caption, "Sonivar2 : Save");
+  EXPECT_EQ(r[0].flags & SV_YES_NO, SV_YES_NO);  // asking Yes shows No as well
+  EXPECT_EQ(r[2].kind, "message");
+  EXPECT_EQ(r[2].text, "Disk full");
+  EXPECT_EQ(r[2].caption, "Sonivar2 : ");
+  EXPECT_EQ(r[2].flags, SV_OK | SV_ICON_EXCLAMATION);
+}
+
+TEST_F(DialogTest, MessageFromAnotherThreadIsShownLaterOnTheGuiThread) {
+  int answer = 0;
+  std::thread other([&] { answer = ShowMessage("from the play thread", "Play", SV_OK); });
+  other.join();
+  EXPECT_EQ(answer, SV_NO);
+  EXPECT_TRUE(dialogs_.Requests().empty());
+  EXPECT_TRUE(gui::PumpUntil([&] { return !dialogs_.Requests().empty(); }));
+  EXPECT_EQ(dialogs_.Requests()[0].text, "from the play thread");
+}
+
+}  // namespace
