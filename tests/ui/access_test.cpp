@@ -89,6 +89,8 @@ TEST_F(TextsTest, StaticTextShowsTextAsItIs) {
   EXPECT_EQ(text_->GetLabelText(), "Rock & Roll");
   StaticTextSetText(WINDOWMAIN, kText, "Grüße");
   EXPECT_EQ(text_->GetLabelText().utf8_string(), "Grüße");
+  StaticTextSetText(WINDOWMAIN, kText, "\xE9t\xE9");  // not UTF-8: shown as Latin-1
+  EXPECT_EQ(text_->GetLabelText().utf8_string(), "\xC3\xA9t\xC3\xA9");
   StaticTextSetText(WINDOWMAIN, kText, nullptr);
   EXPECT_EQ(text_->GetLabelText(), "");
   StaticTextSetValue(WINDOWMAIN, kText, -42);

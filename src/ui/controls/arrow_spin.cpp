@@ -8,9 +8,11 @@
 ArrowSpin::ArrowSpin(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                      long style)
     : repeat_(this) {
+  // The spin-button style bits (vertical, wrap) describe what this control always is;
+  // they are not window styles and are not passed on.
+  (void)style;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  Create(parent, id, pos, size, (style & ~(wxSP_VERTICAL | wxSP_WRAP)) | wxBORDER_NONE |
-                                     wxFULL_REPAINT_ON_RESIZE);
+  Create(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE);
   Bind(wxEVT_PAINT, &ArrowSpin::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &ArrowSpin::OnLeftDown, this);
   Bind(wxEVT_LEFT_DCLICK, &ArrowSpin::OnLeftDown, this);
