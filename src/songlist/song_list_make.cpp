@@ -1,7 +1,341 @@
 #include "songlist/song_list_make.h"
 
-// List making arrives with the song-list files; until then no list can be made.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "cd/cd_tracks.h"
+#include "engine/app_paths.h"
+#include "engine/player_state.h"
+#include "engine/status.h"
+#include "platform/file_utils.h"
+#include "platform/log.h"
+#include "platform/paths_limits.h"
+#include "songlist/list_file.h"
+#include "songlist/open_list.h"
+#include "ui/access/widget_access.h"
+#include "ui/ui_ids.h"
+
+namespace {
+
+constexpr char kSaveListMessage[] = "Enter a new songlist name or select a list to overwrite";
+constexpr char kOverwriteQuestion[] = "This songlist already exists and will be overwritten\n\n'";
+constexpr char kPlayFilesFilter[] =
+    "Any file|*|mp3|*.mp3|ogg|*.ogg|wma|*.wma|wav|*.wav|aif|*.aif|aiff|*.aiff|cda|*.cda|aac|*.aac|"
+    "mp4|*.mp4|m2a|*.m2a|m4a|*.m4a";
+
+// "D:/..." : a drive-letter path of the CD layer.
+bool IsDrivePath(const std::string& path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         path[2] == kPathSep;
+}
+bool IsDriveRoot(const std::string& path) { return path.size() == 3 && IsDrivePath(path); }
+
+bool HasLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+
+// The path as a log line can hold it: line breaks shown as '?'.
+std::string Printable(std::string path) {
+  std::replace_if(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  return path;
+}
+
+// The form a list keeps: a relative path is made absolute, so the list still works
+// when the program runs from another folder.
+std::string LongForm(std::string path) {
+  if (path.empty() || path[0] == kPathSep || IsDrivePath(path)) return path;
+  char cwd[kPathCapacity];
+  if (svgetcwd(cwd, sizeof cwd) == nullptr) return path;
+  while (path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  std::string folder = cwd;
+  if (folder.empty() || folder.back() != kPathSep) folder += kPathSep;
+  return folder + path;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == kPathSep) return folder + name;
+  return folder + kPathSep + name;
+}
+
+// Folder listing order: by name with case ignored, ties in byte order.
+bool NameLess(const std::string& a, const std::string& b) {
+  int c = strcasecmp(a.c_str(), b.c_str());
+  return c != 0 ? c < 0 : a < b;
+}
+
+bool IsSpecialList(const std::string& path) {
+  for (const std::string* special : {&g_droplistpath, &g_cdalistpath, &g_tmplistpath})
+    if (!special->empty() && SamePathOrFile(path.c_str(), special->c_str())) return true;
+  return false;
+}
+
+bool WriteLine(FILE* list, const char* path) { return std::fprintf(list, "%s\n", path) >= 0; }
+
+}  // namespace
+
+int AskSongListFile(const char* proposed, std::string* chosen) {
+  const std::string filter = g_title + " file (.svf)|*.svf";
+  if (FileDialog(chosen, WINDOWMAIN, kSaveListMessage, g_songlistsdir.c_str(), proposed,
+                 filter.c_str(), SV_FD_SAVE) != 0)
+    return 1;
+  if (SamePathOrFile(chosen->c_str(), g_tmplistpath.c_str())) return 0;
+  if (!HasExtension(chosen->c_str(), ".svf")) *chosen += ".svf";
+  if (!svFileExists(chosen->c_str())) return 0;
+  const std::string question = kOverwriteQuestion + *chosen + "'";
+  return ShowMessage(question.c_str(), "CONTINUE ?", SV_YES_NO | SV_ICON_QUESTION) == SV_YES ? 0 : 1;
+}
+
+int svSongListAddFromSongList(SongListMaking* making, const char* songlist) {
+  StdioFile in(svfopen(songlist, "r"));
+  if (!in) {
+    svLog("svSongListAddFromSongList svfopen failed on '%s'", songlist);
+    return 1;
+  }
+  SongListCounters& counts = making->counts;
+  char line[kPathCapacity];
+  while (svfgets(line, sizeof line, in.get()) != nullptr) {
+    if (IsCommentLine(line) || !FileIsPlayable(line)) continue;
+    if (!WriteLine(making->list, line)) {
+      svLog("svSongListAddFromSongList fprintf errno=%d", errno);
+      return 1;
+    }
+    ++counts.listsongs;
+    if (WindowExists(WINDOWMAIN)) {
+      const std::string title = "Scanning..." + std::to_string(counts.files + counts.listsongs);
+      WindowSetTitle(WINDOWMAIN, title.c_str());
+    }
+  }
+  return 0;
+}
+
+int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
+  if (IsDriveRoot(folder)) {
+    const int drive = IsAudioCd((folder + "Track01.cda").c_str());
+    if (drive != 0) {
+      const int tracks = CdaDriveTrackCount(drive);
+      for (int t = 1; t <= tracks; ++t) {
+        char track[kPathCapacity];
+        std::snprintf(track, sizeof track, "%sTrack%02d%s", folder.c_str(), t, ".cda");
+        if (!WriteLine(making->list, track)) {
+          svLog("svSongListResolveFolder fprintf errno=%d'", errno);
+          return 1;
+        }
+        ++making->counts.cdtracks;
+      }
+      return 0;
+    }
+  }
+
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0) {
+    svLog("svSongListResolveFolder cannot list errno=%d '%s'", errno, folder.c_str());
+    return 1;
+  }
+  if (!making->visited.insert({st.st_dev, st.st_ino}).second) {
+    svLog("svSongListResolveFolder folder met again through a link, skipped '%s'", folder.c_str());
+    return 0;
+  }
+
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    names.push_back(it->path().filename().string());
+  if (ec) {
+    svLog("svSongListResolveFolder cannot list errno=%d '%s'", ec.value(), folder.c_str());
+    return 1;
+  }
+  std::sort(names.begin(), names.end(), NameLess);
+  // Entries that fail are logged by the item step and skipped.
+  for (const std::string& name : names) svSongListResolveItem(making, Join(folder, name), false);
+  return 0;
+}
+
+int svSongListResolveItem(SongListMaking* making, std::string path, bool named) {
+  if (path.empty()) {
+    svLog("svSongListResolveItem empty path");
+    return 1;
+  }
+  path = LongForm(std::move(path));
+  if (path.size() >= static_cast<size_t>(kPathCapacity)) {
+    svLog("svSongListResolveItem path longer than %d bytes '%s'", kPathCapacity - 1,
+          Printable(path).c_str());
+    return 1;
+  }
+
+  if (HasExtension(path.c_str(), ".lnk")) {
+    // Shortcut files of another system; inside a folder they are not songs.
+    if (!named) return 0;
+    char target[kPathCapacity];
+    std::memcpy(target, path.c_str(), path.size() + 1);
+    if (svWinResolveShortcut(target, sizeof target) != 0) {
+      svLog("svSongListResolveItem svWinResolveShortcut failed on '%s'", path.c_str());
+      return 1;
+    }
+    path = target;
+  }
+
+  if (svDirExists(path.c_str()) || (IsDriveRoot(path) && IsAudioCd(path.c_str()) != 0)) {
+    if (named) making->visited.clear();
+    if (svSongListResolveFolder(making, path) != 0) {
+      svLog("svSongListResolveItem svSongListResolveFolder failed on '%s'", Printable(path).c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  SongListCounters& counts = making->counts;
+  if (HasExtension(path.c_str(), ".svf")) {
+    if (IsSpecialList(path)) return 0;
+    if (++counts.lists == 1) counts.firstlist = path;
+    if (svSongListAddFromSongList(making, path.c_str()) != 0) {
+      svLog("svSongListResolveItem svSongListAddFromSongList failed on '%s'", Printable(path).c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (!(named ? FileIsPlayable(path.c_str()) : FileIsPlayableQuiet(path.c_str()))) return 0;
+  if (HasLineBreak(path)) {
+    svLog("svSongListResolveItem a path with a line break cannot be kept in a list, skipped '%s'",
+          Printable(path).c_str());
+    return 0;
+  }
+  if (!WriteLine(making->list, path.c_str())) {
+    svLog("svSongListResolveItem fprintf errno=%d", errno);
+    return 1;
+  }
+  if (IsAudioCd(path.c_str()) != 0)
+    ++counts.cdtracks;
+  else
+    ++counts.files;
+  return 0;
+}
+
+int svSongListAddItems(SongListMaking* making, int count, const char* const* items) {
+  for (int i = 0; i < count; ++i) {
+    const char* item = items[i] != nullptr ? items[i] : "";
+    if (svSongListResolveItem(making, item, true) != 0)
+      svLog("svSongListAddItems svSongListResolveItem failed on '%s'", Printable(item).c_str());
+  }
+  return 0;
+}
+
 int svSongListMake(int count, const char* const* items, std::string* name) {
-  (void)count, (void)items, (void)name;
-  return 1;
+  if (count < 0 || (count > 0 && items == nullptr)) {
+    svLog("svSongListMake null items");
+    return 1;
+  }
+  if (count == 1 && items[0] != nullptr && HasExtension(items[0], ".svf")) {
+    if (name != nullptr) *name = LongForm(items[0]);
+    return 0;
+  }
+
+  SongListMaking making;
+  {
+    StdioFile out(svfopen(g_tmplistpath.c_str(), "w"));
+    if (!out) {
+      svLog("svSongListMake svfopen failed on '%s'", g_tmplistpath.c_str());
+      return 1;
+    }
+    making.list = out.get();
+    svSongListAddItems(&making, count, items);
+    making.list = nullptr;
+    if (std::fclose(out.release()) != 0) {
+      svLog("svSongListMake fclose errno=%d '%s'", errno, g_tmplistpath.c_str());
+      return 1;
+    }
+  }
+
+  const SongListCounters& counts = making.counts;
+  if (counts.cdtracks == 0 && counts.files == 0) {
+    if (counts.lists == 1 && counts.listsongs > 0) {
+      if (name != nullptr) *name = counts.firstlist;
+      return 0;
+    }
+    // Nothing to play: an existing list is never replaced by an empty one.
+    if (counts.listsongs == 0) {
+      svLog("svSongListMake no items for a new songlist");
+      return 1;
+    }
+  }
+
+  std::string chosen;
+  if (name != nullptr && !name->empty()) {
+    char file[kPathCapacity] = "";
+    if (FilenameFromPathname(name->c_str(), file, sizeof file) != 0) {
+      svLog("svSongListMake failed to get filename from '%s'", name->c_str());
+      file[0] = '\0';
+    }
+    if (AskSongListFile(file, &chosen) != 0) return 1;
+  } else {
+    chosen = counts.files > 0 || counts.cdtracks == 0 ? g_droplistpath : g_cdalistpath;
+  }
+
+  const bool current = g_songlistpath[0] != '\0' && SamePathOrFile(chosen.c_str(), g_songlistpath);
+  if (current) CloseSongListFile();
+  if (!SamePathOrFile(chosen.c_str(), g_tmplistpath.c_str())) {
+    int failed = 0;
+    if (svFileExists(chosen.c_str()) && svunlink(chosen.c_str()) != 0) {
+      svLog("svSongListMake svunlink errno=%d '%s'", errno, chosen.c_str());
+      failed = 1;
+    } else if (int error = svFileCopy(g_tmplistpath.c_str(), chosen.c_str()); error != 0) {
+      svLog("svSongListMake error %d copying '%s' to '%s'", error, g_tmplistpath.c_str(),
+            chosen.c_str());
+      failed = 1;
+    } else if (svunlink(g_tmplistpath.c_str()) != 0) {
+      svLog("svSongListMake svunlink errno=%d '%s'", errno, g_tmplistpath.c_str());
+    }
+    if (failed) {
+      if (current) ReopenSongListFile();
+      return 1;
+    }
+  }
+  if (name != nullptr) *name = chosen;
+  return 0;
+}
+
+void OnMenuMakeSongList() {
+  std::string folder;
+  if (DirDialog(&folder, "Select a FOLDER containing song files and/or shortcuts, or an Audio CD") == 0) {
+    std::string name = folder;
+    const char* item = folder.c_str();
+    if (svSongListMake(1, &item, &name) == 0) ChangeSongList(name.c_str());
+  }
+  SetStatus("Stopped");
+}
+
+void OnMenuPlayFile() {
+  static std::string lastfolder;  // the folder of the files chosen last, for this run
+  FileDialogResult chosen;
+  if (svFileDialog(&chosen, WINDOWMAIN, "Open files to play", lastfolder.c_str(), "",
+                   kPlayFilesFilter, SV_FD_OPEN | SV_FD_FILE_MUST_EXIST) != 0 ||
+      chosen.paths.empty())
+    return;
+  const std::string& first = chosen.paths.front();
+  if (size_t sep = first.rfind(kPathSep); sep != std::string::npos) lastfolder = first.substr(0, sep);
+  std::vector<const char*> items;
+  for (const std::string& p : chosen.paths) items.push_back(p.c_str());
+  std::string name;
+  if (svSongListMake(static_cast<int>(items.size()), items.data(), &name) != 0) {
+    svLog("OnMenuPlayFile svSongListMake failed on '%s'", first.c_str());
+    return;
+  }
+  if (ChangeSongList(name.c_str()) == 0) TimerStartPlayClick(100);
+}
+
+void DropFilesMakeList(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), NameLess);
+  std::vector<const char*> items;
+  for (const std::string& n : names) items.push_back(n.c_str());
+  std::string name;
+  if (svSongListMake(static_cast<int>(items.size()), items.data(), &name) != 0) {
+    svLog("OnDropFiles svSongListMake failed");
+    return;
+  }
+  ChangeSongListLater(name.c_str());
 }

@@ -1,8 +1,67 @@
 // Making song lists from files, folders, other lists and Audio CD tracks.
+//
+// A list is always written to the temporary list svsonglisttmpf.svf first and copied to
+// its final name only when it is complete. Runs on the GUI thread.
 #pragma once
 
-#include <string>
+#include <sys/types.h>
 
-// Makes a song list of count items. *name in: "" lets the program choose the list file,
-// a proposed name asks the user; out: the path of the resulting list. Returns 0 or 1.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What one list making has written and met.
+struct SongListCounters {
+  int cdtracks = 0;       // Audio CD tracks written
+  int files = 0;          // other song files written
+  int lists = 0;          // song lists met (the three special lists not counted)
+  int listsongs = 0;      // songs copied from those lists
+  std::string firstlist;  // path of the first song list met
+};
+
+// One list making in progress.
+struct SongListMaking {
+  FILE* list = nullptr;  // the temporary list being written
+  SongListCounters counts;
+  // Folders already walked for the current item (device, inode): a link back to an
+  // ancestor is met once, never followed round again.
+  std::set<std::pair<dev_t, ino_t>> visited;
+};
+
+// Makes a song list of count items (paths of songs, folders, lists, CD drive roots).
+// *name in: "" (or name null) lets the program choose the list file (svdrop.svf, or
+// svcda.svf for Audio CD tracks only); a proposed name asks the user with the save
+// dialog. *name out: the path of the resulting list. A single ".svf" item, or a single
+// song list that gave all the songs, is used as it is. Returns 0 or 1.
 int svSongListMake(int count, const char* const* items, std::string* name);
+
+// The steps of svSongListMake. Each returns 0 or 1 and logs its failures.
+// Resolves every item in turn; an item that fails is logged and skipped.
+int svSongListAddItems(SongListMaking* making, int count, const char* const* items);
+// Resolves one path: a folder or an Audio CD drive root is walked, a song list has its
+// songs copied, a song file is written. named: the user named this item (dropped,
+// given on the command line, chosen); entries met inside a folder are not named, and
+// those that are not songs are skipped without a log line.
+int svSongListResolveItem(SongListMaking* making, std::string path, bool named);
+// Writes the tracks of the Audio CD in a drive root ("D:/"), or resolves the entries of
+// a folder in name order (case ignored).
+int svSongListResolveFolder(SongListMaking* making, const std::string& folder);
+// Copies the playable lines of a song list.
+int svSongListAddFromSongList(SongListMaking* making, const char* songlist);
+
+// The save dialog of a song list file in the song lists folder, proposing the file name
+// proposed. A path without ".svf" gets it, and an existing file is overwritten only when
+// the user says so (the temporary list is taken as it is). 0 with the path in *chosen,
+// or 1 when the user cancels or refuses.
+int AskSongListFile(const char* proposed, std::string* chosen);
+
+// Menu "Make Song List...": a list of one folder, saved under a name the user chooses,
+// made the current list.
+void OnMenuMakeSongList();
+// Menu "Play Song Files...": a list of the chosen files, made current and played.
+void OnMenuPlayFile();
+// Files dropped on a window: a list of them (in name order) becomes the current list
+// through the change-list timer.
+void DropFilesMakeList(std::vector<std::string> names);
