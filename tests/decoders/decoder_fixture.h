@@ -71,6 +71,19 @@ class SongMemory {
 
 // ---- The log -----------------------------------------------------------------------------------
 
+// The messages logged so far, without the instance and time in front.
+inline std::vector<std::string> LogMessages() {
+  std::vector<std::string> out;
+  std::ifstream in(svLogPath());
+  for (std::string line; std::getline(in, line);) {
+    size_t a = line.find(' ');
+    size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    out.push_back(b == std::string::npos ? line : line.substr(b + 1));
+  }
+  return out;
+}
+
+// A fresh home folder holding the log, logging on without limits.
 class DecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,17 +96,6 @@ class DecoderTest : public ::testing::Test {
     svLogClear();
   }
 
-  // The messages logged so far, without the instance and time in front.
-  std::vector<std::string> LogMessages() const {
-    std::vector<std::string> out;
-    std::ifstream in(svLogPath());
-    for (std::string line; std::getline(in, line);) {
-      size_t a = line.find(' ');
-      size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-      out.push_back(b == std::string::npos ? line : line.substr(b + 1));
-    }
-    return out;
-  }
   void ClearLog() const { svLogClear(); }
 
   TempHome home_;

@@ -91,6 +91,8 @@ pcm noise_s32_22050_2.wav 22050 2 32 play "-b 32" "${NOISE[@]}"
 pcm sine_u8_8000_1.wav 8000 1 8 play "-b 8 -e unsigned-integer" "${SINE1[@]}"
 pcm tones_s16_8000_6.wav 8000 6 16 play "-b 16" \
   synth 0.5 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300 vol 0.5
+# A minute long, for seeks while the song plays (30000 ms is its middle frame).
+pcm noise60_u8_8000_1.wav 8000 1 8 play "-b 8 -e unsigned-integer" synth 60 whitenoise vol 0.5
 pcm empty_s16_8000_2.wav 8000 2 16 play "-b 16" trim 0 0
 
 # WAV, refused: float data, compressed data, another container under a .wav name, and

@@ -1,0 +1,40 @@
+#include "decoders/decoder_table.h"
+
+#include "decoders/aif_play.h"
+#include "decoders/decoder.h"
+#include "engine/song_types.h"
+
+namespace {
+
+constexpr DecoderEntry kAif = {svPlayAif, PlayThreadBody<svPlayAif>, AifSeekRequest,
+                               RepeatRule::kToStartMark};
+constexpr DecoderEntry kNone = {};
+
+// Indexed by song type; the formats still to come have empty entries.
+constexpr DecoderEntry kDecoders[kSongTypeCount] = {
+    kNone, kNone, kNone,  // .mp1 .mp2 .mp3
+    kNone,                // .ogg
+    kNone,                // .wma
+    kAif,  kAif,  kAif,   // .aif .aiff .wav
+    kNone, kNone,         // .aac .m2a
+    kNone, kNone,         // .m4a .mp4
+    kNone, kNone,         // .fla .flac
+    kNone, kNone, kNone,  // .svf .svs .m3u (not played)
+    kNone,                // .cda
+};
+
+}  // namespace
+
+const DecoderEntry& DecoderForType(int type) {
+  return type >= 0 && type < kSongTypeCount ? kDecoders[type] : kNone;
+}
+
+bool RepeatAllowed(RepeatRule rule, int32_t rate) {
+  switch (rule) {
+    case RepeatRule::kToStartMark: return true;
+    case RepeatRule::kToStartMarkAt24k44k: return rate == 24000 || rate == 44100;
+    case RepeatRule::kSongEnds:
+    case RepeatRule::kCdTrack: return false;
+  }
+  return false;
+}

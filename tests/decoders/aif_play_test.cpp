@@ -1,0 +1,321 @@
+// The WAV/AIFF play function on the common decode loop, end to end: from disk or the
+// song memory through the output stage into the fake sound device or a file writer.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decoder_fixture.h"
+#include "decoders/aif_play.h"
+#include "decoders/decoder_table.h"
+#include "decoders/memfile.h"
+#include "decoders/seek_requests.h"
+#include "engine/song_types.h"
+#include "output/file_output.h"
+#include "output/output.h"
+#include "output/output_fixture.h"
+#include "platform/locks.h"
+
+namespace {
+
+// The stereo byte stream the output must carry for 16-bit samples of channels 1 or 2.
+std::vector<uint8_t> StereoBytes(const std::vector<int16_t>& samples, int channels) {
+  std::vector<int16_t> stereo;
+  if (channels == 1) {
+    for (int16_t s : samples) stereo.insert(stereo.end(), {s, s});
+  } else {
+    stereo = samples;
+  }
+  std::vector<uint8_t> bytes(stereo.size() * 2);
+  if (!bytes.empty()) std::memcpy(bytes.data(), stereo.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<uint8_t> StereoBytes(const MediaFixture& f) {
+  return StereoBytes(Expected16(f), f.channels == 1 ? 1 : 2);
+}
+
+// Waits, a millisecond at a time, until done() holds; false after a minute (a hang).
+template <typename Done>
+bool WaitFor(Done done) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    svSleep(1);
+  }
+  return true;
+}
+
+bool ThreadEnded() { return (g_state.stop.load() & kStopThreadEnded) != 0; }
+
+class AifPlayTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    g_sets.output = 0;
+    g_abloop = 0;
+    g_marka = 0;
+    g_markbon = 0;
+    g_markb = 100;
+    g_aifseek = -1;
+    dev_.autocomplete = true;
+  }
+  void TearDown() override {
+    g_state.stop.fetch_or(kStopRequested);
+    svThreadJoin();
+    svOutputClose(0);
+    OutputTest::TearDown();
+  }
+
+  // Sets the song record up for f, as the play loop does before it starts the thread.
+  void Prepare(const MediaFixture& f, int fromfile) {
+    std::snprintf(g_state.path, sizeof g_state.path, "%s", f.path().c_str());
+    g_state.type = GetSongType(g_state.path);
+    g_state.fromfile = fromfile;
+    g_state.duration = 0;
+    g_state.position = 0;
+    g_state.stop = 0;
+    if (fromfile == 0 && !memory_) {
+      memory_ = std::make_unique<SongMemory>();
+      memory_->AddFile(f.path());
+    }
+  }
+  // Starts the type's play thread the way the play loop does.
+  void Start() {
+    const DecoderEntry& entry = DecoderForType(g_state.type);
+    ASSERT_NE(entry.thread, nullptr);
+    ASSERT_EQ(svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal), 0);
+  }
+  // Plays f to its end on the play thread, then closes the output as the play loop does.
+  void Play(const MediaFixture& f, int fromfile) {
+    Prepare(f, fromfile);
+    Start();
+    svThreadJoin();
+    EXPECT_TRUE(ThreadEnded());
+    svOutputClose(0);
+  }
+  static void ExpectSlotsFree() {
+    for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
+  }
+
+  std::unique_ptr<SongMemory> memory_;
+};
+
+// Every accepted WAV and AIFF form reaches the device exactly: 16-bit songs bit for bit,
+// wider ones as their top 16 bits, 8-bit ones shifted up, mono doubled to stereo, the
+// first two channels of six. From disk and from the song memory.
+TEST_F(AifPlayTest, EveryAcceptedFormPlaysExactly) {
+  int songs = 0;
+  for (const MediaFixture& f : MediaFixtures()) {
+    if (f.use != "play" || GetSongType(f.file.c_str()) < 5 || GetSongType(f.file.c_str()) > 7)
+      continue;
+    for (int fromfile : {1, 0}) {
+      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
+      memory_.reset();
+      FakeSoundDevice dev;
+      dev.autocomplete = true;
+      svSoundDeviceUse(&dev);
+      Play(f, fromfile);
+      svSndChannelCloseAtExit();
+      svSoundDeviceUse(&dev_);
+      std::vector<uint8_t> want = StereoBytes(f);
+      EXPECT_TRUE(dev.stream() == want) << dev.stream().size() << " bytes, want " << want.size();
+      if (f.frames > 0) {
+        EXPECT_EQ(dev.rate(), f.rate);
+      }
+      EXPECT_EQ(g_state.position.load(), 0);
+      EXPECT_EQ(g_markb.load(), f.frames * 1000 / f.rate);  // the default end mark
+      ++songs;
+    }
+  }
+  EXPECT_GE(songs, 20);
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+  ExpectSlotsFree();
+}
+
+// A song that cannot be played logs the open step's line and the play function's, opens
+// no output and ends its thread; the next song plays.
+TEST_F(AifPlayTest, ARefusedSongEndsAndTheNextOnePlays) {
+  MediaFixture bad = Media("sine_f32_8000_2.wav");
+  MediaFixture good = Media("sine_s16_44100_1.wav");
+  for (int fromfile : {1, 0}) {
+    SCOPED_TRACE(fromfile);
+    svLogClear();
+    memory_.reset();
+    if (fromfile == 0) {
+      memory_ = std::make_unique<SongMemory>();
+      memory_->AddFile(bad.path());
+      memory_->AddFile(good.path());
+    }
+    int opens = dev_.opens();
+    Play(bad, fromfile);
+    EXPECT_EQ(dev_.opens(), opens);
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "AifOpenFile sf_open failed on '" + bad.path() + "'",
+                                 "svPlayAif AifOpenFile failed on '" + bad.path() + "'"}));
+    size_t before = dev_.stream().size();
+    Play(good, fromfile);
+    EXPECT_EQ(dev_.stream().size() - before, StereoBytes(good).size());
+  }
+  ExpectSlotsFree();
+}
+
+TEST_F(AifPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
+  dev_.failopen = 5;
+  MediaFixture f = Media("sine_s16_44100_1.wav");
+  Play(f, 0);
+  std::vector<std::string> log = LogMessages();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "svPlayAif svOutputOpen failed");
+  EXPECT_TRUE(dev_.stream().empty());
+  ExpectSlotsFree();
+}
+
+// A minute-long song held at a full block pool: a seek to 30000 ms lands on the middle
+// frame, a second request while the first is pending is ignored, and the rest of the
+// song follows the frames played before the seek without anything in between.
+TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
+  dev_.autocomplete = false;
+  MediaFixture f = Media("noise60_u8_8000_1.wav");
+  ASSERT_EQ(f.frames, 480000);
+  EXPECT_EQ(AifSeekRequest(1000), 1000);  // nothing open yet: not stored
+  EXPECT_EQ(g_aifseek.load(), -1);
+  Prepare(f, 0);
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return dev_.queued() >= 7; }));  // the pool is full
+  EXPECT_EQ(g_state.duration.load(), 60000);
+  EXPECT_EQ(AifSeekRequest(-5), -5);
+  EXPECT_EQ(AifSeekRequest(30000), 30000);
+  EXPECT_EQ(AifSeekRequest(1000), 30000);  // pending: ignored
+  EXPECT_EQ(g_aifseek.load(), 30000);
+  ASSERT_TRUE(WaitFor([&] { return dev_.CompleteOne() ? false : ThreadEnded() && dev_.queued() == 0; }));
+  svThreadJoin();
+  EXPECT_EQ(g_aifseek.load(), -1);
+
+  std::vector<uint8_t> want = StereoBytes(f);
+  std::vector<uint8_t> got = dev_.stream();
+  const size_t frame = 4;  // stereo bytes
+  size_t tail = (480000 - 240000) * frame;
+  ASSERT_GT(got.size(), tail);
+  size_t head = got.size() - tail;
+  EXPECT_EQ(head % (6912 * frame), 0u) << "the seek comes between two passes";
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), want.begin()));
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(),
+                         want.begin() + static_cast<long>(240000 * frame)));
+}
+
+// A stop while a seek is pending: the loop leaves at the stop check before carrying the
+// seek out, and the slot is cleared on the way out.
+TEST_F(AifPlayTest, StopWithASeekPendingClearsTheRequest) {
+  dev_.autocomplete = false;
+  Prepare(Media("noise60_u8_8000_1.wav"), 1);
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return dev_.queued() >= 7; }));
+  EXPECT_EQ(AifSeekRequest(45000), 45000);
+  g_state.stop.fetch_or(kStopRequested);
+  ASSERT_TRUE(WaitFor([&] { return dev_.CompleteOne() ? false : ThreadEnded(); }));
+  svThreadJoin();
+  EXPECT_EQ(g_aifseek.load(), -1);
+  EXPECT_EQ(g_state.position.load(), 0);
+  EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
+}
+
+// Repeat on: the song starts again from the start mark without the output being reopened
+// and without a gap; the play thread runs until it is stopped.
+TEST_F(AifPlayTest, RepeatJumpsToTheStartMarkWithoutAGap) {
+  MediaFixture f = Media("sine_u8_8000_1.wav");  // 4000 frames, 500 ms
+  std::vector<uint8_t> song = StereoBytes(f);
+  for (int32_t marka : {0, 250}) {
+    SCOPED_TRACE(marka);
+    FakeSoundDevice dev;
+    dev.autocomplete = true;
+    svSoundDeviceUse(&dev);
+    g_abloop = 1;
+    g_marka = marka;
+    Prepare(f, 1);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return dev.stream().size() > 4 * song.size(); }));
+    g_state.stop.fetch_or(kStopRequested);
+    svThreadJoin();
+    svOutputClose(0);
+    svSndChannelCloseAtExit();
+    svSoundDeviceUse(&dev_);
+
+    EXPECT_EQ(dev.opens(), 1);
+    std::vector<uint8_t> got = dev.stream();
+    // The whole song once, then from frame 4000 * marka / 500 to the end, again and again.
+    size_t from = static_cast<size_t>(4000 * marka / 500) * 4;
+    std::vector<uint8_t> want(song);
+    while (want.size() < got.size()) want.insert(want.end(), song.begin() + static_cast<long>(from), song.end());
+    want.resize(got.size());
+    EXPECT_TRUE(got == want);
+  }
+}
+
+// An empty data chunk plays as an empty song, also with Repeat on: nothing is divided by
+// a zero duration and the song ends instead of jumping back for ever.
+TEST_F(AifPlayTest, AnEmptySongEndsAlsoWithRepeat) {
+  for (int repeat : {0, 1}) {
+    SCOPED_TRACE(repeat);
+    g_abloop = repeat;
+    g_aifseek = -1;
+    Prepare(Media("empty_s16_8000_2.wav"), 0);
+    Start();
+    ASSERT_TRUE(WaitFor(ThreadEnded)) << "the song jumps back for ever";
+    svThreadJoin();
+    svOutputClose(0);
+    EXPECT_EQ(g_state.duration.load(), 0);
+    EXPECT_EQ(g_state.position.load(), 0);
+  }
+  EXPECT_TRUE(dev_.stream().empty());
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+TEST_F(AifPlayTest, AFixedEndMarkIsKept) {
+  g_markbon = 1;
+  g_markb = 123;
+  Play(Media("sine_s16_44100_1.wav"), 1);
+  EXPECT_EQ(g_markb.load(), 123);
+}
+
+// The same song into each file writer: WAV, AIFF and FLAC hold exactly its samples, the
+// Ogg Vorbis file its length.
+TEST_F(AifPlayTest, PlaysIntoEachFileWriter) {
+  MediaFixture f = Media("sine_s16_44100_2.wav");
+  std::vector<int16_t> want = Expected16(f);
+  g_sets.outputs[2].param1 = 8;  // the Ogg slot: 128 kbit/s (the neutral 32 kbit/s is refused)
+  struct Case {
+    int type;
+    const char* name;
+    bool exact;
+  };
+  for (const Case& c : {Case{kOutputWav, "out.wav", true}, Case{kOutputAif, "out.aif", true},
+                        Case{kOutputFlac, "out.flac", true}, Case{kOutputOgg, "out.ogg", false}}) {
+    SCOPED_TRACE(c.name);
+    g_sets.output = c.type;
+    g_outputfilename = home_ / c.name;
+    Play(f, 0);
+    EXPECT_FALSE(svOutputFileIsOpen());
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(g_outputfilename.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, 44100);
+    std::vector<int16_t> got(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_short(sf, got.data(), info.frames), info.frames);
+    sf_close(sf);
+    if (c.exact) {
+      EXPECT_TRUE(got == want);
+    }
+  }
+  EXPECT_EQ(dev_.opens(), 0);
+}
+
+}  // namespace
