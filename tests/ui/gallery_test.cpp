@@ -3,6 +3,7 @@
 // tests write them as PNG files into the build folder (controls.png, buttons.png).
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -136,13 +137,32 @@ TEST(Gallery, EveryControlInBothStates) {
   EXPECT_EQ(gui::Pixel(shot, 8 + 5, 101 + 5), wxColour(255, 0, 0));
   EXPECT_EQ(gui::Pixel(shot, 120 + 5, 101 + 5), wxColour(70, 104, 238));
   EXPECT_EQ(gui::Pixel(shot, 8 + 5, 134 + 5), wxColour(117, 213, 112));
-  // Every text of the panel ends inside it and fits a row of the layout (17 pixels).
+  // In the panel font every text stays clear of every other text and control. A text
+  // takes the room its letters take (the label's own size is the toolkit's guess),
+  // less the blank pixel its last letter's advance ends with.
+  struct Place {
+    wxString name;
+    wxRect rect;
+  };
+  std::vector<Place> places;
+  wxClientDC dc(p);
   for (wxWindow* child : p->GetChildren()) {
+    if (!child->IsShown()) continue;
     if (auto* text = dynamic_cast<wxStaticText*>(child)) {
-      wxRect r = text->GetRect();
-      EXPECT_LE(r.GetRight(), p->GetClientSize().x) << text->GetLabelText().utf8_string();
-      EXPECT_LE(r.height, 17) << text->GetLabelText().utf8_string();
+      if (text->GetLabelText().empty()) continue;
+      dc.SetFont(text->GetFont());
+      wxSize extent = dc.GetTextExtent(text->GetLabelText());
+      places.push_back({text->GetLabelText(),
+                        wxRect(text->GetPosition(), wxSize(extent.x - 1, extent.y))});
+    } else {
+      places.push_back({child->GetName() + wxString::Format(" %d", child->GetId()), child->GetRect()});
     }
+  }
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_LE(places[i].rect.GetRight(), p->GetClientSize().x) << places[i].name.utf8_string();
+    for (std::size_t j = i + 1; j < places.size(); ++j)
+      EXPECT_FALSE(places[i].rect.Intersects(places[j].rect))
+          << places[i].name.utf8_string() << " overlaps " << places[j].name.utf8_string();
   }
 }
 
