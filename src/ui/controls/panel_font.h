@@ -6,8 +6,9 @@
 class wxWindow;
 
 // GTK's default font is larger than the fixed pixel layout of the panels: every panel
-// uses this smaller font, the desktop's face at a fixed pixel height, so that each text
-// fits its place whatever the screen's resolution setting.
+// uses this smaller font, the desktop's face sized so that a line of text is at most
+// kPanelFontPixels high, whatever the screen's resolution setting. The gallery test
+// checks that every text of the main-window layout stays clear of its neighbours.
 inline constexpr int kPanelFontPixels = 11;
 wxFont PanelFont();
 
