@@ -231,6 +231,10 @@ int svReadFile(SvFile f, void* buf, uint32_t len, uint32_t* got) {
 }
 
 int64_t svSetFilePointer(SvFile f, int64_t distance, int method) {
+  if (f.stream == nullptr && Slot(f.mem) == nullptr) {
+    svLog("svSetFilePointer (g_usesongmem) bad memfile pointer=%d", f.mem);
+    return -1;
+  }
   if (method < 0 || method > 2) {
     svLog("svSetFilePointer fseek bad method");
     return -1;
@@ -244,10 +248,6 @@ int64_t svSetFilePointer(SvFile f, int64_t distance, int method) {
       return -1;
     }
     return static_cast<int64_t>(ftello(f.stream));
-  }
-  if (Slot(f.mem) == nullptr) {
-    svLog("svSetFilePointer (g_usesongmem) bad memfile pointer=%d", f.mem);
-    return -1;
   }
   return memlseek(f.mem, distance, method);
 }
