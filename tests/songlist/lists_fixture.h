@@ -119,6 +119,14 @@ class ListsTest : public ::testing::Test {
     return ec ? -1 : static_cast<int64_t>(n);
   }
 
+  // The settings record at the end of a settings file (zeros when it is shorter).
+  static Settings StoredRecord(const std::string& path) {
+    Settings s{};
+    std::string bytes = Read(path);
+    if (bytes.size() >= sizeof s) std::memcpy(&s, bytes.data() + bytes.size() - sizeof s, sizeof s);
+    return s;
+  }
+
   // ---- The log ------------------------------------------------------------------
   std::vector<std::string> LogLines() const { return Lines(svLogPath()); }
   int LogCount(const std::string& text) const {

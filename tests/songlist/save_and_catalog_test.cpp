@@ -17,13 +17,6 @@ class SaveAs : public ListsTest {
     ASSERT_EQ(OpenSongList(), 0);
     l_songrec = {3, 0};
   }
-  // The record stored at the end of a settings file.
-  static Settings StoredRecord(const std::string& path) {
-    Settings s{};
-    std::string bytes = Read(path);
-    if (bytes.size() >= sizeof s) std::memcpy(&s, bytes.data() + bytes.size() - sizeof s, sizeof s);
-    return s;
-  }
   std::vector<std::string> songs_;
   std::string list_;
 };
