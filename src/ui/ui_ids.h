@@ -101,6 +101,18 @@ enum MainControlId : int {
   ID_LIMITERTEXT = 6207,    // text: limiter level in dB
 };
 
+// Controls of the List window.
+enum ListControlId : int {
+  ID_SHOWINDEX = 6052,       // check "Show index"
+  ID_SHOWDIR = 6053,         // check "Show dir"
+  ID_SHOWPATH = 6054,        // check "Show path"
+  ID_VIEWLOADED = 6061,      // push button: loaded-songs view ("Load" / "(Direct)")
+  ID_VIEWSONGLIST = 6062,    // push button: song-list view
+  ID_VIEWPLAYERINFO = 6063,  // push button: player-info view
+  ID_VIEWSONGINFO = 6064,    // push button: song-info view
+  ID_LISTCTRL = 6084,        // the list control
+};
+
 // Menu indexes of the menu bar.
 enum MenuIndex : int {
   MENU_FILE = 0,
