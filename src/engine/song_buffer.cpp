@@ -1,4 +1,456 @@
 #include "engine/song_buffer.h"
 
-// No song memory is taken before the buffer manager exists.
-void FreeSongMem() {}
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/app_paths.h"
+#include "engine/next_song.h"
+#include "engine/player_state.h"
+#include "engine/status.h"
+#include "engine/text_format.h"
+#include "platform/file_utils.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+#include "settings/settings_files.h"
+#include "settings/settings_record.h"
+#include "songlist/open_list.h"
+#include "songlist/list_file.h"
+#include "ui/access/widget_access.h"
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
+
+// The song memory: one block for the whole group.
+std::unique_ptr<unsigned char, FreeDeleter> g_songmem;
+int64_t g_songmemsize = 0;
+int32_t g_songmemmb = 0;  // buffer size setting the memory was taken for
+std::string g_vdisktmpdir;
+
+// The size of an open file, or -1.
+int64_t OpenFileSize(FILE* f) {
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// True when something of that name exists (a file, a folder, a dangling link).
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The songs of the current list file as the fill meets them: each line is read, tested
+// and (when not playable) logged once per fill, however many songs are looked up.
+class ListSongs {
+ public:
+  explicit ListSongs(FILE* f) : f_(f) {}
+
+  // The path of the song with list index index, or nullptr when the file ends first.
+  const std::string* Find(int32_t index) {
+    if (index < 0) return nullptr;
+    while (songs_.size() <= static_cast<std::size_t>(index)) {
+      if (!ReadLine()) return nullptr;
+    }
+    return &songs_[static_cast<std::size_t>(index)];
+  }
+  // The last line read from the file.
+  const std::string& LastLine() const { return last_; }
+
+ private:
+  // Reads the next line into songs_ when it is a playable song. False at the end.
+  bool ReadLine() {
+    if (end_) return false;
+    // Something else may have moved the shared handle between two songs of the fill.
+    if (std::fseek(f_, pos_, SEEK_SET) != 0) {
+      svLog("FillSongBuffer fseek failed errno=%d on songlist '%s'", errno, g_songlistpath);
+      end_ = true;
+      return false;
+    }
+    char line[kPathCapacity];
+    if (svfgets(line, sizeof line, f_) == nullptr) {
+      end_ = true;
+      return false;
+    }
+    pos_ = std::ftell(f_);
+    last_ = line;
+    if (IsCommentLine(line)) return true;
+    if (!FileIsPlayableNow(line)) {
+      svLog("FillSongBuffer file not playable or not found: '%s'", line);
+      return true;
+    }
+    songs_.emplace_back(line);
+    return true;
+  }
+
+  FILE* f_;
+  long pos_ = 0;
+  bool end_ = false;
+  std::vector<std::string> songs_;
+  std::string last_;
+};
+
+// Ends a fill that went wrong: the session stops.
+int AbortFill() {
+  g_playing = 0;
+  g_keeploaded = 0;
+  g_stopall = 1;
+  return 1;
+}
+
+// The room of a fill by mode; false (logged) when the mode's store is not ready.
+bool PrepareFill(int mode, int64_t* room) {
+  switch (mode) {
+    case kBufferMemory:
+      std::fill(std::begin(g_songmemptr), std::end(g_songmemptr), nullptr);
+      g_songmemptr[0] = g_songmem.get();
+      *room = g_songmemsize;
+      return true;
+    case kBufferVirtualDisk: {
+      *room = int64_t{g_sets.buffersize} * kMegabyte;
+      if (g_vdisktmpdir.empty() && VDiskCheck() != 0) {
+        svLog("FillSongBuffer no virtual disk folder '%s'", g_sets.vdiskfolder);
+        return false;
+      }
+      const char* dir = g_vdisktmpdir.c_str();
+      if (svDirExists(dir)) {
+        if (svClearDir(dir) != 0) {
+          svLog("FillSongBuffer svClearDir failed on '%s'", dir);
+          return false;
+        }
+      } else if (svCreateDir(dir) != 0) {
+        svLog("svCreateDir failed on '%s'", dir);
+        return false;
+      }
+      return true;
+    }
+    case kBufferDirect:
+      *room = 0;
+      g_nloaded = 0;
+      return true;
+    default:
+      svLog("FillSongBuffer error bad dest");
+      return false;
+  }
+}
+
+// The starting point of GetNextSong: the index "before" the first song of the group.
+int32_t FirstIndex(int mode) {
+  if (mode != kBufferDirect || g_sets.repeatplayed == 0 || g_sets.random != 0) return -1;
+  // Direct mode going through the list in order: on from the song loaded last.
+  int32_t index = l_songsindex[0];
+  if (g_directback != 0) {
+    g_directback = 0;
+    index -= 2;
+    if (index < -1) index = g_nsongs - 2;  // before the first song: the last one
+  } else if (g_directfwd != 0) {
+    g_directfwd = 0;
+    if (index >= g_nsongs) index = -1;
+  }
+  return index;
+}
+
+// The warning for a first song that does not fit, with the megabytes it needs.
+void WarnDoesNotFit(int mode, const char* name, int64_t size) {
+  long long mb = size / kMegabyte + 1;
+  if (mode == kBufferMemory)
+    ShowWarning(StrFormat("There is not enough memory to load\n\n'%s'\n\nEither :\n\n - Increase "
+                          "the Mem Buffer to at least %lld Mb, or\n\n - Set the Buffer mode to "
+                          "Direct.",
+                          name, mb)
+                    .c_str());
+  else
+    ShowWarning(StrFormat("There is not enough virtual disk space to load\n\n'%s'\n\nEither :\n\n"
+                          " - Increase the virtual disk size to at least %lld Mb, or\n\n - Set "
+                          "the Buffer mode to Direct.",
+                          name, mb)
+                    .c_str());
+}
+
+}  // namespace
+
+int GetSongMem() {
+  std::fill(std::begin(g_songmemptr), std::end(g_songmemptr), nullptr);
+  uint64_t available = svAvailableMemory() + static_cast<uint64_t>(g_songmemsize);
+  int64_t size = static_cast<int64_t>(std::min<uint64_t>(available, INT64_MAX)) - kSongMemReserve;
+  if (size <= 0) {
+    FreeSongMem();
+    svLog("GetSongMem got %llu, cannot leave %lld", static_cast<unsigned long long>(available),
+          static_cast<long long>(kSongMemReserve));
+    return 1;
+  }
+  size = std::min({size, kSongMemMax, int64_t{g_sets.buffersize} * kMegabyte});
+  if (size <= 0) {
+    FreeSongMem();
+    svLog("GetSongMem buffer size %d MB", g_sets.buffersize);
+    return 1;
+  }
+  g_songmemmb = g_sets.buffersize;
+  // A block of that size is already taken: it serves again, its pages already mapped.
+  if (g_songmem && g_songmemsize == size) return 0;
+  FreeSongMem();
+  g_songmem.reset(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(size))));
+  if (!g_songmem) {
+    svLog("GetSongMem SVMALLOC failed for %lld bytes", static_cast<long long>(size));
+    return 1;
+  }
+  g_songmemsize = size;
+  return 0;
+}
+
+void FreeSongMem() {
+  g_songmem.reset();
+  g_songmemsize = 0;
+  std::fill(std::begin(g_songmemptr), std::end(g_songmemptr), nullptr);
+}
+
+int64_t SongMemSize() { return g_songmemsize; }
+int32_t SongMemTakenForMb() { return g_songmemmb; }
+
+int FillSongBuffer(int mode) {
+  g_songmemmb = g_sets.buffersize;
+  int64_t room = 0;
+  if (!PrepareFill(mode, &room)) return 1;
+  if (l_songrec.empty()) {
+    svLog("FillSongBuffer error NULL l_songrec");
+    return 1;
+  }
+  if (g_nsongs <= 0) {
+    svLog("FillSongBuffer no playable songs in song list");
+    return 1;
+  }
+  std::vector<uint16_t> marks = l_songrec;
+  g_nloaded = 0;
+  int32_t index = FirstIndex(mode);
+  std::fill(std::begin(l_songsindex), std::end(l_songsindex), -1);
+  ListSongs songs(g_songlistfile.get());
+
+  int i = 0;
+  bool noneleft = false;
+  bool didnotfit = false;
+  int64_t size = 0;
+  while (i < g_nsongs && i < kMaxLoaded) {
+    svSleep(0);
+    AppYield();
+    if (g_stopall.load() != 0) return AbortFill();
+    int rc = GetNextSong(&index, &marks);
+    if (rc == kNextSongNoneLeft) {
+      noneleft = true;
+      break;
+    }
+    if (rc != 0) {
+      svLog("FillSongBuffer GetNextSong failed for '%s'", g_songlistpath);
+      return AbortFill();
+    }
+    if (g_songlistfile == nullptr) {
+      svLog("FillSongBuffer null file pointer for '%s'", g_songlistpath);
+      return AbortFill();
+    }
+    const std::string* path = songs.Find(index);
+    if (path == nullptr) {
+      ShowWarning(StrFormat("FillSongBuffer song file\n\n'%s'\n\ncould not be found for index %d "
+                            "in\n\n'%s'\n\nRe-open a song list or restart Sonivar",
+                            songs.LastLine().c_str(), index + 1, g_songlistpath)
+                      .c_str());
+      return AbortFill();
+    }
+    std::snprintf(g_loadedpaths[i], kPathCapacity, "%s", path->c_str());
+    char* name = g_loadednames[i];
+    size = 0;
+    int res = 0;
+    if (!HasAudioExtension(path->c_str())) {
+      // An Audio CD track: read from the drive when it plays, it takes no room.
+      std::snprintf(name, kPathCapacity, "%s", path->c_str());
+    } else {
+      if (FilenameFromPathname(path->c_str(), name, kPathCapacity) != 0) {
+        svLog("FillSongBuffer failed to get filename from '%s'", path->c_str());
+        return AbortFill();
+      }
+      if (mode == kBufferMemory) {
+        if (i == 0) SetStatus("loading memory...");
+        res = FileToMem(path->c_str(), g_songmemptr[i], room, &size);
+      } else if (mode == kBufferVirtualDisk) {
+        if (i == 0) SetStatus("loading Virtual Disk...");
+        res = FileToVDisk(path->c_str(), name, kPathCapacity, room, &size);
+      }
+    }
+    if (res == kDoesNotFit) {
+      didnotfit = true;
+      // Memory mode: the song comes first in the next group, if it can fit at all.
+      g_retrysong = mode == kBufferMemory && size > 0 && size <= g_songmemsize ? index : -1;
+      break;
+    }
+    if (res != 0) {
+      static const char* const kStep[] = {"FileToMem", "FileToVDisk", "FileDirect"};
+      svLog("FillSongBuffer %s failed '%s'", kStep[mode], path->c_str());
+      return AbortFill();
+    }
+    room -= size;
+    l_songsindex[i] = index;
+    if (marks[index] < UINT16_MAX) ++marks[index];
+    if (mode == kBufferMemory) g_songmemptr[i + 1] = g_songmemptr[i] + size;
+    ++i;
+    if (g_request >= 2) {  // a requested song is loaded alone
+      g_request = 0;
+      break;
+    }
+    if (mode == kBufferDirect) break;
+  }
+
+  g_nloaded = i;
+  if (i > 0) {
+    for (int k = 0; k < i; ++k) {
+      if (l_songsindex[k] < 0 || l_songsindex[k] >= g_nsongs) {
+        svLog("FillSongBuffer bad l_songsindex[%d]=%d", k, l_songsindex[k]);
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (noneleft)
+    ShowWarning(
+        "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
+        "from the Tools menu, or\n\n- Set the LoopList checkbox.");
+  else if (didnotfit)
+    WarnDoesNotFit(mode, g_loadednames[0], size);
+  return AbortFill();
+}
+
+int FileToMem(const char* path, unsigned char* dest, int64_t room, int64_t* size) {
+  if (size != nullptr) *size = 0;
+  if (path == nullptr || *path == '\0') {
+    svLog("FileToMem null from filename");
+    return 1;
+  }
+  if (dest == nullptr) {
+    svLog("FileToMem null tomem");
+    return 1;
+  }
+  // A room of 0 is a full song memory: only an empty file still fits.
+  if (room < 0) {
+    svLog("FileToMem null maxmem");
+    return 1;
+  }
+  StdioFile f(svfopen(path, "rb"));
+  if (!f) {
+    svLog("FileToMem failed on svfopen '%s'", path);
+    return 1;
+  }
+  int64_t filesize = OpenFileSize(f.get());
+  if (filesize < 0) {
+    svLog("FileToMem fstat errno=%d '%s'", errno, path);
+    return 1;
+  }
+  if (filesize > room) {
+    if (size != nullptr) *size = filesize;
+    return kDoesNotFit;
+  }
+  // Straight from the file into the song memory, no stdio buffer in between.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
+  posix_fadvise(fileno(f.get()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::size_t got = std::fread(dest, 1, static_cast<std::size_t>(filesize), f.get());
+  if (static_cast<int64_t>(got) != filesize) {
+    svLog("FileToMem fread '%s' failed to read %lld bytes, ret=%lld", path,
+          static_cast<long long>(filesize), static_cast<long long>(got));
+    return 1;
+  }
+  if (size != nullptr) *size = filesize;
+  return 0;
+}
+
+int FileToVDisk(const char* path, char* name, std::size_t namesize, int64_t room,
+                int64_t* size) {
+  if (size != nullptr) *size = 0;
+  if (path == nullptr || *path == '\0') {
+    svLog("FileToVDisk null from filename");
+    return 1;
+  }
+  if (name == nullptr || *name == '\0' || namesize == 0) {
+    svLog("FileToVDisk null tomem");
+    return 1;
+  }
+  int64_t filesize;
+  {
+    StdioFile f(svfopen(path, "rb"));
+    if (!f) {
+      svLog("FileToVDisk failed to open '%s'", path);
+      return 1;
+    }
+    filesize = OpenFileSize(f.get());
+  }
+  if (filesize < 0) {
+    svLog("FileToVDisk fstat errno=%d '%s'", errno, path);
+    return 1;
+  }
+  if (size != nullptr) *size = filesize;
+  if (filesize > room) return kDoesNotFit;
+  if (!HasAudioExtension(path)) {
+    svLog("FileToVDisk not a song file '%s'", path);
+    return 1;
+  }
+  if (g_vdisktmpdir.empty()) {
+    svLog("FileToVDisk no virtual disk folder for '%s'", path);
+    return 1;
+  }
+  // A name already taken in the folder gets a number: name1, name2, ... A name that
+  // would grow past the longest file name has its end replaced by the number instead.
+  constexpr std::size_t kNameMax = 255;
+  constexpr int kMaxTries = 100000;
+  const std::string base = name;
+  std::string unique = base;
+  const std::string dir = g_vdisktmpdir + kPathSep;
+  for (int n = 1; EntryExists(dir + unique); ++n) {
+    if (n > kMaxTries) {
+      svLog("FileToVDisk no free name for '%s' in '%s'", base.c_str(), g_vdisktmpdir.c_str());
+      return 1;
+    }
+    std::string number = std::to_string(n);
+    std::size_t keep = std::min(base.size(), kNameMax - number.size());
+    unique = base.substr(0, keep) + number;
+  }
+  if (unique.size() >= namesize) {
+    svLog("FileToVDisk name too long '%s'", unique.c_str());
+    return 1;
+  }
+  std::memcpy(name, unique.c_str(), unique.size() + 1);
+  const std::string target = dir + unique;
+  if (int err = svFileCopy(path, target.c_str()); err != 0) {
+    svLog("FileToVDisk svFileCopy error %d '%s'", err, path);
+    return 1;
+  }
+  return 0;
+}
+
+int VDiskCheck() {
+  const char* folder = g_sets.vdiskfolder;
+  if (strnlen(folder, kRecordPathSize) == kRecordPathSize) return 1;  // not terminated
+  if (*folder == '\0' || !svDirExists(folder)) return 1;
+  g_vdisktmpdir = std::string(folder) + kPathSep + "svvdisktmp" + std::to_string(g_instance);
+  return 0;
+}
+
+const std::string& VDiskTempFolder() { return g_vdisktmpdir; }
+
+int OnMenuSetVirtualDisk() {
+  std::string folder;
+  if (DirDialog(&folder, "Select a folder on a virtual disk") != 0) return 1;
+  if (folder.size() >= static_cast<std::size_t>(kRecordPathSize)) {
+    ShowWarning(StrFormat("The virtual disk folder path is too long (at most %d bytes)"
+                          "\n\n'%s'\n\nThe folder was not changed.",
+                          kRecordPathSize - 1, folder.c_str())
+                    .c_str());
+    return 1;
+  }
+  std::memset(g_sets.vdiskfolder, 0, sizeof g_sets.vdiskfolder);
+  std::memcpy(g_sets.vdiskfolder, folder.c_str(), folder.size());
+  return 0;
+}

@@ -8,13 +8,17 @@
 #include "ui/access/widget_access.h"
 #include "ui/ui_ids.h"
 
-void SetStatus(const char* text) {
-  if (!WindowExists(WINDOWMAIN)) return;
+std::string CurrentListName() {
   const char* slash = std::strrchr(g_songlistpath, '/');
   std::string name = slash ? slash + 1 : g_songlistpath;
   constexpr std::string_view ext = ".svf";
   if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
     name.resize(name.size() - ext.size());
-  std::string title = g_title + " " + name + "  " + (text ? text : "");
+  return name;
+}
+
+void SetStatus(const char* text) {
+  if (!WindowExists(WINDOWMAIN)) return;
+  std::string title = g_title + " " + CurrentListName() + "  " + (text ? text : "");
   WindowSetTitle(WINDOWMAIN, title.c_str());
 }

@@ -1,0 +1,367 @@
+#include "engine/play_loop.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "decoders/decoder_table.h"
+#include "dsp/channel_mode.h"
+#include "dsp/equalizer.h"
+#include "engine/controls_busy.h"
+#include "engine/displays.h"
+#include "engine/player_display.h"
+#include "engine/player_state.h"
+#include "engine/song_buffer.h"
+#include "engine/song_types.h"
+#include "engine/startup.h"
+#include "engine/status.h"
+#include "engine/text_format.h"
+#include "output/file_output.h"
+#include "output/output.h"
+#include "output/sound_channel.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+#include "settings/settings_files.h"
+#include "settings/settings_record.h"
+#include "songlist/open_list.h"
+#include "ui/access/widget_access.h"
+#include "ui/ui_ids.h"
+
+namespace {
+
+// Length of one round of the engine's waits for the play thread.
+constexpr uint32_t kPollMs = 5;
+// The limiter level the display starts a group with: no real gain equals it.
+constexpr double kLevelNotShown = 123.0;
+
+double g_shownlevel = kLevelNotShown;  // limiter gain shown last
+int32_t g_tick = 0;                    // display tick counter
+int32_t g_shownmarkb = -1;             // end mark shown last
+
+// Waits until the stop word holds one of bits, letting the toolkit run between rounds.
+void WaitForStopBits(uint32_t bits) {
+  while ((g_state.stop.load() & bits) == 0) {
+    svSleep(kPollMs);
+    AppYield();
+  }
+}
+
+// Ends the current song's thread and output. playout: the queued sound is played to its
+// end first (Stop still cuts it short).
+void FinishSong(bool playout) {
+  if (g_state.thread == nullptr) return;
+  WaitForStopBits(kStopThreadEnded | kStopOutputDone);
+  // A file writer is closed only once the thread that writes it has ended.
+  if (g_sets.output != 0) WaitForStopBits(kStopThreadEnded);
+  svOutputClose(playout ? 1 : 0);
+  svThreadJoin();
+  g_state.thread = nullptr;
+}
+
+// Pause off, without the seek that the Pause command makes.
+void PauseOffNoSeek() {
+  g_paused = 0;
+  if (WindowExists(WINDOWMAIN)) {
+    PushButtonPaintUp(WINDOWMAIN, ID_PAUSE);
+    MenuCheck(MENU_CONTROLS, MENU_PAUSE, 0);
+  }
+  svSoundPause(0);
+}
+
+// State 2: a loaded group begins.
+void BeginGroup() {
+  g_playstate = kPlayStartSong;
+  g_shownlevel = kLevelNotShown;
+  ComputeMixWeights();
+  EqDoParamChange();
+  g_curloaded = 0;
+}
+
+// State 3: starts the current loaded song. 1 when the output file cannot be made; else
+// 0, with the state 4, or 2 when the song did not start or the group has ended.
+int StartSong() {
+  g_playstate = kPlayPlaying;
+  g_state.stop = 0;
+  if (g_jump != 0) {
+    // Only a song of the loaded group can be jumped to.
+    if (g_jump - 1 >= 0 && g_jump - 1 < g_nloaded)
+      g_curloaded = g_jump - 1;
+    else
+      svLog("PlayLoop jump to %d dropped, %d songs loaded", g_jump, g_nloaded);
+    g_jump = 0;
+    g_directback = 0;
+    g_directfwd = 0;
+  }
+  if (g_curloaded < 0 || g_curloaded >= g_nloaded) {
+    g_playstate = kPlayLoadGroup;
+    return 0;
+  }
+  const int32_t k = l_songsindex[g_curloaded];
+  if (k >= 0 && static_cast<std::size_t>(k) < l_songrec.size() && l_songrec[k] == 0) {
+    l_songrec[k] = 1;
+    ++g_nplayed;
+  }
+  PauseOffNoSeek();
+  g_sliderdrag = 0;
+  ResetPositionDisplay();
+  g_state.level = 1.0;
+  if (g_sets.output != 0 && MakeOutputFileName() != 0) return 1;
+  const char* path = g_loadedpaths[g_curloaded];
+  if (LaunchPlayThread(path) != 0) {
+    svLog("PlayLoop LaunchPlayThread failed '%s'", path);
+    g_playstate = kPlayLoadGroup;
+    return 0;
+  }
+  g_cursong = k;
+  ShowSongTitle();
+  if (g_markaon.load() == 0) {
+    g_marka = 0;
+    if (WindowExists(WINDOWMAIN)) StaticTextSetText(WINDOWMAIN, ID_MARKATEXT, "00:00:00.0");
+  }
+  g_seekbusy = 0;
+  g_skip = 0;
+  return 0;
+}
+
+// The once-a-second part of watching a song.
+void DisplayTick() {
+  const bool shown = WindowExists(WINDOWMAIN);
+  if (g_markbon.load() == 0 && g_markb.load() != g_shownmarkb) {
+    g_shownmarkb = g_markb.load();
+    if (shown) StaticTextSetText(WINDOWMAIN, ID_MARKBTEXT, TimeText(g_shownmarkb).c_str());
+  }
+  if (g_sliderseek != 0) {
+    g_sliderseek = 0;
+    if (g_paused.load() == 0)
+      SeekSong(static_cast<int32_t>(int64_t{g_state.duration.load()} * g_slidervalue / 1000));
+  } else if (g_paused.load() == 0) {
+    ShowPosition();
+  }
+  g_seekbusy = 0;
+  if (g_sets.titlemode == 2) {
+    if (shown) ShowNumbersTitle();
+  } else if (g_titlerestore > 0 && --g_titlerestore == 0) {
+    ShowSongTitle();
+  }
+  UpdateLimiterDisplay();
+}
+
+// State 4: the A-B marks and the display tick.
+void WatchSong() {
+  if (g_paused.load() != 0) {
+    if (++g_tick > 1) g_tick = 0;
+    return;
+  }
+  const int32_t position = g_state.position.load();
+  if (g_markaon.load() != 0 && g_marka.load() >= position)
+    SeekSong(g_marka.load());
+  else if (g_markbon.load() == 0 || g_markb.load() >= position)
+    g_seekbusy = 0;
+  else  // past the end mark: back to the start mark, or to the end of the song
+    SeekSong(g_abloop.load() != 0 ? g_marka.load() : g_state.duration.load());
+  // Once a second: every tick at 1000 ms, every 10th while the end mark is on (100 ms).
+  const int32_t period = g_markbon.load() != 0 ? 10 : 1;
+  if (++g_tick >= period) {
+    g_tick = 0;
+    DisplayTick();
+  }
+}
+
+// Stops the current song (state 3), with its queued sound played out unless skipped.
+void StopSong() {
+  g_state.stop.fetch_or(kStopRequested);
+  FinishSong(g_skip == 0);
+  g_state.stop.fetch_or(kStopOutputDone);
+  g_state.stop.fetch_or(kStopEngineDone);
+  if (g_sets.singleplay != 0 || g_stopall.load() != 0) {
+    g_playstate = kPlayLoadGroup;
+    return;
+  }
+  ++g_curloaded;
+  if (g_curloaded >= g_nloaded && g_jump == 0) g_playstate = kPlayLoadGroup;
+}
+
+// The end of the group, or the stop request: a song still running is cut at once.
+int EndGroup(int r) {
+  if ((g_state.stop.load() & kStopEngineDone) != 0) return r;
+  g_state.stop.fetch_or(kStopRequested);
+  FinishSong(false);
+  g_state.stop.fetch_or(kStopOutputDone);
+  return r;
+}
+
+bool SaveListSettings() { return !IsAudioCdListCurrent() && SaveSettings() == 0; }
+
+// State 1: the list, the song memory or the virtual disk for a new session or group.
+// 0 to go on, or the step's result.
+int PrepareSession() {
+  if (g_stopall.load() != 0) {
+    g_playstate = kPlayStopped;
+    return 0;
+  }
+  g_playstate = kPlayLoadGroup;
+  if (g_nloaded > 0 && (g_sets.looploaded != 0 || g_keeploaded != 0)) return 0;
+  if (g_songlistfile == nullptr && OpenSongList() != 0) return kStepNoList;
+  // The song memory is taken afresh (or, at the same size, kept) for memory mode only.
+  if (g_sets.buffermode != kBufferMemory)
+    FreeSongMem();
+  else if (GetSongMem() != 0)
+    return kStepNoSongMem;
+  if (g_sets.buffermode == kBufferVirtualDisk && VDiskCheck() != 0) {
+    if (OnMenuSetVirtualDisk() != 0 || VDiskCheck() != 0) return kStepStopped;
+  }
+  return 0;
+}
+
+// State 2: the next group, filled unless the loaded one is kept. 0, or the step's result.
+int LoadGroup() {
+  const bool keep = g_nloaded > 0 && (g_sets.looploaded != 0 || g_keeploaded != 0);
+  if (!keep) {
+    if (g_sets.buffersize != SongMemTakenForMb() && g_sets.buffermode == kBufferMemory &&
+        GetSongMem() != 0)
+      return kStepNoSongMem;
+    if (FillSongBuffer(g_sets.buffermode) != 0) return kStepStopped;
+  }
+  if ((g_sets.listflags & 8) != 0 && WindowExists(WINDOWLIST) && g_keeploaded == 0) ShowView();
+  g_keeploaded = 0;
+  return 0;
+}
+
+}  // namespace
+
+int LaunchPlayThread(const char* path) {
+  const int type = GetSongType(path);
+  if (type == kSongTypeUnknown) return -1;
+  std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
+  g_state.type = type;
+  g_state.fromfile = g_sets.buffermode != kBufferMemory || type == kSongTypeCda ? 1 : 0;
+  if (!SongTypePlays(type)) return 1;
+  const DecoderEntry& entry = DecoderForType(type);
+  if (entry.thread == nullptr) {
+    svLog("LaunchPlayThread no player for type %d '%s'", type, path);
+    return 1;
+  }
+  g_state.threadentry = entry.thread;
+  g_state.normalpriority = kSvPriorityNormal;
+  g_state.highpriority = kSongTypes[type].priorityclass;
+  // Nothing of the song is known until its thread tells.
+  g_state.duration = 0;
+  g_state.position = 0;
+  const int priority = g_sets.highpriority != 0 ? g_state.highpriority : g_state.normalpriority;
+  std::thread* thread = nullptr;
+  if (int err = svThreadCreate(entry.thread, &thread, 0, priority); err != 0) {
+    svLog("LaunchPlayThread svThreadCreate error %d", err);
+    return err;
+  }
+  g_state.thread = thread;
+  return 0;
+}
+
+void SeekSong(int32_t ms) {
+  if (g_seekbusy != 0) return;
+  g_seekbusy = 1;
+  auto request = DecoderForType(g_state.type).seekrequest;
+  if (request == nullptr) {
+    g_seekbusy = 0;
+    return;
+  }
+  request(ms);
+}
+
+void UpdateLimiterDisplay() {
+  if ((g_sets.limitermode & 2) == 0 || g_state.type < 0 || g_state.type > 2) return;
+  const double level = g_state.level.load();
+  if (level == g_shownlevel) return;
+  const double db = level == 1.0 ? 0.0 : 20.0 * std::log10(level);
+  if (WindowExists(WINDOWMAIN))
+    CheckBoxSetDescriptor(WINDOWMAIN, ID_LIMIT, StrFormat("%.1f", db).c_str());
+  g_shownlevel = level;
+  // Slider 0..64 is -16..+16 dB in steps of 0.5 dB.
+  if (db + (g_sets.limiterlevel - 32) * 0.5 < -20.0) g_state.level = kLimiterResetLevel;
+}
+
+int PlayLoop() {
+  if (g_playstate == kPlayLoadGroup) BeginGroup();
+  if (g_playstate == kPlayStartSong && g_stopall.load() != 0) {
+    // Stop came between two songs: the next one is neither started nor marked played.
+    return EndGroup(1);
+  }
+  if (g_playstate == kPlayStartSong) {
+    if (StartSong() != 0) return 1;
+    if (g_playstate != kPlayPlaying) return 0;
+  }
+  if (g_playstate != kPlayPlaying) return 0;
+  if (g_stopall.load() != 0) {
+    g_playstate = kPlayStartSong;
+    return EndGroup(1);
+  }
+  WatchSong();
+  if (g_skip == 0 && g_state.stop.load() == 0) return 0;
+  g_playstate = kPlayStartSong;
+  StopSong();
+  if (g_playstate != kPlayLoadGroup) return 0;
+  return EndGroup(0);
+}
+
+int PlayerStep() {
+  int r = 0;
+  if (g_playstate == kPlayStarting) {
+    if (int rs = PrepareSession(); rs != 0) return rs;
+  }
+  if (g_playstate < kPlayStarting) return r;
+  if (g_playstate == kPlayLoadGroup) {
+    if (g_stopall.load() != 0) {
+      g_playstate = kPlayStarting;
+    } else if (int rs = LoadGroup(); rs != 0) {
+      return rs;
+    }
+  }
+  if (g_playstate != kPlayStopped) {
+    r = PlayLoop();
+    if (r != 0) g_playstate = kPlayLoadGroup;
+  }
+  if (g_playstate == kPlayLoadGroup) {
+    // The group has ended, or the stop request was seen: the marks are kept.
+    if (g_sets.looploaded == 0) SaveListSettings();
+    if (g_stopall.load() != 0 || g_sets.looploaded == 0 || g_sets.singleplay != 0 ||
+        g_request != 0)
+      g_playstate = kPlayStarting;
+  }
+  if (r != 0) g_playstate = kPlayStarting;
+  if (g_playstate != kPlayStarting) return r;
+  SaveListSettings();
+  if (g_sets.singleplay != 0) {
+    g_stopall = 1;
+    g_playing = 0;
+    g_keeploaded = 0;
+  }
+  return r;
+}
+
+void OnTimerPlay() {
+  if (g_playstate == kPlayStopped) {
+    g_playstate = kPlayStarting;
+    ControlsBusy();
+    g_quitafter = 0;
+    g_playing = 1;
+    SetStatus("");
+  }
+  if (g_playstate == kPlayStarting && g_keeploaded == 0) g_nloaded = 0;
+  if (g_playstate >= kPlayStarting) {
+    int r = PlayerStep();
+    if (r >= kStepStopped && r <= kStepNoSongMem) {
+      g_playing = 0;
+      g_playstate = kPlayStopped;
+    }
+  }
+  if (g_playstate != kPlayStopped) {
+    TimerStartPlayLoop(g_markbon.load() != 0 ? 100 : 1000);
+    return;
+  }
+  if (g_quitafter != 0) {
+    svShutdown();  // destroys the main window: nothing is left to show
+    return;
+  }
+  SetStatus("Stopped");
+  g_request = 0;
+  ControlsIdle();
+}

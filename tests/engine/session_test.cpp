@@ -1,0 +1,360 @@
+// Whole play sessions, headless: the play timer driven by hand, WAV songs played into
+// the fake sound device or written by the file writers, in every buffer mode and play
+// mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/controls_busy.h"
+#include "engine_fixture.h"
+#include "output/file_output.h"
+#include "output/output_buffers.h"
+
+namespace fs = std::filesystem;
+using namespace engine_test;
+
+namespace {
+
+class PlaySession : public EngineTest {
+ protected:
+  // Stops the session once count songs have started.
+  static std::function<void(Session&)> StopAfter(std::size_t count) {
+    return [count](Session& s) {
+      if (s.started.size() >= count && g_stopall == 0) StopCommand();
+    };
+  }
+
+  // What the device must have played of songs, in order: each song's samples (the
+  // last block of a song goes out with its true length).
+  static std::vector<uint8_t> DeviceStreamOf(const std::vector<std::string>& songs,
+                                             const std::vector<int>& order) {
+    std::vector<uint8_t> out;
+    for (int i : order) {
+      std::vector<unsigned char> file = ReadFile(songs[i]);
+      out.insert(out.end(), file.begin() + 44, file.end());
+    }
+    return out;
+  }
+
+  // A device that plays one block a millisecond on a thread of its own, as a real one
+  // would, while the object lives.
+  class SlowDevice {
+   public:
+    explicit SlowDevice(FakeSoundDevice& d) : thread_([this, &d] {
+      while (!done_) {
+        d.CompleteOne();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }) {}
+    ~SlowDevice() {
+      done_ = true;
+      thread_.join();
+    }
+
+   private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+  };
+
+  int TitlesWith(const std::string& text) const {
+    int n = 0;
+    for (const headless::Call& c : headless::CallsNamed("WindowSetTitle"))
+      n += c.text.find(text) != std::string::npos;
+    return n;
+  }
+
+  std::vector<int> StreamSongs() {
+    std::vector<uint8_t> stream = device_.stream();
+    return SongsInStream(stream.data(), stream.size());
+  }
+};
+
+const char kAllPlayed[] =
+    "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List from "
+    "the Tools menu, or\n\n- Set the LoopList checkbox.";
+
+}  // namespace
+
+// A group of three songs plays in order into the sound device, bit-exact, and marks
+// them played; the next fill finds nothing left, tells the user and stops.
+TEST_F(PlaySession, GroupOfThreePlaysInOrderAndMarksThem) {
+  std::vector<std::string> songs = MakeSongs(3, 9000);
+  UseList(songs);
+  bool busy = true;
+  Session s = Play([&](Session&) {
+    if (g_playstate != kPlayStopped) busy = busy && !headless::ControlEnabled(WINDOWMAIN, ID_PLAY);
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(s.groups, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(device_.stream(), DeviceStreamOf(songs, {0, 1, 2}));
+  EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
+  EXPECT_EQ(g_nplayed, 3);
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{1, 1, 1}));
+  EXPECT_EQ(NewWarnings(), std::vector<std::string>{kAllPlayed});
+  // While playing, Play was disabled; stopped, it is enabled again.
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(headless::ControlEnabled(WINDOWMAIN, ID_PLAY));
+  EXPECT_EQ(headless::WindowTitle(WINDOWMAIN), "Sonivar test  Stopped");
+  EXPECT_EQ(g_playing, 0);
+  EXPECT_EQ(g_request, 0);
+  EXPECT_EQ(g_state.thread, nullptr);
+}
+
+// With "Loop List" the marks are cleared when all have played, and the list starts
+// again at its first song.
+TEST_F(PlaySession, LoopListStartsAgainAtTheFirstSong) {
+  UseList(MakeSongs(2));
+  g_sets.looplist = 1;
+  int playedatrestart = -1;
+  Session s = Play([&](Session& s) {
+    if (s.started.size() == 3 && playedatrestart < 0) playedatrestart = g_nplayed;
+    StopAfter(5)(s);
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(playedatrestart, 1);  // cleared, then the first song of the new pass
+  EXPECT_TRUE(NewWarnings().empty());
+}
+
+// "Random" without "Repeat Played" plays every song once before any repeats, and a
+// song loaded in a group is not drawn again for it. Songs of 6 MB make groups of two
+// in the 16 MB song memory.
+TEST_F(PlaySession, RandomPlaysEverySongOnceBeforeRepeating) {
+  UseList(MakeSongs(5, 6 * 1048576 / 4));
+  g_sets.random = 1;
+  g_sets.looplist = 1;
+  std::srand(2024);
+  Session s = Play(StopAfter(10));
+  ASSERT_TRUE(s.finished);
+  ASSERT_GE(s.started.size(), 10u);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::set<int> songs(s.started.begin() + 5 * pass, s.started.begin() + 5 * pass + 5);
+    EXPECT_EQ(songs.size(), 5u) << "pass " << pass;
+  }
+  for (int n : s.groups) EXPECT_LE(n, 2);
+}
+
+TEST_F(PlaySession, SinglePlayStopsAfterOneSong) {
+  UseList(MakeSongs(3));
+  g_sets.singleplay = 1;
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, std::vector<int>{0});
+  EXPECT_EQ(StreamSongs(), std::vector<int>{0});
+  EXPECT_EQ(g_nplayed, 1);
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{1, 0, 0}));
+  EXPECT_TRUE(NewWarnings().empty());
+}
+
+// "Loop Loaded" replays the loaded group, with no new fill, until Stop.
+TEST_F(PlaySession, LoopLoadedReplaysTheGroupWithoutAFill) {
+  UseList(MakeSongs(2));
+  g_sets.looploaded = 1;
+  Session s = Play(StopAfter(5));
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 0, 1, 0}));
+  // The last song was stopped as it started: it may have played nothing.
+  std::vector<int> streamed = StreamSongs();
+  ASSERT_GE(streamed.size(), 4u);
+  EXPECT_EQ(std::vector<int>(streamed.begin(), streamed.begin() + 4), (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_EQ(TitlesWith("loading memory..."), 1);
+}
+
+// Stop while the last song's queued sound plays out ends the play-out at once: the
+// device is emptied without playing it, and the play-out wait did not run into its
+// time limit.
+TEST_F(PlaySession, StopDuringThePlayOutOfTheLastSongEndsItAtOnce) {
+  UseList(MakeSongs(1, 4000));  // one block: the play thread never waits for the device
+  device_.autocomplete = false;
+  bool posted = false;
+  Session s = Play([&](Session& s) {
+    if (posted || s.started.empty()) return;
+    // Once the play thread is done, only the queued sound remains: Stop comes while the
+    // engine lets it play out.
+    while ((g_state.stop.load() & kStopThreadEnded) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PostToGui([] { StopCommand(); });
+    posted = true;
+  });
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, std::vector<int>{0});
+  EXPECT_TRUE(device_.played().empty());
+  EXPECT_GE(device_.discarded(), 1);
+  EXPECT_EQ(LogText().find("play-out"), std::string::npos) << LogText();
+  EXPECT_TRUE(NewWarnings().empty());
+}
+
+// Stop between two songs of a group: the next song is not started, nor marked played.
+TEST_F(PlaySession, StopBetweenSongsStartsNoOtherSong) {
+  UseList(MakeSongs(3));
+  Session s = Play([](Session& s) {
+    if (s.started.size() == 1 && g_playstate == kPlayStartSong && g_stopall == 0) StopCommand();
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, std::vector<int>{0});
+  EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 0, 0}));
+  EXPECT_EQ(StreamSongs(), std::vector<int>{0});
+}
+
+// Stop in the middle of a group: the song is cut, the session ends, and the marks of
+// the songs started so far are in the settings file.
+TEST_F(PlaySession, StopMidGroupKeepsTheMarksSoFar) {
+  UseList(MakeSongs(3, 20 * 6912));
+  device_.autocomplete = false;
+  SlowDevice slow(device_);
+  Session s = Play(StopAfter(2));
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1}));
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{1, 1, 0}));
+  std::vector<int> streamed = StreamSongs();
+  ASSERT_FALSE(streamed.empty());
+  EXPECT_EQ(streamed.front(), 0);
+  EXPECT_EQ(std::count(streamed.begin(), streamed.end(), 2), 0);
+  EXPECT_EQ(g_state.thread, nullptr);
+}
+
+// Songs of 5 MB in a 16 MB song memory: three to a group, the fourth opens the next
+// one, and the settings file holds the marks after each group. Written by the WAV file
+// writer, each song whole.
+TEST_F(PlaySession, GroupsOfWhatFitsThroughTheWavWriter) {
+  std::vector<std::string> songs = MakeSongs(4, 5 * 1048576 / 4);
+  UseList(songs);
+  fs::create_directories(Home("out"));
+  g_sets.output = kOutputWav;
+  std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
+                Home("out").c_str());
+  std::vector<uint16_t> marksatsecondgroup;
+  Session s = Play([&](Session& s) {
+    if (s.started.size() == 4 && marksatsecondgroup.empty()) marksatsecondgroup = SavedMarks();
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(s.groups, (std::vector<int>{3, 3, 3, 1}));
+  EXPECT_EQ(marksatsecondgroup, (std::vector<uint16_t>{1, 1, 1, 0}));
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{1, 1, 1, 1}));
+  EXPECT_TRUE(device_.played().empty());
+  std::vector<fs::path> written;
+  for (const auto& e : fs::directory_iterator(Home("out"))) written.push_back(e.path());
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::vector<unsigned char> in = ReadFile(songs[i]), out = ReadFile(written[i]);
+    ASSERT_GE(out.size(), in.size() - 44) << written[i];
+    EXPECT_TRUE(std::equal(in.begin() + 44, in.end(), out.end() - (in.size() - 44)))
+        << written[i];
+  }
+}
+
+// Each file writer gets its song, one file per song.
+TEST_F(PlaySession, EveryFileWriterWritesTheSong) {
+  struct Case {
+    int output;
+    const char* extension;
+    std::uintmax_t least;  // the smallest size the file can have
+  };
+  const int64_t frames = 30000;
+  const Case cases[] = {{kOutputOgg, ".ogg", 1000},
+                        {kOutputFlac, ".flac", 1000},
+                        {kOutputWav, ".wav", frames * 4 + 44},
+                        {kOutputAif, ".aif", frames * 4 + 54}};
+  std::vector<std::string> songs = MakeSongs(2, frames);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    UseList(songs, std::string("list") + c.extension);  // a list of its own: marks unplayed
+    std::string folder = Home(std::string("out") + c.extension);
+    fs::create_directories(folder);
+    g_sets.output = c.output;
+    std::snprintf(g_sets.outputs[kOutputSlotOfType[c.output]].folder, kRecordPathSize, "%s",
+                  folder.c_str());
+    Session s = Play();
+    ASSERT_TRUE(s.finished);
+    EXPECT_EQ(s.started, (std::vector<int>{0, 1}));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      ++files;
+      EXPECT_EQ(e.path().extension(), c.extension);
+      EXPECT_GE(fs::file_size(e.path()), c.least) << e.path();
+    }
+    EXPECT_EQ(files, 2);
+  }
+}
+
+// Direct mode holds one song per group and, with "Repeat Played" on and "Random" off,
+// goes on after the previous song instead of starting at the top again.
+TEST_F(PlaySession, DirectModeGoesOnAfterThePreviousSong) {
+  UseList(MakeSongs(3));
+  g_sets.buffermode = kBufferDirect;
+  g_sets.repeatplayed = 1;
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(s.groups, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(NewWarnings(), std::vector<std::string>{kAllPlayed});
+}
+
+// Virtual-disk mode without a usable folder asks for one once; cancelled, the player
+// does not start. Given one, the songs are copied there and played from the list.
+TEST_F(PlaySession, VirtualDiskAsksForAFolderThenPlays) {
+  std::vector<std::string> songs = MakeSongs(2);
+  UseList(songs);
+  g_sets.buffermode = kBufferVirtualDisk;
+  headless::ScriptDirDialog(std::nullopt);
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_TRUE(s.started.empty());
+  EXPECT_EQ(headless::CallsNamed("DirDialog").size(), 1u);
+
+  fs::create_directories(Home("ram"));
+  headless::ScriptDirDialog(Home("ram"));
+  bool copied = false;
+  s = Play([&](Session& s) {
+    if (s.started.size() == 1) copied = fs::exists(Home("ram/svvdisktmp1/song1.wav"));
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1}));
+  EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(TitlesWith("loading Virtual Disk..."), 1);
+}
+
+// A song that cannot start ends its group; the next group is filled and plays on.
+TEST_F(PlaySession, SongThatCannotStartEndsItsGroup) {
+  std::vector<std::string> songs = MakeSongs(3);
+  // Not a WAV file, though named like one: the play thread logs and ends at once.
+  std::ofstream(songs[1], std::ios::binary | std::ios::trunc) << "not a wav";
+  UseList(songs);
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 2}));
+}
+
+// The position slider and the time follow the song; the end-mark time shows the
+// song's length (the end mark follows the song while it is off).
+TEST_F(PlaySession, DisplaysFollowTheSong) {
+  UseList(MakeSongs(1, 3 * kRate));
+  device_.autocomplete = false;
+  Session s;
+  {
+    SlowDevice slow(device_);
+    s = Play();
+  }
+  ASSERT_TRUE(s.finished);
+  std::vector<int> positions;
+  for (const headless::Call& c : headless::CallsNamed("HSliderSetValue"))
+    if (c.id == ID_POSITION) positions.push_back(c.value);
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.front(), 0);
+  EXPECT_TRUE(std::any_of(positions.begin(), positions.end(),
+                          [](int v) { return v > 0 && v < 1000; }));
+  EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
+  EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_MARKBTEXT), "00:00:03.0");
+  EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_MARKATEXT), "00:00:00.0");
+}
