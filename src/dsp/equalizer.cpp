@@ -60,27 +60,32 @@ const EqBand kEqTable31[31] = {
 
 namespace {
 
-// The band arrays are padded to a multiple of 8 lanes with zero coefficients and gains,
-// so the per-band loops have a fixed trip count that the compiler vectorises.
+// The band arrays are padded to 32 lanes with zero coefficients and gains, so every
+// per-band step is a few whole-vector operations (4 or 8 bands side by side).
 constexpr int kLanes = 32;
 
-// x[slot][band] and y[slot][band] of one channel and pass; slot is a ring index.
-struct alignas(64) EqHistory {
-  float x[3][kLanes];
-  float y[3][kLanes];
+// First pass of one channel: the input is the same for every band, so its history is
+// three samples; the band outputs y[slot][band]. slot is a ring index.
+struct EqHistory1 {
+  float x[3];
+  alignas(32) float y[3][kLanes];
+};
+// Second pass of one channel: each band has its own input.
+struct EqHistory2 {
+  alignas(32) float x[3][kLanes];
+  alignas(32) float y[3][kLanes];
 };
 
 // What the play thread filters with; touched by EqProcess only.
 struct EqLive {
   int nbands = 10;
-  int width = 16;  // nbands rounded up to a multiple of 8
-  alignas(64) float alpha[kLanes] = {};
-  alignas(64) float beta[kLanes] = {};
-  alignas(64) float gamma[kLanes] = {};
-  alignas(64) float gain[kLanes] = {};
-  alignas(64) float grow[kLanes] = {};  // 1 + gain x alpha, the second pass's own weight
-  EqHistory pass1[2] = {};
-  EqHistory pass2[2] = {};
+  alignas(32) float alpha[kLanes] = {};
+  alignas(32) float beta[kLanes] = {};
+  alignas(32) float gamma[kLanes] = {};
+  alignas(32) float gain[kLanes] = {};
+  alignas(32) float grow[kLanes] = {};  // 1 + gain x alpha, the second pass's own weight
+  EqHistory1 pass1[2] = {};
+  EqHistory2 pass2[2] = {};
   int i = 0, j = 2, k = 1;  // current, previous and the sample before
 };
 
@@ -109,12 +114,12 @@ int8_t g_bandvalues[kEqMaxBands] = {}; // the preset's slider values; guarded
 std::atomic<bool> g_pending{true};     // staged values wait for the next block
 std::atomic<int32_t> g_extra{0};       // second pass on
 EqLive g_live;
+std::atomic<bool> g_portableonly{false};  // test hook: the 128-bit kernel only
 
 // Takes the staged values. The play thread only, at the start of a block.
 void TakeStaged(EqLive& s) {
   const EqBand* table = g_staged.nbands == 31 ? kEqTable31 : kEqTable10;
   s.nbands = g_staged.nbands;
-  s.width = (s.nbands + 7) / 8 * 8;
   for (int b = 0; b < kLanes; ++b) {
     bool used = b < s.nbands;
     s.alpha[b] = used ? table[b].alpha : 0.0f;
@@ -124,8 +129,8 @@ void TakeStaged(EqLive& s) {
     s.grow[b] = 1.0f + s.gain[b] * s.alpha[b];
   }
   if (g_staged.reset) {
-    for (EqHistory& h : s.pass1) h = EqHistory{};
-    for (EqHistory& h : s.pass2) h = EqHistory{};
+    for (EqHistory1& h : s.pass1) h = EqHistory1{};
+    for (EqHistory2& h : s.pass2) h = EqHistory2{};
     s.i = 0;
     s.j = 2;
     s.k = 1;
@@ -149,73 +154,117 @@ void SetGainsLocked(int is31, int preampdb) {
   StageLocked();
 }
 
-// One band pass over the bank for one sample: stores x and the band outputs in slot i
-// and returns the sum of the weighted outputs.
-template <int W>
-inline float BankPass(const EqLive& s, EqHistory& h, float x, int i, int j, int k) {
-  float* __restrict xi = h.x[i];
-  float* __restrict yi = h.y[i];
-  const float* __restrict xk = h.x[k];
-  const float* __restrict yj = h.y[j];
-  const float* __restrict yk = h.y[k];
-  for (int b = 0; b < W; ++b) {
-    xi[b] = x;
-    yi[b] = s.alpha[b] * (x - xk[b]) + s.gamma[b] * yj[b] - s.beta[b] * yk[b];
+#define SV_EQ_INLINE [[gnu::always_inline]] inline
+
+SV_EQ_INLINE int RoundSample(float value) {
+  // In [2^23, 2^24) a float holds exactly the integers, so adding the constant rounds
+  // (halves to even) and the bit patterns differ by the rounded value.
+  constexpr float kMagic = 16613376.0f;
+  float shifted = value + kMagic;
+  int32_t r = std::bit_cast<int32_t>(shifted) - std::bit_cast<int32_t>(kMagic);
+  if (r > 32767) return 32767;
+  if (r < -32768) return -32768;
+  return r;
+}
+
+typedef float V4 __attribute__((vector_size(16)));
+typedef float V8 __attribute__((vector_size(32)));
+
+template <typename V>
+SV_EQ_INLINE V Load(const float* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+template <typename V>
+SV_EQ_INLINE void Store(float* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+SV_EQ_INLINE float HorizontalSum(V4 s) {
+  V4 t = s + __builtin_shufflevector(s, s, 2, 3, 0, 1);
+  return t[0] + t[1];
+}
+SV_EQ_INLINE float HorizontalSum(V8 a) {
+  return HorizontalSum(__builtin_shufflevector(a, a, 0, 1, 2, 3) +
+                       __builtin_shufflevector(a, a, 4, 5, 6, 7));
+}
+
+// The first pass of one channel for one sample over NL lanes: stores x and the band
+// outputs in slot i and returns the sum of the weighted outputs. Each band output is
+// computed exactly as the single-band formula says; only the order of the sum differs.
+template <typename V, int NL>
+SV_EQ_INLINE float BankPass(const EqLive& s, EqHistory1& h, float x, int i, int j, int k) {
+  constexpr int kW = sizeof(V) / sizeof(float);
+  const V xv = V{} + x;
+  const V xk = V{} + h.x[k];
+  h.x[i] = x;
+  V acc = {};
+  for (int b = 0; b < NL; b += kW) {
+    V y = Load<V>(s.alpha + b) * (xv - xk) + Load<V>(s.gamma + b) * Load<V>(h.y[j] + b) -
+          Load<V>(s.beta + b) * Load<V>(h.y[k] + b);
+    Store(h.y[i] + b, y);
+    acc += y * Load<V>(s.gain + b);
   }
-  float acc[8] = {};
-  for (int b = 0; b < W; b += 8)
-    for (int l = 0; l < 8; ++l) acc[l] += yi[b + l] * s.gain[b + l];
-  return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+  return HorizontalSum(acc);
+}
+
+template <bool kFma>
+SV_EQ_INLINE float ChainStep(float u, float grow, float part) {
+  if constexpr (kFma)
+    return __builtin_fmaf(u, grow, part);
+  else
+    return u * grow + part;
 }
 
 // The second pass of both channels. The input of band b is the running sum after bands
 // 0..b-1, so the bands form a chain: sum' = sum + gain y(sum) = sum x grow + part, where
 // part depends on the history only. The parts are computed for all bands at once, the
-// chain is two multiply-adds per band (both channels interleaved), and the band outputs
+// chain is one multiply-add per band (both channels interleaved), and the band outputs
 // are then computed from the stored inputs.
-template <int W>
-inline void SecondPass(EqLive& s, float out[2], int i, int j, int k) {
-  alignas(64) float part[2][W];
+template <typename V, int NL, bool kFma>
+SV_EQ_INLINE void SecondPass(EqLive& s, float out[2], int i, int j, int k) {
+  constexpr int kW = sizeof(V) / sizeof(float);
+  alignas(32) float part[2][NL];
   for (int c = 0; c < 2; ++c) {
-    const EqHistory& h = s.pass2[c];
-    for (int b = 0; b < W; ++b)
-      part[c][b] = s.gain[b] * ((s.gamma[b] * h.y[j][b] - s.beta[b] * h.y[k][b]) -
-                                s.alpha[b] * h.x[k][b]);
+    const EqHistory2& h = s.pass2[c];
+    for (int b = 0; b < NL; b += kW)
+      Store(part[c] + b,
+            Load<V>(s.gain + b) * ((Load<V>(s.gamma + b) * Load<V>(h.y[j] + b) -
+                                    Load<V>(s.beta + b) * Load<V>(h.y[k] + b)) -
+                                   Load<V>(s.alpha + b) * Load<V>(h.x[k] + b)));
   }
-  float* __restrict x0 = s.pass2[0].x[i];
-  float* __restrict x1 = s.pass2[1].x[i];
+  float* x0 = s.pass2[0].x[i];
+  float* x1 = s.pass2[1].x[i];
   float u0 = out[0];
   float u1 = out[1];
   for (int b = 0; b < s.nbands; ++b) {
     x0[b] = u0;
     x1[b] = u1;
-    u0 = u0 * s.grow[b] + part[0][b];
-    u1 = u1 * s.grow[b] + part[1][b];
+    u0 = ChainStep<kFma>(u0, s.grow[b], part[0][b]);
+    u1 = ChainStep<kFma>(u1, s.grow[b], part[1][b]);
   }
   out[0] = u0;
   out[1] = u1;
   for (int c = 0; c < 2; ++c) {
-    EqHistory& h = s.pass2[c];
-    float* __restrict yi = h.y[i];
-    const float* __restrict xi = h.x[i];
-    const float* __restrict xk = h.x[k];
-    const float* __restrict yj = h.y[j];
-    const float* __restrict yk = h.y[k];
-    for (int b = 0; b < W; ++b)
-      yi[b] = s.alpha[b] * (xi[b] - xk[b]) + s.gamma[b] * yj[b] - s.beta[b] * yk[b];
+    EqHistory2& h = s.pass2[c];
+    for (int b = 0; b < NL; b += kW)
+      Store(h.y[i] + b, Load<V>(s.alpha + b) * (Load<V>(h.x[i] + b) - Load<V>(h.x[k] + b)) +
+                            Load<V>(s.gamma + b) * Load<V>(h.y[j] + b) -
+                            Load<V>(s.beta + b) * Load<V>(h.y[k] + b));
   }
 }
 
-template <int W>
-void Filter(EqLive& s, int16_t* p, int frames, bool extra) {
+template <typename V, int NL, bool kFma>
+SV_EQ_INLINE void Filter(EqLive& s, int16_t* p, int frames, bool extra) {
   int i = s.i, j = s.j, k = s.k;
   for (int f = 0; f < frames; ++f, p += 2) {
     float out[2];
-    out[0] = BankPass<W>(s, s.pass1[0], p[0], i, j, k);
-    out[1] = BankPass<W>(s, s.pass1[1], p[1], i, j, k);
-    if (extra) SecondPass<W>(s, out, i, j, k);
-    p[0] = static_cast<int16_t>(RoundToSample(out[0] + static_cast<float>(p[0] >> 2)));
-    p[1] = static_cast<int16_t>(RoundToSample(out[1] + static_cast<float>(p[1] >> 2)));
+    out[0] = BankPass<V, NL>(s, s.pass1[0], p[0], i, j, k);
+    out[1] = BankPass<V, NL>(s, s.pass1[1], p[1], i, j, k);
+    if (extra) SecondPass<V, NL, kFma>(s, out, i, j, k);
+    p[0] = static_cast<int16_t>(RoundSample(out[0] + static_cast<float>(p[0] >> 2)));
+    p[1] = static_cast<int16_t>(RoundSample(out[1] + static_cast<float>(p[1] >> 2)));
     int next = i == 2 ? 0 : i + 1;
     k = j;
     j = i;
@@ -226,18 +275,38 @@ void Filter(EqLive& s, int16_t* p, int frames, bool extra) {
   s.k = k;
 }
 
+// 128-bit vectors: SSE2 on every x86-64, NEON on arm64.
+void FilterPortable(EqLive& s, int16_t* p, int frames, bool extra) {
+#if defined(__aarch64__)
+  constexpr bool kFma = true;  // every arm64 core has a fused multiply-add
+#else
+  constexpr bool kFma = false;
+#endif
+  if (s.nbands <= 16)
+    Filter<V4, 16, kFma>(s, p, frames, extra);
+  else
+    Filter<V4, 32, kFma>(s, p, frames, extra);
+}
+
+#if defined(__x86_64__)
+// The same with 256-bit vectors and fused multiply-adds, where the processor has them.
+__attribute__((target("avx2,fma"))) void FilterAvx2(EqLive& s, int16_t* p, int frames,
+                                                    bool extra) {
+  if (s.nbands <= 16)
+    Filter<V8, 16, true>(s, p, frames, extra);
+  else
+    Filter<V8, 32, true>(s, p, frames, extra);
+}
+
+bool HasAvx2Fma() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has && !g_portableonly.load(std::memory_order_relaxed);
+}
+#endif
+
 }  // namespace
 
-int RoundToSample(float value) {
-  // In [2^23, 2^24) a float holds exactly the integers, so adding the constant rounds
-  // (halves to even) and the bit patterns differ by the rounded value.
-  constexpr float kMagic = 16613376.0f;
-  float shifted = value + kMagic;
-  int32_t r = std::bit_cast<int32_t>(shifted) - std::bit_cast<int32_t>(kMagic);
-  if (r > 32767) return 32767;
-  if (r < -32768) return -32768;
-  return r;
-}
+int RoundToSample(float value) { return RoundSample(value); }
 
 double EqDbFromIndex(int v) { return v >= 0 && v <= 64 ? -16.0 + 0.5 * v : 0.0; }
 
@@ -307,12 +376,17 @@ int EqProcess(int16_t* block, int bytes) {
   if (block == nullptr || bytes < 4) return bytes;
   bool extra = g_extra.load(std::memory_order_relaxed) != 0;
   int frames = bytes / 4;
-  if (g_live.width <= 16)
-    Filter<16>(g_live, block, frames, extra);
-  else
-    Filter<32>(g_live, block, frames, extra);
+#if defined(__x86_64__)
+  if (HasAvx2Fma()) {
+    FilterAvx2(g_live, block, frames, extra);
+    return bytes;
+  }
+#endif
+  FilterPortable(g_live, block, frames, extra);
   return bytes;
 }
+
+void EqUsePortableKernelForTest(bool on) { g_portableonly.store(on); }
 
 float EqStagedGainForTest(int band) {
   std::lock_guard lock(g_eqmutex);

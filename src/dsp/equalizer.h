@@ -54,3 +54,5 @@ int RoundToSample(float value);
 
 // Test view: the staged gain of band (what the next block will use).
 float EqStagedGainForTest(int band);
+// Test hook: filter with the 128-bit kernel even where the 256-bit one could run.
+void EqUsePortableKernelForTest(bool on);

@@ -3,7 +3,7 @@
 // each block's bytes at that moment, as a real device would read them while playing.
 #pragma once
 
-#include <deque>
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +36,8 @@ class FakeSoundDevice final : public SoundDevice {
     std::lock_guard lock(mu_);
     if (!open_) return 99;
     if (failsubmit) return failsubmit;
-    queued_.push_back({index, data, bytes});
+    if (count_ == static_cast<int>(queue_.size())) return 98;
+    queue_[(head_ + count_++) % queue_.size()] = {index, data, bytes};
     if (autocomplete) ConsumeLocked();
     return 0;
   }
@@ -54,9 +55,8 @@ class FakeSoundDevice final : public SoundDevice {
   void Reset() override {
     std::lock_guard lock(mu_);
     ++resets_;
-    while (!queued_.empty()) {
-      int index = queued_.front().index;
-      queued_.pop_front();
+    while (count_ > 0) {
+      int index = Pop().index;
       ++discarded_;
       done_(index);
     }
@@ -72,7 +72,7 @@ class FakeSoundDevice final : public SoundDevice {
   // Plays the oldest queued block unless paused. False when nothing was played.
   bool CompleteOne() {
     std::lock_guard lock(mu_);
-    if (paused_ || queued_.empty()) return false;
+    if (paused_ || count_ == 0) return false;
     ConsumeLocked();
     return true;
   }
@@ -81,7 +81,7 @@ class FakeSoundDevice final : public SoundDevice {
   int closes() { std::lock_guard l(mu_); return closes_; }
   int rate() { std::lock_guard l(mu_); return rate_; }
   bool paused() { std::lock_guard l(mu_); return paused_; }
-  int queued() { std::lock_guard l(mu_); return static_cast<int>(queued_.size()); }
+  int queued() { std::lock_guard l(mu_); return count_; }
   int discarded() { std::lock_guard l(mu_); return discarded_; }
   std::vector<Block> played() { std::lock_guard l(mu_); return played_; }
   // The bytes of every played block, in order.
@@ -98,9 +98,15 @@ class FakeSoundDevice final : public SoundDevice {
     const uint8_t* data;
     uint32_t bytes;
   };
+  // The queue is a fixed ring, so submitting allocates nothing on the play thread.
+  Pending Pop() {
+    Pending p = queue_[head_];
+    head_ = (head_ + 1) % static_cast<int>(queue_.size());
+    --count_;
+    return p;
+  }
   void ConsumeLocked() {
-    Pending p = queued_.front();
-    queued_.pop_front();
+    Pending p = Pop();
     played_.push_back({p.index, std::vector<uint8_t>(p.data, p.data + p.bytes)});
     done_(p.index);
   }
@@ -110,6 +116,7 @@ class FakeSoundDevice final : public SoundDevice {
   bool open_ = false;
   bool paused_ = false;
   int opens_ = 0, closes_ = 0, rate_ = 0, resets_ = 0, discarded_ = 0;
-  std::deque<Pending> queued_;
+  std::array<Pending, 8> queue_{};
+  int head_ = 0, count_ = 0;
   std::vector<Block> played_;
 };

@@ -1,6 +1,6 @@
-// The output stage as a play thread sees it: buffers allocated, settings at neutral
-// values (full volume, full stereo, equalizer and effects off, sound device output),
-// a 44100 Hz stereo song, the fake sound device installed and the log in a fresh home.
+// The output stage as a play thread sees it: settings at neutral values (full volume,
+// full stereo, equalizer and effects off, sound device output), a 44100 Hz stereo song,
+// the log in a fresh home; for OutputTest also the buffers and the fake sound device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ inline void NewSong(int rate = 44100, int channels = 2) {
   g_stopall = 0;
 }
 
-class OutputTest : public ::testing::Test {
+// A song about to play: fresh screen model, the log in a fresh home, neutral settings.
+class SongTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
@@ -65,6 +66,24 @@ class OutputTest : public ::testing::Test {
     svLogSetPath(home_ / "svLog.txt");
     NeutralSettings();
     NewSong();
+  }
+
+  std::string Log() const {
+    std::ifstream in(home_ / "svLog.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+  TempHome home_;
+};
+
+// ... with the output buffers allocated and the fake device installed.
+class OutputTest : public SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
     g_sndpaused = 0;
     g_sndabortwait = 0;
     ASSERT_EQ(svAllocBuffers(), 0);
@@ -77,14 +96,5 @@ class OutputTest : public ::testing::Test {
     svFreeBuffers();
   }
 
-  std::string Log() const {
-    std::ifstream in(home_ / "svLog.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
-
-  TempHome home_;
   FakeSoundDevice dev_;
 };

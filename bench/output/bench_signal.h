@@ -1,0 +1,89 @@
+// Shared pieces of the output benchmarks: a music-like test signal, a preset with a
+// varied curve, and running a reference tool.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/player_state.h"
+#include "settings/settings_record.h"
+
+namespace bench {
+
+inline constexpr int kRate = 44100;
+
+// Stereo 16-bit PCM: three sines per channel and some noise, peaks near full scale.
+inline std::vector<int16_t> Music(int64_t frames) {
+  std::vector<int16_t> s(static_cast<size_t>(frames) * 2);
+  uint32_t noise = 1;
+  for (int64_t f = 0; f < frames; ++f) {
+    noise = noise * 1664525u + 1013904223u;
+    double t = double(f) / kRate;
+    double v = 9000 * std::sin(2 * M_PI * 110 * t) + 6000 * std::sin(2 * M_PI * 1320 * t) +
+               3000 * std::sin(2 * M_PI * 7040 * t) + double(int(noise >> 21) - 1024);
+    s[2 * f] = static_cast<int16_t>(v);
+    s[2 * f + 1] = static_cast<int16_t>(-0.8 * v + 2000 * std::sin(2 * M_PI * 55 * t));
+  }
+  return s;
+}
+
+// The settings of a song with the equalizer on, preset 0 with a varied curve.
+inline void EqualizerSettings(bool bands31, bool extra) {
+  g_sets = Settings{};
+  g_sets.volumeleft = g_sets.volumeright = 1000;
+  g_sets.stereowidth = 100;
+  g_sets.monomix = 50;
+  g_sets.logflags = 1;  // no log file
+  g_sets.eqflags = 1 | (bands31 ? 4 : 0) | (extra ? 8 : 0);
+  for (int s = 0; s < kEqBandCount; ++s)
+    g_sets.eqpresets[0].bands[s] = 32 + int(14 * std::sin(s * 0.4));
+  g_state.samplerate = kRate;
+  g_state.channels = 2;
+  g_state.stop = 0;
+}
+
+inline double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Runs a shell command; its wall time in seconds, or -1 when it failed.
+inline double TimeCommand(const std::string& cmd) {
+  auto start = std::chrono::steady_clock::now();
+  int rc = std::system(cmd.c_str());
+  double s = Seconds(std::chrono::steady_clock::now() - start);
+  if (rc != 0) {
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    return -1;
+  }
+  return s;
+}
+
+// Writes PCM to a raw file for the reference tools.
+inline bool WriteRaw(const std::string& path, const std::vector<int16_t>& pcm) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(pcm.data(), 2, pcm.size(), f) == pcm.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The ten-band graphic equalizer of the reference tools: one peaking filter per octave
+// from 31.25 Hz to 16 kHz, one octave wide, gains alternating around 0 dB.
+inline std::string TenEqualizers(const char* sep, const char* form) {
+  static const char* kCentres[10] = {"31", "62", "125", "250", "500",
+                                     "1000", "2000", "4000", "8000", "16000"};
+  std::string s;
+  for (int b = 0; b < 10; ++b) {
+    char one[96];
+    std::snprintf(one, sizeof one, form, kCentres[b], (b % 2) ? -4 : 5);
+    if (b) s += sep;
+    s += one;
+  }
+  return s;
+}
+
+}  // namespace bench
