@@ -232,6 +232,9 @@ int svFifoToOutput() {
 
 int svOutputFlush() {
   if (int32_t stop = g_stopall.load(); stop != 0) return stop;
+  // After a failed delivery nothing more is handed over: the play loop may already be
+  // closing the output on the GUI thread.
+  if (uint32_t stop = g_state.stop.load(); stop != 0) return static_cast<int>(stop);
   if (EffectsActive() && g_fxbuffer) {
     int produced = kFxBufferBytes;
     ApplyEffects(nullptr, 0, g_fxbuffer.get(), &produced);

@@ -229,19 +229,37 @@ TEST_F(FileOutputTest, FlacDecodesBitExactWithTheReferenceDecoder) {
 }
 
 // A failed open releases the encoder; otherwise every later FLAC song would fail.
-TEST_F(FileOutputTest, FailedFlacOpenLetsTheNextSongOpenOne) {
-  g_sets.output = kOutputFlac;
-  g_outputfilename = home_ / "missing-folder/a.flac";
-  EXPECT_EQ(svOutputOpen(), -1);
-  EXPECT_TRUE(Logged("OpenWriteFlac FLAC__stream_encoder_init_file failed"));
-  EXPECT_TRUE(Logged("svOutputOpen svOpenOutputFile failed"));
-  EXPECT_FALSE(FlacEncoderExists());
-  EXPECT_FALSE(svOutputFileIsOpen());
-  svOutputClose(0);
-  std::vector<uint8_t> pcm = Music(4410);
-  std::string flac = WriteSong(kOutputFlac, pcm, "b.flac");
+TEST_F(FileOutputTest, FailedEncoderOpenLetsTheNextSongOpenOne) {
+  struct Case {
+    int type;
+    const char* name;     // where the open fails
+    int rate;
+    const char* logged;
+    const char* check;    // the reference tool's test of the next song's file
+  };
+  const Case cases[] = {
+      {kOutputFlac, "missing-folder/a.flac", 44100,
+       "OpenWriteFlac FLAC__stream_encoder_init_file failed", "flac -t -s "},
+      // The encoder has no setup for 320 kbit/s at 8000 Hz.
+      {kOutputOgg, "a.ogg", 8000, "OpenWriteOgg vorbis_encode_init_vbr error=1", "ogginfo -q "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    g_sets.output = c.type;
+    g_sets.outputs[2].param1 = 13;
+    NewSong(c.rate);
+    g_outputfilename = home_ / c.name;
+    EXPECT_EQ(svOutputOpen(), -1);
+    EXPECT_TRUE(Logged(c.logged));
+    EXPECT_TRUE(Logged("svOutputOpen svOpenOutputFile failed"));
+    EXPECT_FALSE(FlacEncoderExists());
+    EXPECT_FALSE(svOutputFileIsOpen());
+    svOutputClose(0);
+    std::vector<uint8_t> pcm = Music(4410);
+    std::string next = WriteSong(c.type, pcm, "b");
+    EXPECT_NE(Shell(c.check + next + " && echo ok"), "");
+  }
   EXPECT_FALSE(Logged("already opened"));
-  EXPECT_NE(Shell("flac -t -s " + flac + " && echo ok"), "");
 }
 
 TEST_F(FileOutputTest, OggDecodesToTheRightLengthInStereoAndMono) {

@@ -225,6 +225,10 @@ TEST_F(OutputStageTest, RefusedBlockStopsTheSongAndIsNotLeftBusy) {
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
   for (auto& busy : g_sndbusy) EXPECT_EQ(busy.load(), 0);
   EXPECT_TRUE(Logged("waveWrite submit failed err=7"));
+  // The end of the song hands nothing more to the device that refused.
+  EXPECT_EQ(svOutputFlush(), int(g_state.stop.load()));
+  std::string log = Log();
+  EXPECT_EQ(log.find("waveWrite"), log.rfind("waveWrite")) << log;
   auto start = std::chrono::steady_clock::now();
   svOutputClose(1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
