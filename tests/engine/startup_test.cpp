@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/app_paths.h"
+#include "engine/player_state.h"
 #include "engine/startup.h"
 #include "platform/instances.h"
 #include "platform/log.h"
@@ -75,9 +76,14 @@ TEST_F(Startup, RecentListThatVanishedWarnsWithItsPath) {
   std::ofstream(home_ / "svsettings/svrecentlistname.txt") << missing << "\n";
   ASSERT_EQ(OnInit_(), 1);
   ASSERT_EQ(headless::Warnings().size(), 1u);
-  // Without the list layer the recent list cannot be read, so the first line is never
-  // reached: the warning says there is no list at all.
-  EXPECT_NE(headless::Warnings()[0].find("ong list"), std::string::npos);
+  EXPECT_EQ(headless::Warnings()[0],
+            "Songlist not found :\n\n'" + missing +
+                "'\n\nOpen a song list with the 'Open Song List' menu\nor\nMake one with the "
+                "'Make Song List' menu\nor\nDrop files on the Sonivar icon or window.");
+  // Startup goes on with the default settings, stopped.
+  EXPECT_TRUE(WindowExists(WINDOWMAIN));
+  EXPECT_EQ(headless::WindowTitle(WINDOWMAIN), "Sonivar   Stopped");
+  EXPECT_EQ(g_songlistpath[0], '\0');
 }
 
 TEST_F(Startup, SecondInstanceGetsItsOwnFolderAndTitle) {
