@@ -1,8 +1,22 @@
-// The main window.
+// The main window: the player's face. Six image push buttons, the position slider with
+// the A-B marks, the volume, mix and limiter sliders, the play-option checks, the
+// output and buffer-mode choosers, and the title bar that is the status line. It owns
+// the four one-shot timers through which the engine runs.
+//
+// Every control sits at a fixed place on one panel; only the position slider follows
+// the window's width. Handlers only pass the control's new value to the engine.
 #pragma once
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+
+#include "ui/controls/button_faces.h"
+
+class wxBoxSizer;
+class wxComboBox;
+class wxPanel;
+class FocusHolder;
+class ImageSlider;
 
 class MainFrame : public wxFrame {
  public:
@@ -14,10 +28,50 @@ class MainFrame : public wxFrame {
   wxTimer PlayClickTimer;   // id 73: simulated click on Play
   wxTimer StopClickTimer;   // id 74: simulated click on Stop
 
+  wxPanel* Panel() const { return panel_; }
+
+ protected:
+  // Every move or resize the program makes passes here: the move events it causes are
+  // not taken for the user's (they must not drag the child windows a second time).
+  void DoSetSize(int x, int y, int width, int height, int sizeflags) override;
+
  private:
-  void OnClose(wxCloseEvent& event);
+  void MakeControls();
+  void MakePushButtons();
+  void Layout_();
+
+  void OnCheck(wxCommandEvent& event);
+  void OnSlider(wxCommandEvent& event);
+  void OnPositionLetGo(wxMouseEvent& event);
+  void OnSpin(wxSpinEvent& event);
+  void OnCombo(wxCommandEvent& event);
+  void OnButton(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  bool AtScreenSize() const;
+  void FlipSizeSet();
+  void StoreRect(const wxPoint& pos);
+
+  wxPanel* panel_ = nullptr;
+  ImageSlider* position_ = nullptr;
+  wxComboBox* output_ = nullptr;
+  wxComboBox* buffermode_ = nullptr;
+  wxBoxSizer* outer_ = nullptr;
+  wxBoxSizer* inner_ = nullptr;
+  ButtonBackgrounds backgrounds_;
+  int cursorx_ = 2, cursory_ = 2;  // where the next push button goes
+  FocusHolder* focus_ = nullptr;   // takes the keyboard focus for the command keys
+
+  int placing_ = 0;          // inside a move or resize of the program's
+  bool echopending_ = false; // a program move whose move event has not come yet
+  bool flipping_ = false;    // resizing to the other size set
+  bool flipped_ = false;     // flipped; sizes at screen size are its own echoes
+  bool inplaystep_ = false;  // a step of the player runs (it may let events in)
 };
 
-// Creates, places and shows the main window in slot 0. Returns 0, or 1 (logged).
+// Creates, places and shows the main window in slot 0, then sets every control from the
+// settings. Returns 0.
 int MainFrameMake();

@@ -4,8 +4,48 @@
 
 #include "engine/app_paths.h"
 #include "engine/startup.h"
+#include "engine/transport.h"
+#include "settings/settings_record.h"
+#include "ui/access/wx_windows.h"
+#include "ui/controls/focus_holder.h"
+#include "ui/ui_ids.h"
 
 PlayerApp* g_app = nullptr;
+
+namespace {
+
+// The Equalizer window's preset-name field: its typing control.
+constexpr int kEqPresetName = 6101;
+
+// True when w is the window with the id or lies inside it.
+bool IsOrInside(wxWindow* w, int id, wxWindow* top) {
+  for (; w != nullptr && w != top; w = w->GetParent())
+    if (w->GetId() == id) return true;
+  return false;
+}
+
+// The window of the event: the window that got it, or null.
+wxWindow* EventWindow(wxEvent& event) { return dynamic_cast<wxWindow*>(event.GetEventObject()); }
+
+FocusHolder* FindFocusHolder(wxWindow* parent) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (auto* holder = dynamic_cast<FocusHolder*>(child)) return holder;
+    if (FocusHolder* inner = FindFocusHolder(child)) return inner;
+  }
+  return nullptr;
+}
+
+std::string g_abouttoolkit;
+
+}  // namespace
+
+const std::string& AboutToolkitText() {
+  if (g_abouttoolkit.empty())
+    g_abouttoolkit = wxString::Format(" wxWidgets-%d.%d.%d (as released)", wxMAJOR_VERSION,
+                                      wxMINOR_VERSION, wxRELEASE_NUMBER)
+                         .utf8_string();
+  return g_abouttoolkit;
+}
 
 bool PlayerApp::OnInit() {
   g_app = this;
@@ -16,17 +56,53 @@ bool PlayerApp::OnInit() {
   argv_.push_back(nullptr);
   g_argc = static_cast<int>(args_.size());
   g_argv = argv_.data();
-
-  // Events no window consumed reach the command layer, the focus rule and the wheel.
-  Bind(wxEVT_CHAR, &PlayerApp::OnKeyChar, this);
-  Bind(wxEVT_LEFT_UP, &PlayerApp::OnLeftUp, this);
-  Bind(wxEVT_MOUSEWHEEL, &PlayerApp::OnMouseWheel, this);
-
+  AboutToolkitText();
+  ConnectInputHandlers(this);
   return OnInit_() != 0;
 }
 
-// The key commands, the focus rule and the wheel volume arrive with their layers; the
-// events pass on unchanged until then.
+void PlayerApp::ConnectInputHandlers(wxApp* app) {
+  app->Bind(wxEVT_CHAR, &PlayerApp::OnKeyChar);
+  app->Bind(wxEVT_LEFT_UP, &PlayerApp::OnLeftUp);
+  app->Bind(wxEVT_MOUSEWHEEL, &PlayerApp::OnMouseWheel);
+}
+
+// The key commands arrive with the key bindings; characters pass on until then.
 void PlayerApp::OnKeyChar(wxKeyEvent& event) { event.Skip(); }
-void PlayerApp::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
-void PlayerApp::OnMouseWheel(wxMouseEvent& event) { event.Skip(); }
+
+void PlayerApp::OnLeftUp(wxMouseEvent& event) {
+  event.Skip();
+  wxWindow* w = EventWindow(event);
+  if (w == nullptr || svSetLoad(g_sets.usekeyboard) == 0) return;
+  struct Typing {
+    int window;
+    int id;
+  };
+  for (const Typing& t : {Typing{WINDOWEQ, kEqPresetName}, Typing{WINDOWLIST, ID_LISTCTRL}}) {
+    wxFrame* top = LiveWindow(t.window);
+    if (top == nullptr || wxGetTopLevelParent(w) != top) continue;
+    if (IsOrInside(w, t.id, top) || !IsOrInside(wxWindow::FindFocus(), t.id, top)) return;
+    if (FocusHolder* holder = FindFocusHolder(top)) {
+      holder->SetFocus();
+      event.Skip(false);
+    }
+    return;
+  }
+}
+
+void PlayerApp::OnMouseWheel(wxMouseEvent& event) {
+  wxWindow* w = EventWindow(event);
+  if (w != nullptr && svSetLoad(g_sets.usemousewheel) != 0 && event.GetWheelRotation() != 0) {
+    wxWindow* top = wxGetTopLevelParent(w);
+    bool volume = false;
+    for (int window : {WINDOWMAIN, WINDOWEQ, WINDOWFX})
+      if (top != nullptr && top == LiveWindow(window)) volume = true;
+    // Over the List window's list the wheel scrolls the list.
+    if (top != nullptr && top == LiveWindow(WINDOWLIST)) volume = !IsOrInside(w, ID_LISTCTRL, top);
+    if (volume) {
+      VolumeStepNotice(event.GetWheelRotation() > 0 ? 50 : -50);
+      return;
+    }
+  }
+  event.Skip();
+}

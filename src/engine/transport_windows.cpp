@@ -1,0 +1,113 @@
+#include "engine/transport_windows.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/text_format.h"
+#include "platform/file_utils.h"
+#include "platform/log.h"
+#include "settings/settings_record.h"
+#include "ui/access/widget_access.h"
+#include "ui/ui_ids.h"
+
+namespace {
+
+// One child window: its maker, its rectangle fields (two size sets), where the
+// settings remember it as open, its menu item and its main-window check (0: none).
+struct ChildWindow {
+  int window;
+  int (*make)();
+  const char* failure;  // logged when the maker fails
+  int32_t (Settings::*x)[2];
+  int32_t (Settings::*y)[2];
+  int32_t (Settings::*w)[2];
+  int32_t (Settings::*h)[2];
+  int32_t Settings::*flag;
+  int32_t bit;  // the bit of flag that says "open"
+  int menuitem;
+  int checkid;
+};
+
+const ChildWindow kList{WINDOWLIST, ListWindowMake, "DoWindowList ListWindowMake failed",
+                        &Settings::listx, &Settings::listy, &Settings::listw, &Settings::listh,
+                        &Settings::listflags, 1, MENU_SHOWLISTS, ID_LISTWINDOW};
+const ChildWindow kEq{WINDOWEQ, EqualizerWindowMake, "DoWindowEq EqualizerWindowMake failed",
+                      &Settings::eqx, &Settings::eqy, &Settings::eqw, &Settings::eqh,
+                      &Settings::eqflags, 2, MENU_SHOWEQ, ID_EQWINDOW};
+const ChildWindow kEffects{WINDOWFX, EffectsWindowMake, "DoWindowEffects EffectsWindowMake failed",
+                           &Settings::effx, &Settings::effy, &Settings::effw, &Settings::effh,
+                           &Settings::effectswindow, 1, MENU_SHOWEFFECTS, 0};
+
+int CurrentSet() { return g_sets.altsizes == 1 ? 1 : 0; }
+
+void Remember(const ChildWindow& c, bool open) {
+  int32_t& flags = g_sets.*c.flag;
+  svSetStore(flags, open ? svSetLoad(flags) | c.bit : svSetLoad(flags) & ~c.bit);
+  MenuCheck(MENU_SHOW, c.menuitem, open);
+  if (c.checkid != 0 && WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, c.checkid, open);
+}
+
+// Places window at its rectangle of the set in use and shows it with the main window.
+void PlaceAndShow(const ChildWindow& c, int window) {
+  const int set = CurrentSet();
+  WindowMove(window, (g_sets.*c.x)[set], (g_sets.*c.y)[set]);
+  WindowSetSize(window, (g_sets.*c.w)[set], (g_sets.*c.h)[set]);
+  if (WindowIsShown(WINDOWMAIN)) WindowShow(window);
+}
+
+// Shows or hides the window of c (window: c.window, or the File Output window's slot).
+// Returns 0, or 1 when the maker failed (logged).
+int ShowOrHide(const ChildWindow& c, int window, int show) {
+  if (show == 0) {
+    WindowClose(window);
+    Remember(c, false);
+    return 0;
+  }
+  if (!WindowExists(window) && (c.make() != 0 || !WindowExists(window))) {
+    svLog("%s", c.failure);
+    return 1;
+  }
+  Remember(c, true);
+  PlaceAndShow(c, window);
+  return 0;
+}
+
+}  // namespace
+
+void DoWindowList(int show) { ShowOrHide(kList, WINDOWLIST, show); }
+void DoWindowEq(int show) { ShowOrHide(kEq, WINDOWEQ, show); }
+void DoWindowEffects(int show) { ShowOrHide(kEffects, WINDOWFX, show); }
+
+void DoWindowFileOut(int show) {
+  const ChildWindow fileout{0,
+                            FileOutWindowMake,
+                            "DoWindowFileOut FileOutWindowMake failed",
+                            &Settings::foutx,
+                            &Settings::fouty,
+                            &Settings::foutw,
+                            &Settings::fouth,
+                            &Settings::fileoutwindow,
+                            1,
+                            MENU_SHOWFILEOUT,
+                            0};
+  // Every File Output window goes, its place kept for the next one.
+  const int set = CurrentSet();
+  for (int type = 1; type <= 4; ++type) {
+    const int window = WindowOutOfType(type);
+    if (!WindowExists(window)) continue;
+    int x, y, w, h;
+    if (WindowGetCoordinates(window, &x, &y, &w, &h) == 0) {
+      g_sets.foutx[set] = x, g_sets.fouty[set] = y, g_sets.foutw[set] = w, g_sets.fouth[set] = h;
+    }
+    WindowClose(window);
+  }
+  const int type = svSetLoad(g_sets.output);
+  if (type < 1 || type > 4 || show == 0) {
+    Remember(fileout, false);
+    return;
+  }
+  if (ShowOrHide(fileout, WindowOutOfType(type), 1) != 0) return;
+  const char* folder = g_sets.outputs[kOutputSlotOfType[type]].folder;
+  if (!svDirExists(folder))
+    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder).c_str());
+}
