@@ -151,13 +151,20 @@ void WatchSong() {
     if (++g_tick > 1) g_tick = 0;
     return;
   }
-  const int32_t position = g_state.position.load();
-  if (g_markaon.load() != 0 && g_marka.load() >= position)
-    SeekSong(g_marka.load());
-  else if (g_markbon.load() == 0 || g_markb.load() >= position)
-    g_seekbusy = 0;
-  else  // past the end mark: back to the start mark, or to the end of the song
-    SeekSong(g_abloop.load() != 0 ? g_marka.load() : g_state.duration.load());
+  // The marks are checked once the play thread has opened the song (its length is
+  // known): a seek asked for before would be refused and, with g_seekbusy set, not asked
+  // again until the next display tick, a second later.
+  if (g_state.duration.load() > 0) {
+    const int32_t position = g_state.position.load();
+    // Before the start mark: to the mark. At the mark itself (where a seek to it lands)
+    // nothing is done, or the same piece would be sought and played again.
+    if (g_markaon.load() != 0 && g_marka.load() > position)
+      SeekSong(g_marka.load());
+    else if (g_markbon.load() == 0 || g_markb.load() >= position)
+      g_seekbusy = 0;
+    else  // past the end mark: back to the start mark, or to the end of the song
+      SeekSong(g_abloop.load() != 0 ? g_marka.load() : g_state.duration.load());
+  }
   // Once a second: every tick at 1000 ms, every 10th while the end mark is on (100 ms).
   const int32_t period = g_markbon.load() != 0 ? 10 : 1;
   if (++g_tick >= period) {

@@ -44,12 +44,16 @@ inline constexpr int kRate = 44100;
 inline int16_t SongSample(int id, int64_t f) {
   return static_cast<int16_t>(id * 1000 + f % 500 + 1);
 }
+// The right sample of frame f: the frame's time in 10 ms steps, negated (never 0).
+inline int16_t TimeSample(int64_t f) { return static_cast<int16_t>(-(1 + (f / 441) % 30000)); }
+// The time in ms of a right sample made by TimeSample.
+inline int TimeOfSample(int16_t right) { return (-right - 1) * 10; }
 
 inline void PutLe(std::string& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-// A 16-bit stereo 44100 Hz WAV file of frames frames of song id (right = -left).
+// A 16-bit stereo 44100 Hz WAV file of frames frames of song id.
 inline void WriteWav(const std::string& path, int64_t frames, int id) {
   const uint32_t data = static_cast<uint32_t>(frames * 4);
   std::string out = "RIFF";
@@ -66,9 +70,8 @@ inline void WriteWav(const std::string& path, int64_t frames, int id) {
   PutLe(out, data, 4);
   out.reserve(out.size() + data);
   for (int64_t f = 0; f < frames; ++f) {
-    int16_t s = SongSample(id, f);
-    PutLe(out, static_cast<uint16_t>(s), 2);
-    PutLe(out, static_cast<uint16_t>(-s), 2);
+    PutLe(out, static_cast<uint16_t>(SongSample(id, f)), 2);
+    PutLe(out, static_cast<uint16_t>(TimeSample(f)), 2);
   }
   std::ofstream(path, std::ios::binary) << out;
 }
@@ -105,6 +108,34 @@ struct Session {
   bool finished = false;     // the player stopped (false: the driver gave up)
 };
 
+// The engine's flags and requests as at program start.
+inline void ResetEngine() {
+  g_playstate = kPlayStopped;
+  g_playing = 0;
+  g_paused = 0;
+  g_stopall = 0;
+  g_skip = 0;
+  g_jump = 0;
+  g_request = 0;
+  g_retrysong = -1;
+  g_cursong = -1;
+  g_keeploaded = 0;
+  g_quitafter = 0;
+  g_directback = 0;
+  g_directfwd = 0;
+  g_seekbusy = 0;
+  g_markaon = 0;
+  g_marka = 0;
+  g_markbon = 0;
+  g_markb = 100;
+  g_abloop = 0;
+  g_nloaded = 0;
+  g_curloaded = 0;
+  std::fill(std::begin(l_songsindex), std::end(l_songsindex), -1);
+  g_sndabortwait = 0;
+  g_songlistpath[0] = '\0';
+}
+
 // The started program with a song list of its own.
 class EngineTest : public ::testing::Test {
  protected:
@@ -128,33 +159,6 @@ class EngineTest : public ::testing::Test {
     svSoundDeviceUse(nullptr);
     g_songlistfile.reset();
     ResetEngine();
-  }
-
-  // The engine's flags and requests as at program start.
-  static void ResetEngine() {
-    g_playstate = kPlayStopped;
-    g_playing = 0;
-    g_paused = 0;
-    g_stopall = 0;
-    g_skip = 0;
-    g_jump = 0;
-    g_request = 0;
-    g_retrysong = -1;
-    g_cursong = -1;
-    g_keeploaded = 0;
-    g_quitafter = 0;
-    g_directback = 0;
-    g_directfwd = 0;
-    g_seekbusy = 0;
-    g_markaon = 0;
-    g_marka = 0;
-    g_markbon = 0;
-    g_markb = 100;
-    g_abloop = 0;
-    g_nloaded = 0;
-    g_curloaded = 0;
-    std::fill(std::begin(l_songsindex), std::end(l_songsindex), -1);
-    g_sndabortwait = 0;
   }
 
   std::string Home(const std::string& name) const { return home_ / name; }

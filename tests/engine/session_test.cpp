@@ -40,14 +40,14 @@ class PlaySession : public EngineTest {
     return out;
   }
 
-  // A device that plays one block a millisecond on a thread of its own, as a real one
-  // would, while the object lives.
+  // A device that plays one block every ms milliseconds on a thread of its own, as a
+  // real one would, while the object lives.
   class SlowDevice {
    public:
-    explicit SlowDevice(FakeSoundDevice& d) : thread_([this, &d] {
+    explicit SlowDevice(FakeSoundDevice& d, int ms = 1) : thread_([this, &d, ms] {
       while (!done_) {
         d.CompleteOne();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       }
     }) {}
     ~SlowDevice() {
@@ -249,6 +249,39 @@ TEST_F(PlaySession, GroupsOfWhatFitsThroughTheWavWriter) {
     EXPECT_TRUE(std::equal(in.begin() + 44, in.end(), out.end() - (in.size() - 44)))
         << written[i];
   }
+}
+
+// The A-B marks: playing jumps to the start mark and ends at the end mark.
+TEST_F(PlaySession, MarksBoundWhatIsPlayed) {
+  UseList(MakeSongs(1, 20 * kRate));
+  device_.autocomplete = false;
+  g_markaon = 1;
+  g_marka = 5000;
+  g_markbon = 1;
+  g_markb = 7000;
+  Session s;
+  {
+    SlowDevice slow(device_, 3);
+    s = Play();
+  }
+  ASSERT_TRUE(s.finished);
+  std::vector<uint8_t> stream = device_.stream();
+  int64_t before = 0;  // frames from before the start mark
+  int latest = 0;
+  std::set<int> slots;  // 10 ms slots of the song that were played
+  for (std::size_t i = 0; i + 3 < stream.size(); i += 4) {
+    int t = TimeOfSample(static_cast<int16_t>(stream[i + 2] | stream[i + 3] << 8));
+    before += t < 5000;
+    latest = std::max(latest, t);
+    slots.insert(t / 10);
+  }
+  // Only what the play thread decoded before it saw the seek comes from before the mark:
+  // about the blocks it could queue.
+  EXPECT_LE(before, (kSndBlockCount + 2) * kSndBlockFrames);
+  for (int t = 5000; t < 7000; t += 10) ASSERT_TRUE(slots.count(t / 10)) << t;
+  // Past the end mark only what was decoded ahead of the position the engine saw.
+  EXPECT_GE(latest, 7000);
+  EXPECT_LT(latest, 11000);
 }
 
 // Each file writer gets its song, one file per song.
