@@ -249,6 +249,7 @@ void MainFrame::Layout_() {
   outer_->AddSpacer(64);
   outer_->Add(inner_, 0, wxEXPAND);
   inner_->AddSpacer(6);
+  position_->SetMinSize(wxSize(1, 20));
   inner_->Add(position_, 1, wxEXPAND);
   panel_->SetSizer(outer_);
 }
@@ -398,7 +399,10 @@ void MainFrame::FlipSizeSet() {
   if (IsMaximized()) Maximize(false);
   SetSize(g_sets.mainx[set], g_sets.mainy[set], g_sets.mainw[set], g_sets.mainh[set]);
   flipping_ = false;
-  flipped_ = true;
+  // Still at screen size (the desktop answers later, or the set's own rectangle is that
+  // large): the sizes reported until a smaller one comes are the flip's, not a new
+  // maximise.
+  flipped_ = AtScreenSize();
 }
 
 void MainFrame::OnSize(wxSizeEvent& event) {
