@@ -439,7 +439,7 @@ TEST_F(MainWindow, WheelStepsTheVolumeAndShowsItOnce) {
 TEST(MainWindowPlaying, PictureWhilePlayingAndCloseStopsFirst) {
   Home home;
   std::vector<std::string> songs = {home.Path("first song.wav"), home.Path("second song.aif")};
-  app_test::WriteWav(songs[0], 4 * app_test::kRate, 1);
+  app_test::WriteWav(songs[0], 8 * app_test::kRate, 1);
   app_test::WriteAif(songs[1], app_test::kRate, 2);
   StartedProgram program(songs);
   MainFrame* frame = StartedProgram::Frame();
@@ -454,6 +454,16 @@ TEST(MainWindowPlaying, PictureWhilePlayingAndCloseStopsFirst) {
   EXPECT_TRUE(frame->GetTitle().StartsWith("Sonivar svdrop"));
   EXPECT_FALSE(dynamic_cast<PushButton*>(Control(ID_PLAY))->IsEnabled());
   EXPECT_NE(dynamic_cast<wxStaticText*>(Control(ID_TIMETEXT))->GetLabelText(), "--:--:--.-");
+
+  // The slider let go during a pause: pause off takes the song there.
+  ASSERT_TRUE(gui::PumpUntil([] { return g_state.position.load() > 2500; }, 10000));
+  TogglePause();
+  EXPECT_EQ(g_paused.load(), 1);
+  EXPECT_TRUE(dynamic_cast<PushButton*>(Control(ID_PAUSE))->IsForcedDown());
+  PositionSliderRelease(50);  // 0.4 s into the song
+  TogglePause();
+  EXPECT_FALSE(dynamic_cast<PushButton*>(Control(ID_PAUSE))->IsForcedDown());
+  EXPECT_TRUE(gui::PumpUntil([] { return g_state.position.load() < 1500; }, 5000));
 
   // Closing while playing stops first: the window stays until the play thread has ended.
   WindowClose(WINDOWMAIN);
