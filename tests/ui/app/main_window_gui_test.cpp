@@ -476,4 +476,43 @@ TEST(MainWindowPlaying, PictureWhilePlayingAndCloseStopsFirst) {
   EXPECT_EQ(g_state.thread, nullptr);
 }
 
+// Stopped, "wav file" chosen and Play pressed: the next song goes into the file output
+// folder (Single Play came on with the choice), its samples unchanged with the equalizer
+// off.
+TEST(MainWindowPlaying, WavFileOutputWritesTheNextSong) {
+  Home home;
+  std::vector<std::string> songs = {home.Path("one.wav"), home.Path("two.aif")};
+  app_test::WriteWav(songs[0], 8 * app_test::kRate, 1);
+  const int64_t frames = app_test::kRate / 2;
+  app_test::WriteAif(songs[1], frames, 2);
+  StartedProgram program(songs);
+  ASSERT_NE(StartedProgram::Frame(), nullptr);
+  ASSERT_TRUE(gui::PumpUntil([] { return g_state.position.load() > 0; }, 10000));
+  PushButtonSimulateClick(WINDOWMAIN, ID_STOP);
+  ASSERT_TRUE(gui::PumpUntil([] { return g_playstate == kPlayStopped; }, 10000));
+
+  g_sets.eqflags = 0;
+  auto* output = dynamic_cast<wxComboBox*>(Control(ID_OUTPUT));
+  ASSERT_TRUE(output->IsEnabled());
+  output->SetSelection(3);
+  wxCommandEvent chosen(wxEVT_COMBOBOX, ID_OUTPUT);
+  chosen.SetEventObject(output);
+  output->GetEventHandler()->ProcessEvent(chosen);
+  ASSERT_EQ(g_sets.singleplay, 1);
+  PushButtonSimulateClick(WINDOWMAIN, ID_PLAY);
+  ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0; }, 5000));
+  ASSERT_TRUE(gui::PumpUntil([] { return g_playstate == kPlayStopped; }, 10000));
+
+  const std::string written = g_fileoutdir + "/two.aif.wav";
+  const std::vector<unsigned char> file = app_test::ReadBytes(written);
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(44 + frames * 4)) << written;
+  for (int64_t f = 0; f < frames; ++f) {
+    const std::size_t at = static_cast<std::size_t>(44 + f * 4);
+    const int16_t left = static_cast<int16_t>(file[at] | file[at + 1] << 8);
+    const int16_t right = static_cast<int16_t>(file[at + 2] | file[at + 3] << 8);
+    ASSERT_EQ(left, app_test::SongSample(2, f)) << f;
+    ASSERT_EQ(right, -app_test::SongSample(2, f)) << f;
+  }
+}
+
 }  // namespace
