@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "engine/app_paths.h"
 #include "engine/next_song.h"
+#include "engine/page_mapper.h"
 #include "engine/player_state.h"
 #include "engine/status.h"
 #include "engine/text_format.h"
@@ -34,6 +37,9 @@ struct FreeDeleter {
 std::unique_ptr<unsigned char, FreeDeleter> g_songmem;
 int64_t g_songmemsize = 0;
 int32_t g_songmemmb = 0;  // buffer size setting the memory was taken for
+// Maps the song memory's pages ahead of the fill; declared after the memory, so that
+// at exit it stops before the memory goes.
+PageMapper g_pagemapper;
 std::string g_vdisktmpdir;
 
 // The size of an open file, or -1.
@@ -41,6 +47,34 @@ int64_t OpenFileSize(FILE* f) {
   struct stat st {};
   if (fstat(fileno(f), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+// Asks the kernel to start reading the head of the file at path, so that its reads are
+// under way while the song before it is read. Only a hint: failures are ignored.
+void PrefetchFile(const std::string& path) {
+  constexpr off_t kPrefetchBytes = 8 << 20;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  posix_fadvise(fd, 0, kPrefetchBytes, POSIX_FADV_WILLNEED);
+  close(fd);
+}
+
+// The song that the next GetNextSong is likely to choose after index, going through
+// the list in order; -1 when that cannot be told without choosing (Random, a request)
+// or the list ends.
+int32_t LikelyNext(int32_t index, const std::vector<uint16_t>& marks) {
+  if (g_sets.random != 0 || g_request >= 2) return -1;
+  int32_t next = std::max(index + 1, 0);
+  if (g_sets.repeatplayed == 0)
+    while (next < g_nsongs && marks[static_cast<std::size_t>(next)] != 0) ++next;
+  return next < g_nsongs ? next : -1;
+}
+
+// The fill will write the song memory up to dest + bytes: its pages are mapped ahead.
+void WantSongMemPages(const unsigned char* dest, int64_t bytes) {
+  const auto base = reinterpret_cast<uintptr_t>(g_songmem.get());
+  const auto at = reinterpret_cast<uintptr_t>(dest);
+  if (base != 0 && at >= base) g_pagemapper.Want(static_cast<int64_t>(at - base) + bytes);
 }
 
 // True when something of that name exists (a file, a folder, a dangling link).
@@ -95,7 +129,7 @@ class ListSongs {
   FILE* f_;
   long pos_ = 0;
   bool end_ = false;
-  std::vector<std::string> songs_;
+  std::deque<std::string> songs_;  // grows at its end: the paths handed out stay put
   std::string last_;
 };
 
@@ -114,6 +148,7 @@ bool PrepareFill(int mode, int64_t* room) {
       std::fill(std::begin(g_songmemptr), std::end(g_songmemptr), nullptr);
       g_songmemptr[0] = g_songmem.get();
       *room = g_songmemsize;
+      g_pagemapper.Want(0);
       return true;
     case kBufferVirtualDisk: {
       *room = int64_t{g_sets.buffersize} * kMegabyte;
@@ -198,16 +233,22 @@ int GetSongMem() {
   // A block of that size is already taken: it serves again, its pages already mapped.
   if (g_songmem && g_songmemsize == size) return 0;
   FreeSongMem();
-  g_songmem.reset(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(size))));
+  // Page-aligned, so that its pages can be mapped ahead of the fill in whole steps.
+  const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+  g_songmem.reset(static_cast<unsigned char*>(
+      std::aligned_alloc(static_cast<std::size_t>(page),
+                         static_cast<std::size_t>((size + page - 1) / page * page))));
   if (!g_songmem) {
     svLog("GetSongMem SVMALLOC failed for %lld bytes", static_cast<long long>(size));
     return 1;
   }
   g_songmemsize = size;
+  g_pagemapper.Start(g_songmem.get(), size);
   return 0;
 }
 
 void FreeSongMem() {
+  g_pagemapper.Stop();
   g_songmem.reset();
   g_songmemsize = 0;
   std::fill(std::begin(g_songmemptr), std::end(g_songmemptr), nullptr);
@@ -264,6 +305,12 @@ int FillSongBuffer(int mode) {
       return AbortFill();
     }
     std::snprintf(g_loadedpaths[i], kPathCapacity, "%s", path->c_str());
+    if (mode != kBufferDirect && i + 1 < kMaxLoaded) {
+      const int32_t next = LikelyNext(index, marks);
+      if (const std::string* nextpath = next >= 0 ? songs.Find(next) : nullptr;
+          nextpath != nullptr && HasAudioExtension(nextpath->c_str()))
+        PrefetchFile(*nextpath);
+    }
     char* name = g_loadednames[i];
     size = 0;
     int res = 0;
@@ -354,11 +401,24 @@ int FileToMem(const char* path, unsigned char* dest, int64_t room, int64_t* size
     if (size != nullptr) *size = filesize;
     return kDoesNotFit;
   }
-  // Straight from the file into the song memory, no stdio buffer in between.
+  // Straight from the file into the song memory, no stdio buffer in between. The whole
+  // file is asked for at once, so the disk has the reads queued; while they run, the
+  // pages of the song memory that will hold the song are mapped (the first fill of a
+  // new song memory would otherwise take a page fault every 4 KiB inside the reads).
+  // The file is taken in pieces that the kernel's readahead keeps ahead of.
   std::setvbuf(f.get(), nullptr, _IONBF, 0);
   posix_fadvise(fileno(f.get()), 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::size_t got = std::fread(dest, 1, static_cast<std::size_t>(filesize), f.get());
-  if (static_cast<int64_t>(got) != filesize) {
+  posix_fadvise(fileno(f.get()), 0, 0, POSIX_FADV_WILLNEED);
+  WantSongMemPages(dest, filesize);
+  constexpr int64_t kPiece = 1 << 20;
+  int64_t got = 0;
+  while (got < filesize) {
+    std::size_t want = static_cast<std::size_t>(std::min(kPiece, filesize - got));
+    std::size_t n = std::fread(dest + got, 1, want, f.get());
+    got += static_cast<int64_t>(n);
+    if (n != want) break;
+  }
+  if (got != filesize) {
     svLog("FileToMem fread '%s' failed to read %lld bytes, ret=%lld", path,
           static_cast<long long>(filesize), static_cast<long long>(got));
     return 1;

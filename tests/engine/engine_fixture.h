@@ -1,7 +1,7 @@
 // Shared pieces of the engine tests: a started program in a fresh home folder with the
 // headless screen and the fake sound device, songs written as WAV files whose samples
-// tell which song they came from, song lists, the transport commands as the engine
-// sees them (flags and timers), and a driver that runs the play timer by hand.
+// tell which song and which moment of it they came from, song lists, and a driver that
+// runs the play timer by hand.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/startup.h"
+#include "engine/transport.h"
 #include "output/fake_sound_device.h"
 #include "output/sound_channel.h"
 #include "platform/locks.h"
@@ -222,23 +223,9 @@ class EngineTest : public ::testing::Test {
     return n;
   }
 
-  // The Play command as the engine sees it: a new session on the play timer.
-  static void PlayCommand() {
-    l_songsindex[0] = -1;
-    g_retrysong = -1;
-    TimerStartPlayLoop(100);
-  }
-  // The Stop command as the engine sees it.
-  static void StopCommand() {
-    g_paused = 0;
-    svSoundPause(0);
-    g_sndabortwait = 1;
-    g_stopall = 1;
-    g_playing = 0;
-    g_keeploaded = 0;
-    g_state.stop.fetch_or(kStopRequested);
-    g_request = 0;
-  }
+  // The transport commands, as the buttons give them.
+  static void PlayCommand() { OnButtonPlay(); }
+  static void StopCommand() { OnButtonStop(); }
 
   // Runs the play timer by hand until the player stops. each is called after every step
   // with the session so far. Gives up after limit steps.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/controls_busy.h"
+#include "engine/transport.h"
 #include "engine_fixture.h"
 #include "output/output.h"
 #include "settings/default_settings.h"
@@ -144,10 +145,7 @@ TEST_F(PlayLoopParts, ControlsBusyAndIdleSwitchTheSet) {
 TEST_F(PlayLoopParts, QuitAfterTheStopShutsDown) {
   UseList(MakeSongs(2));
   Session s = Play([](Session& s) {
-    if (s.started.size() == 1 && g_stopall == 0) {
-      StopCommand();
-      g_quitafter = 1;
-    }
+    if (s.started.size() == 1 && g_stopall == 0) DoQuit();
   });
   ASSERT_TRUE(s.finished);
   EXPECT_TRUE(svShutdownDone());
@@ -208,8 +206,7 @@ TEST_F(FirstList, FileArgumentsBecomeTheDropListAndPlay) {
   g_sets.eqflags = 0;
   g_sets.logflags = 0;
   g_sets.looplist = 0;  // once through, then stop
-  l_songsindex[0] = -1;
-  TimerStartPlayLoop(100);
+  OnButtonPlay();
   for (int step = 0; step < 10000 && headless::TakeTimer(TIMER_PLAYLOOP) >= 0; ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     OnTimerPlay();

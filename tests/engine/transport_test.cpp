@@ -12,6 +12,7 @@
 
 #include "engine/app_paths.h"
 #include "engine/displays.h"
+#include "engine/engine_fixture.h"
 #include "engine/player_display.h"
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
@@ -26,36 +27,18 @@
 namespace {
 
 // The player stopped at program start, with the main window and a list of ten songs.
+// The engine's flags are reset as the engine tests reset them; the program itself is
+// not started (nothing here needs more than the records and the headless screen).
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
     headless::SetWindow(WINDOWMAIN, true);
+    engine_test::ResetEngine();
     g_title = "Sonivar";
     std::snprintf(g_songlistpath, sizeof g_songlistpath, "/lists/test.svf");
     g_sets = Settings{};
     g_sets.buffersize = 16;
-    g_playstate = kPlayStopped;
-    g_playing = 0;
-    g_paused = 0;
-    g_stopall = 0;
-    g_skip = 0;
-    g_jump = 0;
-    g_request = 0;
-    g_retrysong = -1;
-    g_cursong = -1;
-    g_keeploaded = 0;
-    g_quitafter = 0;
-    g_directback = 0;
-    g_directfwd = 0;
-    g_seekbusy = 0;
-    g_markaon = 0;
-    g_marka = 0;
-    g_markbon = 0;
-    g_markb = 100;
-    g_abloop = 0;
-    g_nloaded = 0;
-    g_curloaded = 0;
     g_nsongs = 10;
     g_nplayed = 0;
     l_songrec.assign(10, 0);
@@ -67,7 +50,6 @@ class Transport : public ::testing::Test {
     g_slidervalue = 0;
     g_sliderseek = 0;
     g_titlerestore = 0;
-      g_sndabortwait = 0;
   }
   void TearDown() override {
     g_songlistpath[0] = '\0';
