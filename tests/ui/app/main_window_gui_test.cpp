@@ -3,6 +3,7 @@
 // child windows, closing while playing, the wheel, and a picture of it.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
@@ -433,6 +434,44 @@ TEST_F(MainWindow, WheelStepsTheVolumeAndShowsItOnce) {
   wheel(Control(ID_RANDOM), -120);
   EXPECT_EQ(g_sets.volumeleft, 1000);
   g_sets.usemousewheel = 1;
+}
+
+TEST_F(MainWindow, QuitButtonEndsTheRunWhenNothingPlays) {
+  ASSERT_NE(frame(), nullptr);
+  PushButtonSimulateClick(WINDOWMAIN, ID_QUIT);
+  EXPECT_TRUE(svShutdownDone());
+  EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWMAIN] == nullptr; }));
+}
+
+// A click in the List window away from its list, while the list has the focus, hands
+// the focus to the window's focus holder, so typed keys reach the commands; a click on
+// the list itself leaves it there.
+TEST_F(MainWindow, LeftUpMovesTheFocusOffTheTypingControl) {
+  gui::TestWindow list(WINDOWLIST, wxSize(300, 200));
+  auto* rows = new wxListCtrl(list.panel(), ID_LISTCTRL, wxPoint(0, 30), wxSize(200, 100),
+                              wxLC_REPORT);
+  auto* other = new wxStaticText(list.panel(), ID_VIEWSONGLIST, "Songs", wxPoint(210, 2));
+  auto* holder = new FocusHolder(list.panel());
+  list.Show();
+  auto leftup = [](wxWindow* w) {
+    wxMouseEvent event(wxEVT_LEFT_UP);
+    event.SetEventObject(w);
+    return w->GetEventHandler()->ProcessEvent(event);
+  };
+  rows->SetFocus();
+  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }, 1000));
+  leftup(rows);
+  EXPECT_EQ(wxWindow::FindFocus(), rows);
+  leftup(other);
+  EXPECT_TRUE(gui::PumpUntil([holder] { return wxWindow::FindFocus() == holder; }, 1000));
+  // With "Use Keyboard" off the focus stays where the user put it.
+  g_sets.usekeyboard = 0;
+  rows->SetFocus();
+  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }, 1000));
+  leftup(other);
+  gui::PumpFor(50);
+  EXPECT_EQ(wxWindow::FindFocus(), rows);
+  g_sets.usekeyboard = 1;
 }
 
 // A list of two songs: the window while the first one plays, written as a picture.
