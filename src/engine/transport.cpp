@@ -180,7 +180,10 @@ void OnButtonNext() { StepSong(true); }
 
 void DoQuit() {
   if (MainShown()) PushButtonDisable(WINDOWMAIN, ID_QUIT);
-  if (g_playing.load() != 0) {
+  // A session that is still winding down after Stop counts as playing: its step may be
+  // waiting for the play thread (letting this click in), and the shutdown must not pull
+  // the buffers from under it. The play loop runs the shutdown once it has stopped.
+  if (g_playing.load() != 0 || g_playstate != kPlayStopped) {
     g_sets.spindown = 0;
     g_quitafter = 1;
     OnButtonStop();  // the play loop runs the shutdown once the player has stopped

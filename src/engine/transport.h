@@ -26,8 +26,9 @@ void OnButtonPrevious();
 void OnButtonNext();
 
 // ---- Quit ---------------------------------------------------------------------------------
-// Quit: while playing, Spindown off, the shutdown waits for the player to stop (Stop);
-// otherwise the shutdown runs at once. The Quit button is disabled meanwhile.
+// Quit: while a play session runs (also one still stopping), Spindown off, and the
+// shutdown waits for the player to stop (Stop); otherwise the shutdown runs at once.
+// The Quit button is disabled meanwhile.
 void DoQuit();
 
 // ---- Audio CD -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/player_display.h"
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
+#include "engine/startup.h"
 #include "engine/transport.h"
 #include "engine/transport_settings.h"
 #include "output/sound_channel.h"
@@ -363,6 +364,23 @@ TEST_F(Transport, PauseSeeksOnlyWhenTheSliderMovedMeanwhile) {
   const std::vector<headless::Call> paints = headless::CallsNamed("PushButtonPaintDown");
   ASSERT_EQ(paints.size(), 2u);
   EXPECT_EQ(paints[0].id, ID_PAUSE);
+}
+
+TEST_F(Transport, QuitWhilePlayingOrStoppingWaitsForThePlayer) {
+  for (bool playing : {true, false}) {
+    SetUp();
+    SCOPED_TRACE(playing ? "playing" : "still stopping after Stop");
+    g_playing = playing ? 1 : 0;
+    g_playstate = kPlayPlaying;
+    g_sets.spindown = 1;
+    DoQuit();
+    EXPECT_EQ(g_quitafter, 1);
+    EXPECT_EQ(g_sets.spindown, 0);
+    EXPECT_EQ(g_stopall.load(), 1);
+    EXPECT_FALSE(svShutdownDone());
+    EXPECT_TRUE(headless::ControlEnabled(WINDOWMAIN, ID_QUIT));
+    EXPECT_EQ(headless::CallsNamed("PushButtonDisable").at(0).id, ID_QUIT);
+  }
 }
 
 // ---- Position slider ---------------------------------------------------------------------------------
