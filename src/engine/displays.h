@@ -1,9 +1,9 @@
 // Refreshing what the windows show after the song list or the settings changed.
 //
-// SHELL: these belong to the main window (RefreshAllControls), the List window's views
-// (ShowView), the transport displays (ResetPositionDisplay) and the sound stages
-// (ApplySoundSettings). Their owners replace these empty bodies; the callers in the
-// song-list and settings code stay as they are.
+// RefreshAllControls belongs to the main window (transport_refresh.cpp) and
+// ResetPositionDisplay to the player displays (player_display.cpp). SHELL: ShowView
+// (the List window's views) and ApplySoundSettings (the sound stages) are still empty
+// bodies (displays.cpp) until their owners replace them; the callers stay as they are.
 #pragma once
 
 // Every check, chooser, label and child window set again from g_sets.

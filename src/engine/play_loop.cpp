@@ -344,7 +344,10 @@ int PlayerStep() {
   return r;
 }
 
-void OnTimerPlay() {
+namespace {
+
+// One expiry of the play timer.
+void TimerStep() {
   if (g_playstate == kPlayStopped) {
     g_playstate = kPlayStarting;
     ControlsBusy();
@@ -371,4 +374,19 @@ void OnTimerPlay() {
   SetStatus("Stopped");
   g_request = 0;
   ControlsIdle();
+}
+
+}  // namespace
+
+void OnTimerPlay() {
+  // A step waits for the play thread with the toolkit running; a play timer armed
+  // meanwhile (Play pressed right after Stop) must not run a step inside the step.
+  static bool instep = false;
+  if (instep) {
+    TimerStartPlayLoop(100);
+    return;
+  }
+  instep = true;
+  TimerStep();
+  instep = false;
 }

@@ -23,7 +23,6 @@ inline constexpr char kTimeUnknown[] = "--:--:--.-";
 void ShowSongTitle();
 // Title mode 2: list name, song numbers and the time left of the song.
 void ShowNumbersTitle();
-// Slider at 0 and the position time unknown.
-void ResetPositionDisplay();
+// ResetPositionDisplay (displays.h): slider at 0 and the position time unknown.
 // Slider and position time from g_state; nothing while the duration is not known.
 void ShowPosition();

@@ -60,6 +60,20 @@ class PlaySession : public EngineTest {
     std::thread thread_;
   };
 
+  // A song longer than the block pool: its play thread cannot end before the device
+  // has played some of it.
+  static constexpr std::size_t kBlocksOfTheSong = kSndBlockCount + 4;
+  static constexpr int64_t kLongerThanThePool = kBlocksOfTheSong * kSndBlockFrames;
+
+  // Plays blocks of the song that has started until its play thread has ended: only the
+  // song's queued sound is left then.
+  void PlayUntilTheThreadEnds() {
+    while ((g_state.stop.load() & kStopThreadEnded) == 0) {
+      device_.CompleteOne();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   int TitlesWith(const std::string& text) const {
     int n = 0;
     for (const headless::Call& c : headless::CallsNamed("WindowSetTitle"))
@@ -169,22 +183,20 @@ TEST_F(PlaySession, LoopLoadedReplaysTheGroupWithoutAFill) {
 // device is emptied without playing it, and the play-out wait did not run into its
 // time limit.
 TEST_F(PlaySession, StopDuringThePlayOutOfTheLastSongEndsItAtOnce) {
-  UseList(MakeSongs(1, 4000));  // one block: the play thread never waits for the device
+  UseList(MakeSongs(1, kLongerThanThePool));
   device_.autocomplete = false;
   bool posted = false;
   Session s = Play([&](Session& s) {
     if (posted || s.started.empty()) return;
-    // Once the play thread is done, only the queued sound remains: Stop comes while the
-    // engine lets it play out.
-    while ((g_state.stop.load() & kStopThreadEnded) == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Only the queued sound is left: Stop comes while the engine lets it play out.
+    PlayUntilTheThreadEnds();
     PostToGui([] { StopCommand(); });
     posted = true;
   });
   ASSERT_TRUE(posted);
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(s.started, std::vector<int>{0});
-  EXPECT_TRUE(device_.played().empty());
+  EXPECT_LT(device_.played().size(), kBlocksOfTheSong);
   EXPECT_GE(device_.discarded(), 1);
   EXPECT_EQ(LogText().find("play-out"), std::string::npos) << LogText();
   EXPECT_TRUE(NewWarnings().empty());
@@ -200,6 +212,33 @@ TEST_F(PlaySession, StopBetweenSongsStartsNoOtherSong) {
   EXPECT_EQ(s.started, std::vector<int>{0});
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 0, 0}));
   EXPECT_EQ(StreamSongs(), std::vector<int>{0});
+}
+
+// The play timer firing while a step waits for the play thread (Play pressed right after
+// Stop) runs no step inside the step; it is armed again for later.
+TEST_F(PlaySession, PlayTimerDuringAWaitRunsNoNestedStep) {
+  UseList(MakeSongs(1, kLongerThanThePool));
+  device_.autocomplete = false;
+  bool posted = false;
+  int32_t statebefore = -1, stateafter = -1;
+  int armed = -1;
+  Session s = Play([&](Session& s) {
+    if (posted || s.started.empty()) return;
+    PlayUntilTheThreadEnds();
+    PostToGui([&] {
+      StopCommand();
+      statebefore = g_playstate;
+      OnTimerPlay();
+      stateafter = g_playstate;
+      armed = headless::TimerArmed(TIMER_PLAYLOOP);
+    });
+    posted = true;
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(statebefore, kPlayStartSong);  // the outer step is stopping the song
+  EXPECT_EQ(stateafter, statebefore);
+  EXPECT_EQ(armed, 100);
+  EXPECT_EQ(s.started, std::vector<int>{0});
 }
 
 // Stop in the middle of a group: the song is cut, the session ends, and the marks of
