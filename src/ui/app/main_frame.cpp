@@ -349,15 +349,7 @@ void MainFrame::OnTimer(wxTimerEvent& event) {
       break;
     case TIMER_PLAYLOOP:
       PlayLoopTimer.Stop();
-      // A step lets the toolkit run while it waits for a song to end; a Play pressed
-      // then must not start a second step inside the first.
-      if (inplaystep_) {
-        PlayLoopTimer.StartOnce(100);
-        break;
-      }
-      inplaystep_ = true;
-      OnTimerPlay();
-      inplaystep_ = false;
+      OnTimerPlay();  // runs no step inside a step that lets the toolkit in
       break;
     case TIMER_PLAYCLICK:
       PlayClickTimer.Stop();

@@ -69,7 +69,6 @@ class MainFrame : public wxFrame {
   bool echopending_ = false; // a program move whose move event has not come yet
   bool flipping_ = false;    // resizing to the other size set
   bool flipped_ = false;     // flipped; sizes at screen size are its own echoes
-  bool inplaystep_ = false;  // a step of the player runs (it may let events in)
 };
 
 // Creates, places and shows the main window in slot 0, then sets every control from the
