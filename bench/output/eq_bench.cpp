@@ -1,7 +1,7 @@
 // Equalizer speed on one core: a 10-minute stereo signal through EqProcess (31 bands,
-// "EqExtra" off and on, and 10 bands), and through sox applying ten equalizer filters
-// to the same signal in the same run. Prints each as a multiple of real time and the
-// ratios to sox.
+// "EqExtra" off and on, and 10 bands; the 256-bit kernel where the processor has it and
+// the 128-bit one), and through sox applying ten equalizer filters to the same signal in
+// the same run. Prints each as a multiple of real time and the ratios to sox.
 //
 //   sonivar_eq_bench [minutes]     (default 10)
 #include <unistd.h>
@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
   double off31 = EqRealtime(signal, true, false);
   double on31 = EqRealtime(signal, true, true);
   double off10 = EqRealtime(signal, false, false);
+  EqUsePortableKernelForTest(true);
+  double off31p = EqRealtime(signal, true, false);
+  double on31p = EqRealtime(signal, true, true);
+  EqUsePortableKernelForTest(false);
 
   char dir[] = "/tmp/sveqbench-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
@@ -68,6 +72,10 @@ int main(int argc, char** argv) {
               on31 / soxrt);
   std::printf("EqProcess 10 bands, EqExtra off: %8.1f x realtime  (%.2f x sox)\n", off10,
               off10 / soxrt);
+  std::printf("128-bit kernel, 31 bands, off:    %8.1f x realtime  (%.2f x sox)\n", off31p,
+              off31p / soxrt);
+  std::printf("128-bit kernel, 31 bands, on:     %8.1f x realtime  (%.2f x sox)\n", on31p,
+              on31p / soxrt);
   std::printf("sox, 10 equalizer filters:       %8.1f x realtime  (%.2f s; reading alone %.2f s)\n",
               soxrt, soxeq, soxread);
   std::printf("targets: 31 bands off >= 600 x: %s, on >= 150 x: %s\n",

@@ -70,8 +70,6 @@ int HandOver() {
 
 }  // namespace
 
-int svOutputType() { return OutputTarget(); }
-
 int svOutputOpen() {
   if (!g_fifo || !g_sndbuf[0]) {
     svLog("svOutputOpen output buffers not allocated");

@@ -7,9 +7,6 @@
 
 struct Fifo;
 
-// The output type the open song's output goes to (0 sound device, 1..4 a file), fixed
-// when the output is opened.
-int svOutputType();
 // Runs the effects stage when active, then svFifoWrite. Always 0.
 int WriteFiFo(Fifo* fifo, const uint8_t* data, int len);
 // Puts bytes into the fill buffer and hands every full block over; len 0 hands the
