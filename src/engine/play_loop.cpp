@@ -57,14 +57,14 @@ void FinishSong(bool playout) {
   g_state.thread = nullptr;
 }
 
-// Pause off, without the seek that the Pause command makes.
+// Pause off, without the seek that the Pause command makes. The button and the menu
+// item are touched only when pause was on (not at every song).
 void PauseOffNoSeek() {
-  g_paused = 0;
-  if (WindowExists(WINDOWMAIN)) {
+  if (g_paused.exchange(0) != 0 && WindowExists(WINDOWMAIN)) {
     PushButtonPaintUp(WINDOWMAIN, ID_PAUSE);
     MenuCheck(MENU_CONTROLS, MENU_PAUSE, 0);
   }
-  svSoundPause(0);
+  svSoundPause(0);  // a paused device runs again
 }
 
 // State 2: a loaded group begins.
