@@ -118,6 +118,9 @@ class Home {
 class StartedProgram {
  public:
   explicit StartedProgram(std::vector<std::string> items = {}) : items_(std::move(items)) {
+    // Test machines have no sound card: SDL plays in real time into nothing, unless
+    // the test chose a driver.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static bool connected = false;
     if (!connected) {
       connected = true;
