@@ -1,9 +1,8 @@
 #include "engine/transport.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"

@@ -4,14 +4,11 @@
 #include <algorithm>
 
 #include "dsp/channel_mode.h"
-#include "engine/displays.h"
 #include "engine/app_paths.h"
-#include "engine/song_buffer.h"
+#include "engine/displays.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
-#include "platform/log.h"
 #include "settings/settings_record.h"
-#include "settings/window_sizes.h"
 #include "ui/access/widget_access.h"
 #include "ui/ui_ids.h"
 
