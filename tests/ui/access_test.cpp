@@ -375,8 +375,8 @@ TEST_F(MenuTest, CheckEnableAndLabels) {
   LogWatch log;
   MenuCheck(MENU_FILE, MENU_RANDOM, 1);  // not in that menu
   MenuCheck(9, MENU_RANDOM, 1);
-  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"MenuCheck no item menu=0 item=31",
-                                                      "MenuCheck no item menu=9 item=31"}));
+  EXPECT_TRUE(log.Messages().empty());
+  EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, MENU_RANDOM), 0);
 }
 
 TEST_F(MenuTest, RecentRefreshRunsTheFillWhileTheMainWindowExists) {

@@ -31,14 +31,16 @@ wxFrame* WindowFor(const char* failure, int window) {
   return frame;
 }
 
-// The menu item of a menu of the main window's menu bar, or null (logged).
-wxMenuItem* MenuItemFor(const char* function, int menu, int item) {
+// The menu item of a menu of the main window's menu bar, or null. A missing bar, menu
+// or item is not an error: the engine addresses every item whether or not the bar and
+// that item exist, so logging here would fill the log (and trip its limits) from every
+// refresh.
+wxMenuItem* MenuItemFor(int menu, int item) {
   wxFrame* main = LiveWindow(WINDOWMAIN);
   wxMenuBar* bar = main != nullptr ? main->GetMenuBar() : nullptr;
   wxMenuItem* found = nullptr;
   if (bar != nullptr && menu >= 0 && menu < static_cast<int>(bar->GetMenuCount()))
     found = bar->GetMenu(menu)->FindItem(item);
-  if (found == nullptr) svLog("%s no item menu=%d item=%d", function, menu, item);
   return found;
 }
 
@@ -190,21 +192,21 @@ int MainWindowMake() {
 
 // ---- Menus -----------------------------------------------------------------------------------
 void MenuCheck(int menu, int item, int flag) {
-  wxMenuItem* it = MenuItemFor("MenuCheck", menu, item);
+  wxMenuItem* it = MenuItemFor(menu, item);
   if (it != nullptr && it->IsCheckable()) it->Check(flag != 0);
 }
 
 int MenuIsChecked(int menu, int item) {
-  wxMenuItem* it = MenuItemFor("MenuIsChecked", menu, item);
+  wxMenuItem* it = MenuItemFor(menu, item);
   return it != nullptr && it->IsCheckable() && it->IsChecked() ? 1 : 0;
 }
 
 void MenuEnable(int menu, int item) {
-  if (wxMenuItem* it = MenuItemFor("MenuEnable", menu, item)) it->Enable(true);
+  if (wxMenuItem* it = MenuItemFor(menu, item)) it->Enable(true);
 }
 
 void MenuDisable(int menu, int item) {
-  if (wxMenuItem* it = MenuItemFor("MenuDisable", menu, item)) it->Enable(false);
+  if (wxMenuItem* it = MenuItemFor(menu, item)) it->Enable(false);
 }
 
 void MenuSetLabel(int item, const char* text) {
