@@ -366,12 +366,12 @@ void EqSetExtra(int on) {
 
 int EqProcess(int16_t* block, int bytes) {
   if (g_pending.load(std::memory_order_acquire)) {
-    // A GUI update in progress is taken at the next block instead of waiting for it.
-    std::unique_lock lock(g_eqmutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-      g_pending.store(false, std::memory_order_relaxed);
-      TakeStaged(g_live);
-    }
+    // The GUI thread holds the lock only while it computes a few dozen gains, so waiting
+    // for it costs microseconds; skipping instead could filter the first block of a song
+    // with the last song's history and table.
+    std::lock_guard lock(g_eqmutex);
+    g_pending.store(false, std::memory_order_relaxed);
+    TakeStaged(g_live);
   }
   if (block == nullptr || bytes < 4) return bytes;
   bool extra = g_extra.load(std::memory_order_relaxed) != 0;

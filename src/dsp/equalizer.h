@@ -8,9 +8,9 @@
 //
 // Threads: EqProcess runs on the play thread. EqSetup, EqDoParamChange, EqSetGains,
 // EqSetBandGain and EqSetExtra may run on the GUI thread while a song plays. They stage
-// their results; EqProcess takes staged values (and a history reset request) at the
-// start of a block, so a block is never filtered half with old and half with new
-// parameters.
+// their results under a lock held only for the few microseconds of the computation;
+// EqProcess takes the staged values (and a history reset request) at the start of a
+// block, so a block is never filtered half with old and half with new parameters.
 #pragma once
 
 #include <cstdint>

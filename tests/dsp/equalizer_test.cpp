@@ -336,25 +336,29 @@ TEST_F(EqualizerTest, GuiChangesApplyToWholeBlocks) {
       std::this_thread::yield();
     }
   });
-  int as = 0, bs = 0;
-  for (size_t off = 0; off < in.size(); off += kFrames * 2) {
+  int as = 0, bs = 0, mixed = -1;
+  int worsta = 0, worstb = 0;
+  for (size_t off = 0; off < in.size() && mixed < 0; off += kFrames * 2) {
     std::vector<int16_t> got(in.begin() + long(off), in.begin() + long(off) + kFrames * 2);
     std::vector<int16_t> a = got, b = got;
     EqProcess(got.data(), kFrames * 4);
     refa.Process(a.data(), kFrames);
     refb.Process(b.data(), kFrames);
-    auto within1 = [&](const std::vector<int16_t>& want) {
-      for (size_t s = 0; s < got.size(); ++s)
-        if (std::abs(got[s] - want[s]) > 1) return false;
-      return true;
+    auto maxdiff = [&](const std::vector<int16_t>& want) {
+      int worst = 0;
+      for (size_t s = 0; s < got.size(); ++s) worst = std::max(worst, std::abs(got[s] - want[s]));
+      return worst;
     };
-    bool isa = within1(a), isb = within1(b);
-    ASSERT_TRUE(isa || isb) << "block at " << off << " mixes old and new gains";
-    as += isa;
-    bs += isb;
+    worsta = maxdiff(a);
+    worstb = maxdiff(b);
+    as += worsta <= 1;
+    bs += worstb <= 1;
+    if (worsta > 1 && worstb > 1) mixed = int(off / (kFrames * 2));
   }
   done = true;
   gui.join();
+  EXPECT_EQ(mixed, -1) << "this block mixes old and new gains; off by " << worsta << " and "
+                       << worstb;
   EXPECT_GT(as, 0);
   EXPECT_GT(bs, 0);
 }

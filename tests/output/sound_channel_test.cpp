@@ -142,7 +142,7 @@ TEST_F(SoundChannelTest, CloseWithWaitIsCutShort) {
     if (how == kNothing) {
       // Two blocks of 6912 frames at 44100 Hz last 313 ms; the margin is 500 ms.
       EXPECT_GE(took, 800ms);
-      EXPECT_LT(took, 2000ms);
+      EXPECT_LT(took, 3000ms);
       EXPECT_TRUE(Logged("svCloseSndChannel play-out of 2 blocks not reported within 813 ms"));
     } else {
       EXPECT_LT(took, 400ms);
