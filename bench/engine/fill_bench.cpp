@@ -1,7 +1,7 @@
 // Filling the song memory: a group of 128 songs read from disk by FillSongBuffer, next
 // to `cat` reading the same files into /dev/null in the same run, with a cold page
-// cache (each file's cached pages dropped before the run) and a warm one, best of three
-// runs each. Prints MB/s of both and the ratio fill / cat.
+// cache (each file's cached pages dropped before the run; best of three runs) and a warm
+// one (best of five). Prints MB/s of both and the ratio fill / cat.
 //
 //   sonivar_bench_fill [MB per song, default 4] [folder for the songs, default: a new
 //                      folder under the system's temporary folder]
@@ -95,9 +95,9 @@ double Time(const std::function<bool()>& fn) {
   return ok ? d.count() : -1.0;
 }
 
-double BestOfThree(const std::function<bool()>& fn) {
+double BestOfFive(const std::function<bool()>& fn) {
   double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     double t = Time(fn);
     if (t < 0) return t;
     if (t < best) best = t;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
               home.c_str());
   // Cold: every file's pages dropped before each run. A first fill runs on song memory
   // just taken, whose pages are not mapped yet; later fills reuse it (as the player does
-  // from group to group). Best of three runs each, taken in turn.
+  // from group to group). Runs of the three taken in turn.
   double catcold = 1e30, fillfirst = 1e30, fillcold = 1e30;
   bool ok = true;
   for (int run = 0; run < 3 && ok; ++run) {
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
   }
   // Warm: the files in the page cache.
   Fill();
-  double catwarm = BestOfThree([&] { return Cat(songs); });
-  double fillwarm = BestOfThree(Fill);
+  double catwarm = BestOfFive([&] { return Cat(songs); });
+  double fillwarm = BestOfFive(Fill);
   if (!ok || catwarm < 0 || fillwarm < 0) {
     std::fprintf(stderr, "a run failed (see %s/svLog.txt)\n", home.c_str());
     return 1;

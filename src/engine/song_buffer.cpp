@@ -49,10 +49,10 @@ int64_t OpenFileSize(FILE* f) {
   return static_cast<int64_t>(st.st_size);
 }
 
-// Asks the kernel to start reading the head of the file at path, so that its reads are
-// under way while the song before it is read. Only a hint: failures are ignored.
+// Asks the kernel to start reading the file at path (its first 64 MB), so that its reads
+// are under way while the song before it is read. Only a hint: failures are ignored.
 void PrefetchFile(const std::string& path) {
-  constexpr off_t kPrefetchBytes = 8 << 20;
+  constexpr off_t kPrefetchBytes = off_t{64} << 20;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   posix_fadvise(fd, 0, kPrefetchBytes, POSIX_FADV_WILLNEED);
@@ -280,7 +280,8 @@ int FillSongBuffer(int mode) {
   bool didnotfit = false;
   int64_t size = 0;
   while (i < g_nsongs && i < kMaxLoaded) {
-    svSleep(0);
+    // Between songs the toolkit runs its pending events, so that Stop is seen. (No
+    // giving up of the time slice as well: nothing else waits for this thread.)
     AppYield();
     if (g_stopall.load() != 0) return AbortFill();
     int rc = GetNextSong(&index, &marks);
