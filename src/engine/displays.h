@@ -1,9 +1,8 @@
 // Refreshing what the windows show after the song list or the settings changed.
 //
 // RefreshAllControls belongs to the main window (transport_refresh.cpp) and
-// ResetPositionDisplay to the player displays (player_display.cpp). SHELL: ShowView
-// (the List window's views) and ApplySoundSettings (the sound stages) are still empty
-// bodies (displays.cpp) until their owners replace them; the callers stay as they are.
+// ResetPositionDisplay to the player displays (player_display.cpp). ShowView is an empty
+// body until the List window exists.
 #pragma once
 
 // Every check, chooser, label and child window set again from g_sets.
