@@ -133,7 +133,8 @@ void DisplayTick() {
     g_sliderseek = 0;
     if (g_paused.load() == 0)
       SeekSong(static_cast<int32_t>(int64_t{g_state.duration.load()} * g_slidervalue / 1000));
-  } else if (g_paused.load() == 0) {
+  } else if (g_paused.load() == 0 && g_sliderdrag == 0) {
+    // While the user drags the slider its time text shows the time under the thumb.
     ShowPosition();
   }
   g_seekbusy = 0;
