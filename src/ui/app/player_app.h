@@ -15,7 +15,9 @@ class PlayerApp : public wxApp {
   // that no window consumed. (GUI tests connect them to their own application object.)
   static void ConnectInputHandlers(wxApp* app);
 
-  // Typed characters: the command layer (key bindings). Passed on for now.
+  // Typed characters in the main, List, Equalizer, Effects or Prompt Number window:
+  // with "Use Keyboard" on they go through the key dispatch of the command layer and
+  // are consumed when a command used them; otherwise they pass on.
   static void OnKeyChar(wxKeyEvent& event);
   // Left button released in the Equalizer or List window, away from the window's typing
   // control while that control has the focus: with "Use Keyboard" on, the focus goes

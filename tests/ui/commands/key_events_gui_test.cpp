@@ -1,0 +1,58 @@
+// Typed characters reach the commands through the application's key handler: only in
+// the program's command windows, only with "Use Keyboard" on, and consumed only when a
+// command used them.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <filesystem>
+
+#include "app/app_fixture.h"
+#include "engine/app_paths.h"
+#include "settings/settings_record.h"
+#include "ui/app/player_app.h"
+#include "ui/commands/key_bindings.h"
+
+namespace {
+
+// Sends one character event as the toolkit delivers it to window; true when the
+// handler passed it on.
+bool Type(wxWindow* window, int keycode, wxChar unicode) {
+  wxKeyEvent event(wxEVT_CHAR);
+  event.m_keyCode = keycode;
+  event.m_uniChar = unicode;
+  event.SetEventObject(window);
+  PlayerApp::OnKeyChar(event);
+  return event.GetSkipped();
+}
+
+TEST(KeyEvents, CharactersInTheMainWindowRunCommands) {
+  app_test::Home home;
+  app_test::StartedProgram program;
+  ASSERT_TRUE(program.ok());
+  // The first start wrote the factory key-bindings file.
+  EXPECT_TRUE(std::filesystem::is_regular_file(home.Path("svsettings/svkeybindings.txt")));
+  wxWindow* main = LiveWindow(WINDOWMAIN);
+  ASSERT_NE(main, nullptr);
+
+  g_sets.usekeyboard = 1;
+  const int random = g_sets.random;
+  EXPECT_FALSE(Type(main, 's', 's'));
+  EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
+  // A character no command uses, and an arrow without a List window, pass on.
+  EXPECT_TRUE(Type(main, '~', '~'));
+  EXPECT_TRUE(Type(main, WXK_UP, WXK_NONE));
+
+  g_sets.usekeyboard = 0;
+  EXPECT_TRUE(Type(main, 's', 's'));
+  EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
+
+  // A window that takes no commands keeps its characters.
+  g_sets.usekeyboard = 1;
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other");
+  EXPECT_TRUE(Type(other, 's', 's'));
+  EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
+  other->Destroy();
+  g_sets.random = random;
+}
+
+}  // namespace
