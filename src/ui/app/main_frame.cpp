@@ -24,6 +24,7 @@
 #include "ui/access/widget_access.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/file_drop_target.h"
+#include "ui/app/menu_bar.h"
 #include "ui/controls/arrow_spin.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/focus_holder.h"
@@ -106,13 +107,13 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
       PlayLoopTimer(this, TIMER_PLAYLOOP),
       PlayClickTimer(this, TIMER_PLAYCLICK),
       StopClickTimer(this, TIMER_STOPCLICK) {
-  // The menu bar comes with its own builder; the two Spindown items are grey from the
-  // start once it exists.
+  MenuBarMake(this);
   panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
   SetupPanel(panel_);
   MakeControls();
   Layout_();
+  // Spindown has no working part: its two items are grey from the start.
   if (wxMenuBar* bar = GetMenuBar()) {
     bar->Enable(MENU_SPINDOWN, false);
     bar->Enable(MENU_SPINDOWNNOW, false);
