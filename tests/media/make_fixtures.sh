@@ -136,10 +136,86 @@ lame --silent --decode "$work/sine_44100_1.mp3" "$work/dec.wav"
 ref_from "$work/dec.wav" "$work/sine_44100_1.mp3.ref.s32"
 record sine_44100_1.mp3 44100 1 0 lossy
 
+# More MPEG audio, each with its reference as lame (layer III) or ffmpeg (layer II)
+# decodes it: 30 s of sweeps (seeks, start marks, refills of the input buffer), VBR with
+# a Xing frame, MPEG-2 at 22050 Hz mono, layer II, a 150 KB ID3v2 tag in front and an
+# ID3v1 tag behind, and a full-scale square followed by a quiet sine (limiter).
+mp3_ref() {
+  lame --silent --decode "$work/$1" "$work/dec.wav"
+  ref_from "$work/dec.wav" "$work/$1.ref.s32"
+}
+"${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/sweep30.wav" synth 30 sine 100-4000 sine 3000-200 vol 0.5
+lame --silent -b 128 "$work/sweep30.wav" "$work/sweep30_44100_2.mp3"
+mp3_ref sweep30_44100_2.mp3
+record sweep30_44100_2.mp3 44100 2 0 lossy
+lame --silent -V 4 "$src" "$work/vbr_44100_2.mp3"
+mp3_ref vbr_44100_2.mp3
+record vbr_44100_2.mp3 44100 2 0 lossy
+"${SOX[@]}" -n -r 22050 -c 1 -b 16 "$work/sine22.wav" synth 1 sine 440 vol 0.5
+lame --silent -b 32 -m m "$work/sine22.wav" "$work/sine_22050_1.mp3"
+mp3_ref sine_22050_1.mp3
+record sine_22050_1.mp3 22050 1 0 lossy
+"${SOX[@]}" -n -r 32000 -c 2 -b 16 "$work/sine32.wav" synth 1 sine 440 sine 1000 vol 0.5
+"${FFMPEG[@]}" -i "$work/sine32.wav" -c:a mp2 -b:a 192k -f mp2 "$work/sine_32000_2.mp2"
+"${FFMPEG[@]}" -i "$work/sine_32000_2.mp2" -f s32le -c:a pcm_s32le "$work/sine_32000_2.mp2.ref.s32"
+record sine_32000_2.mp2 32000 2 0 lossy
+lame --silent -b 128 --tt "Tagged Title" --ta "Tag Artist" --add-id3v2 --pad-id3v2-size 150000 \
+  "$src" "$work/tagged_44100_2.mp3"
+mp3_ref tagged_44100_2.mp3
+record tagged_44100_2.mp3 44100 2 0 lossy
+"${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/loud.wav" synth 1 square 440 vol 1.0
+"${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/quiet.wav" synth 2 sine 440 vol 0.25
+"${SOX[@]}" "$work/loud.wav" "$work/quiet.wav" "$work/loudquiet.wav"
+lame --silent -b 192 "$work/loudquiet.wav" "$work/loudquiet_44100_2.mp3"
+mp3_ref loudquiet_44100_2.mp3
+record loudquiet_44100_2.mp3 44100 2 0 lossy
+rm -f "$work/sweep30.wav" "$work/sine22.wav" "$work/sine32.wav" "$work/loud.wav" \
+  "$work/quiet.wav" "$work/loudquiet.wav"
+
 oggenc -Q -q 4 -s 1 -o "$work/sine_44100_2.ogg" "$src"
 oggdec -Q -o "$work/dec.wav" "$work/sine_44100_2.ogg"
 ref_from "$work/dec.wav" "$work/sine_44100_2.ogg.ref.s32"
 record sine_44100_2.ogg 44100 2 0 lossy
+
+# flac_fixture NAME.flac WAV BITS CHANNELS RATE [FLAC OPTIONS]: FLAC of WAV, its
+# reference decoded by flac.
+flac_fixture() {
+  local name=$1 wav=$2 bits=$3 ch=$4 rate=$5
+  shift 5
+  flac --totally-silent -f "$@" -o "$work/$name" "$wav"
+  flac -s -f -d -o "$work/dec.wav" "$work/$name"
+  ref_from "$work/dec.wav" "$work/$name.ref.s32"
+  record "$name" "$rate" "$ch" "$bits" play
+}
+flac_fixture sine_s16_44100_1.flac "$work/sine_s16_44100_1.wav" 16 1 44100
+flac_fixture sine_s8_8000_1.flac "$work/sine_u8_8000_1.wav" 8 1 8000
+flac_fixture tones_s16_8000_6.flac "$work/tones_s16_8000_6.wav" 16 6 8000
+# Full-scale 24-bit squares: the dither to 16 bits meets both ends of the range.
+"${SOX[@]}" -n -r 24000 -c 2 -b 24 "$work/square.wav" synth 0.5 square 300 square 500 vol 1.0
+flac_fixture square_s24_24000_2.flac "$work/square.wav" 24 2 24000
+# A minute long, for seeks while the song plays.
+"${SOX[@]}" -n -r 8000 -c 1 -b 16 "$work/sweep60.wav" synth 60 sine 100-3000 vol 0.5
+flac_fixture sweep60_s16_8000_1.flac "$work/sweep60.wav" 16 1 8000
+
+# ogg_fixture NAME.ogg WAV CHANNELS RATE USE: Ogg Vorbis of WAV, its reference decoded
+# by oggdec.
+ogg_fixture() {
+  local name=$1 wav=$2 ch=$3 rate=$4 use=$5
+  oggenc -Q -q 2 -s 7 -o "$work/$name" "$wav"
+  oggdec -Q -o "$work/dec.wav" "$work/$name"
+  ref_from "$work/dec.wav" "$work/$name.ref.s32"
+  record "$name" "$rate" "$ch" 0 "$use"
+}
+ogg_fixture sine_44100_1.ogg "$work/sine_s16_44100_1.wav" 1 44100 lossy
+ogg_fixture sweep60_8000_1.ogg "$work/sweep60.wav" 1 8000 lossy
+ogg_fixture tones_8000_6.ogg "$work/tones_s16_8000_6.wav" 6 8000 refuse
+# Two logical streams one after the other (a chained file).
+oggenc -Q -q 2 -s 8 -o "$work/second.ogg" "$src"
+cat "$work/sine_44100_2.ogg" "$work/second.ogg" >"$work/chained_44100_2.ogg"
+oggdec -Q -o "$work/dec.wav" "$work/chained_44100_2.ogg"
+ref_from "$work/dec.wav" "$work/chained_44100_2.ogg.ref.s32"
+record chained_44100_2.ogg 44100 2 0 refuse
+rm -f "$work/square.wav" "$work/sweep60.wav" "$work/second.ogg"
 
 "${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -f adts -bitexact "$work/sine_44100_2.aac"
 faad -q -o "$work/dec.wav" "$work/sine_44100_2.aac" >/dev/null
