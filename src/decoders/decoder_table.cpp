@@ -2,7 +2,6 @@
 
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
-#include "decoders/mp3_play.h"
 #include "decoders/ogg_play.h"
 #include "engine/song_types.h"
 
@@ -12,13 +11,11 @@ constexpr DecoderEntry kAif = {svPlayAif, PlayThreadBody<svPlayAif>, AifSeekRequ
                                RepeatRule::kToStartMark};
 constexpr DecoderEntry kOgg = {svPlayOgg, PlayThreadBody<svPlayOgg>, OggSeekRequestMs,
                                RepeatRule::kToStartMark};
-constexpr DecoderEntry kMp3 = {svPlayMp3, PlayThreadBody<svPlayMp3>, Mp3SeekRequest,
-                               RepeatRule::kToStartMark};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the formats still to come have empty entries.
 constexpr DecoderEntry kDecoders[kSongTypeCount] = {
-    kMp3,  kMp3,  kMp3,   // .mp1 .mp2 .mp3
+    kNone, kNone, kNone,  // .mp1 .mp2 .mp3
     kOgg,                 // .ogg
     kNone,                // .wma
     kAif,  kAif,  kAif,   // .aif .aiff .wav
