@@ -3,6 +3,7 @@
 // command used them.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
@@ -52,6 +53,23 @@ TEST(KeyEvents, CharactersInTheMainWindowRunCommands) {
   EXPECT_TRUE(Type(other, 's', 's'));
   EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
   other->Destroy();
+  g_sets.random = random;
+}
+
+// A real keystroke on the main window reaches the command through the toolkit.
+TEST(KeyEvents, TypedKeyTogglesRandom) {
+  app_test::Home home;
+  app_test::StartedProgram program;
+  ASSERT_TRUE(program.ok());
+  wxWindow* main = LiveWindow(WINDOWMAIN);
+  ASSERT_NE(main, nullptr);
+  g_sets.usekeyboard = 1;
+  const int random = g_sets.random;
+  wxUIActionSimulator keys;
+  keys.MouseMove(main->GetScreenRect().GetPosition() + wxPoint(5, 5));  // no window manager:
+  gui::PumpFor(50);                                                      // keys follow the pointer
+  keys.Char('s');
+  EXPECT_TRUE(gui::PumpUntil([&] { return g_sets.random != random; }));
   g_sets.random = random;
 }
 
