@@ -250,4 +250,55 @@ TEST_F(KeyDispatchTest, BlankKeyBindingsAsksBeforeOverwriting) {
   EXPECT_TRUE(Logged("SaveKeyBindings blank file '" + g_keybindingspath + "'"));
 }
 
+TEST_F(KeyDispatchTest, WindowCommandsShowAndHideTheirWindow) {
+  struct Case {
+    int key;
+    int window;
+    const char* on;
+    const char* off;
+  };
+  const Case cases[] = {
+      {'q', WINDOWLIST, "key : List window on", "key : List window off"},
+      {'e', WINDOWEQ, "key : Equalizer window on", "key : Equalizer window off"},
+      {'f', WINDOWFX, "key : Effects window on", "key : Effects window off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on);
+    EXPECT_EQ(KeyDispatch(c.key), 0);
+    EXPECT_EQ(Title(), c.on);
+    EXPECT_TRUE(WindowExists(c.window));
+    EXPECT_EQ(KeyDispatch(c.key), 0);
+    EXPECT_EQ(Title(), c.off);
+    EXPECT_FALSE(WindowExists(c.window));
+  }
+}
+
+TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
+  auto anyopen = [] {
+    bool open = false;
+    for (int t = 1; t <= 4; ++t) open = open || WindowExists(WindowOutOfType(t));
+    return open;
+  };
+  WindowSetTitle(WINDOWMAIN, "Sonivar");
+  EXPECT_EQ(KeyDispatch('Y'), 0);  // sound device: nothing, not even a message
+  EXPECT_EQ(Title(), "Sonivar");
+  EXPECT_FALSE(anyopen());
+
+  g_sets.output = 3;
+  EXPECT_EQ(KeyDispatch('Y'), 0);
+  EXPECT_EQ(Title(), "key : FileOut window on");
+  EXPECT_TRUE(anyopen());
+  EXPECT_EQ(KeyDispatch('Y'), 0);
+  EXPECT_EQ(Title(), "key : FileOut window off");
+  EXPECT_FALSE(anyopen());
+}
+
+TEST_F(KeyDispatchTest, CommandsWithoutAnOperationOnlyLog) {
+  EXPECT_EQ(KeyDispatch('C'), 0);  // EqReset
+  EXPECT_TRUE(Logged("KeyNoAction EqReset not available"));
+  EXPECT_EQ(KeyDispatch('R'), 0);  // Pitch
+  EXPECT_TRUE(Logged("KeyNoAction Pitch not available"));
+  EXPECT_EQ(g_sets.effectflags, 0);
+}
+
 }  // namespace
