@@ -209,7 +209,7 @@ TEST_F(KeyDispatchTest, PlayIndexPromptSuspendsTheKeysUntilItCloses) {
   EXPECT_EQ(KeyDispatch('s'), 0);
 }
 
-TEST_F(KeyDispatchTest, ViewerCommandsOpenAndClose) {
+TEST_F(KeyDispatchTest, WindowAndViewerCommandsOpenAndClose) {
   struct Case {
     int key;
     int window;
@@ -217,6 +217,9 @@ TEST_F(KeyDispatchTest, ViewerCommandsOpenAndClose) {
     const char* off;
   };
   const Case cases[] = {
+      {'q', WINDOWLIST, "key : List window on", "key : List window off"},
+      {'e', WINDOWEQ, "key : Equalizer window on", "key : Equalizer window off"},
+      {'f', WINDOWFX, "key : Effects window on", "key : Effects window off"},
       {'h', WINDOWKEYS, "key : Key Bindings window on", "key : Key Bindings window off"},
       {'m', WINDOWABOUT, "key : About window on", "key : About window off"},
   };
@@ -248,29 +251,6 @@ TEST_F(KeyDispatchTest, BlankKeyBindingsAsksBeforeOverwriting) {
   for (const KeyBinding& b : g_keybindings) EXPECT_EQ(b.key, 0) << b.name;
   EXPECT_TRUE(WindowExists(WINDOWKEYS));
   EXPECT_TRUE(Logged("SaveKeyBindings blank file '" + g_keybindingspath + "'"));
-}
-
-TEST_F(KeyDispatchTest, WindowCommandsShowAndHideTheirWindow) {
-  struct Case {
-    int key;
-    int window;
-    const char* on;
-    const char* off;
-  };
-  const Case cases[] = {
-      {'q', WINDOWLIST, "key : List window on", "key : List window off"},
-      {'e', WINDOWEQ, "key : Equalizer window on", "key : Equalizer window off"},
-      {'f', WINDOWFX, "key : Effects window on", "key : Effects window off"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.on);
-    EXPECT_EQ(KeyDispatch(c.key), 0);
-    EXPECT_EQ(Title(), c.on);
-    EXPECT_TRUE(WindowExists(c.window));
-    EXPECT_EQ(KeyDispatch(c.key), 0);
-    EXPECT_EQ(Title(), c.off);
-    EXPECT_FALSE(WindowExists(c.window));
-  }
 }
 
 TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
