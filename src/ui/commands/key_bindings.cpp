@@ -89,12 +89,6 @@ void FactoryKeyBindings() {
   for (int i = 0; i < kKeyBindingCount; ++i) g_keybindings[i] = kFactoryKeyBindings[i];
 }
 
-std::string KeyBindingsFileText(const std::string& path) {
-  std::string text;
-  for (int i = 0; i < kKeyBindingCount; ++i) text += CommandText(i);
-  return text + PathLine(path) + kHelpText;
-}
-
 int SaveKeyBindings(int blank) {
   const std::string& path = g_keybindingspath;
   File f(std::fopen(path.c_str(), "wb"));

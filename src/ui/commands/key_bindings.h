@@ -40,8 +40,6 @@ int VerifyKeyBindings(int interactive);
 // Every printable character from '!' to '~' except the double quote that no command
 // is bound to, in code order.
 void UnusedKeys(std::string* text);
-// The file's whole text for the table as it is now, written to path.
-std::string KeyBindingsFileText(const std::string& path);
 
 // Key hints: the menu item labels, the six main-window button labels and the Effects
 // window's hint labels show the keys while "Use Keyboard" is on.
