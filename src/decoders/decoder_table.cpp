@@ -2,6 +2,7 @@
 
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
+#include "decoders/flac_play.h"
 #include "decoders/ogg_play.h"
 #include "engine/song_types.h"
 
@@ -11,6 +12,8 @@ constexpr DecoderEntry kAif = {svPlayAif, PlayThreadBody<svPlayAif>, AifSeekRequ
                                RepeatRule::kToStartMark};
 constexpr DecoderEntry kOgg = {svPlayOgg, PlayThreadBody<svPlayOgg>, OggSeekRequestMs,
                                RepeatRule::kToStartMark};
+constexpr DecoderEntry kFlac = {svPlayFlac, PlayThreadBody<svPlayFlac>, FlacSeekRequest,
+                                RepeatRule::kToStartMarkAt24k44k};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the formats still to come have empty entries.
@@ -21,7 +24,7 @@ constexpr DecoderEntry kDecoders[kSongTypeCount] = {
     kAif,  kAif,  kAif,   // .aif .aiff .wav
     kNone, kNone,         // .aac .m2a
     kNone, kNone,         // .m4a .mp4
-    kNone, kNone,         // .fla .flac
+    kFlac, kFlac,         // .fla .flac
     kNone, kNone, kNone,  // .svf .svs .m3u (not played)
     kNone,                // .cda
 };

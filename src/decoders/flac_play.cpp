@@ -1,0 +1,167 @@
+#include "decoders/flac_play.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <climits>
+
+#include "decoders/flac_file.h"
+#include "decoders/seek_requests.h"
+#include "platform/log.h"
+
+namespace {
+
+// The song the play thread has open: one at a time.
+FlacContext g_flacctxdata;
+// The play thread's context while a FLAC song is open, else nullptr.
+std::atomic<FlacContext*> g_flacctx{nullptr};
+// The dither records of a stereo pair, kept from song to song.
+FlacDither g_flacdither[2];
+
+// Reduces one sample of width bits (> 16) to 16 bits with noise-shaped dither.
+int16_t Dither(int64_t x, int bits, FlacDither& d) {
+  const int s = bits - 16;
+  const int64_t mask = (int64_t{1} << s) - 1;
+  const int64_t hi = (int64_t{1} << (bits - 1)) - 1;
+  const int64_t lo = -(int64_t{1} << (bits - 1));
+  int64_t a = x + d.e0 - d.e1 + d.e2;
+  d.e2 = d.e1;
+  d.e1 = d.e0 / 2;
+  uint32_t r = d.r * 1664525u + 1013904223u;
+  int64_t o = a + (int64_t{1} << (s - 1)) + (static_cast<int64_t>(r) & mask) -
+              (static_cast<int64_t>(d.r) & mask);
+  d.r = r;
+  // The clip keeps the result inside the 16-bit range: a full-scale sample plus its
+  // dither must not wrap round to the other end.
+  if (o > hi) {
+    o = hi;
+    if (a > hi) a = hi;
+  }
+  if (o < lo) {
+    o = lo;
+    if (a < lo) a = lo;
+  }
+  d.e0 = a - (o & ~mask);
+  return static_cast<int16_t>(o >> s);
+}
+
+class FlacDecoder final : public PlayDecoder {
+ public:
+  int Open() override {
+    FlacContext& ctx = g_flacctxdata;
+    ctx.path = g_state.path;
+    ctx.fromfile = g_state.fromfile;
+    if (FlacOpenFile(&ctx) != 0) return 1;
+    g_state.samplerate = ctx.samplerate;
+    g_state.duration = ctx.duration;
+    g_state.channels = ctx.channels == 1 ? 1 : 2;
+    g_state.position = 0;
+    written_ = 0;
+    g_flacctx = &ctx;
+    return 0;
+  }
+  void Close() override {
+    g_flacctx = nullptr;
+    FlacCloseFile(&g_flacctxdata);
+  }
+  bool ServeSeek() override {
+    int32_t ms = g_flacseek.load();
+    if (ms < 0) return false;
+    FlacContext& ctx = g_flacctxdata;
+    int32_t duration = ctx.duration;
+    int64_t target = 0;
+    if (duration > 0) {
+      double t = std::trunc(static_cast<double>(ctx.totalsamples) * ms / duration);
+      target = t >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(t);
+    }
+    if (ctx.totalsamples > 0 && target >= ctx.totalsamples) {
+      // At or past the end: libFLAC cannot seek there, so the stream ends here.
+      ctx.eof = 1;
+      FlacDropFrames(ctx, ctx.frames);
+      written_ = ctx.totalsamples;
+      g_flacseek = -1;
+      return true;
+    }
+    // libFLAC hands the frame it lands in, from the target on, to the write callback
+    // during the seek: the frames held before it are the ones to drop.
+    size_t before = ctx.frames;
+    if (!FLAC__stream_decoder_seek_absolute(ctx.decoder, static_cast<FLAC__uint64>(target))) {
+      // The request stays and is tried again on the next pass; a decoder left in its
+      // seek-error state is made ready for decoding first.
+      if (FLAC__stream_decoder_get_state(ctx.decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
+        FLAC__stream_decoder_flush(ctx.decoder);
+      return false;
+    }
+    ctx.eof = 0;
+    FlacDropFrames(ctx, before);
+    written_ = target;
+    g_flacseek = -1;
+    return true;
+  }
+  void RequestSeek(int32_t ms) override { g_flacseek = ms; }
+  void ClearSeek() override { g_flacseek = -1; }
+  DecodePass Decode() override {
+    FlacContext& ctx = g_flacctxdata;
+    if (ctx.eof != 0) return DecodePass::kEndOfStream;
+    FlacFill(ctx, kFlacChunkFrames);
+    if (ctx.frames == 0) {
+      ctx.eof = 1;
+      return DecodePass::kEndOfStream;
+    }
+    size_t n = std::min(ctx.frames, kFlacChunkFrames);
+    size_t count = FlacPack16(ctx.samples, n, ctx.channels, ctx.bitspersample, g_flacdither, chunk_);
+    FlacDropFrames(ctx, n);
+    g_state.channels = ctx.channels == 1 ? 1 : 2;
+    int len = static_cast<int>(count * sizeof(int16_t));
+    if (!WriteDecodedChunk("FlacDecodeStream", chunk_, len)) return DecodePass::kFailed;
+    written_ += static_cast<int64_t>(n);
+    return DecodePass::kGoOn;
+  }
+  int32_t Position() override {
+    const FlacContext& ctx = g_flacctxdata;
+    if (written_ >= ctx.totalsamples) return ctx.duration;
+    return static_cast<int32_t>(ScaleTime(written_, ctx.duration, ctx.totalsamples));
+  }
+
+ private:
+  int64_t written_ = 0;                      // frames handed over (or sought to)
+  int16_t chunk_[kFlacChunkFrames * 2] = {};  // one pass's 16-bit samples
+};
+
+}  // namespace
+
+void svPlayFlac() {
+  if (g_flacctx.load() != nullptr) {
+    svLog("svPlayFlac unclosed context");
+    return;
+  }
+  FlacDecoder decoder;
+  RunPlayLoop(decoder, PlayNames{"svPlayFlac", "FlacOpenFile"});
+}
+
+int32_t FlacSeekRequest(int32_t ms) {
+  int32_t pending = g_flacseek.load();
+  if (pending >= 0) return pending;
+  if (g_flacctx.load() == nullptr || ms < 0) return ms;
+  // Only a free slot takes the request; the play thread frees it after a seek.
+  if (!g_flacseek.compare_exchange_strong(pending, ms)) return pending;
+  return ms;
+}
+
+size_t FlacPack16(std::span<const int32_t> in, size_t frames, int channels, int bits,
+                  FlacDither (&dither)[2], int16_t* out) {
+  const size_t ch = static_cast<size_t>(channels);
+  const size_t keep = channels == 1 ? 1 : 2;
+  size_t k = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    for (size_t c = 0; c < keep; ++c) {
+      int32_t x = in[i * ch + c];
+      if (bits > 16)
+        out[k] = Dither(x, bits, dither[c]);
+      else
+        out[k] = static_cast<int16_t>(static_cast<uint32_t>(x) << (16 - bits));
+      ++k;
+    }
+  }
+  return k;
+}
