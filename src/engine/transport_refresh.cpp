@@ -10,6 +10,7 @@
 #include "engine/transport_windows.h"
 #include "settings/settings_record.h"
 #include "ui/access/widget_access.h"
+#include "ui/commands/key_bindings.h"
 #include "ui/ui_ids.h"
 
 namespace {
@@ -98,7 +99,8 @@ void RefreshAllControls() {
   DoWindowEq((s.eqflags & 2) != 0);
   DoWindowEffects(s.effectswindow != 0);
   DoWindowFileOut(s.fileoutwindow != 0);
-  // 9. The level displays.
+  // 9. The level displays, then the key hints on the menu and button labels.
   ShowLevels();
   SetLimiterLevel(s.limiterlevel);
+  KeyHints();
 }

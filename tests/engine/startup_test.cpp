@@ -53,6 +53,7 @@ TEST_F(Startup, FirstRunInEmptyHomeCreatesFoldersAndWarnsNoList) {
   ASSERT_EQ(OnInit_(), 1);
   for (const char* dir : {"svsettings", "svsonglists", "svfileout"})
     EXPECT_TRUE(fs::is_directory(home_ / dir)) << dir;
+  EXPECT_TRUE(fs::is_regular_file(home_ / "svsettings/svkeybindings.txt"));
   EXPECT_EQ(g_instance, 1);
   EXPECT_EQ(g_title, "Sonivar");
   EXPECT_EQ(g_settingsdir, home_ / "svsettings");

@@ -40,6 +40,10 @@ TEST(StartupGui, FirstStartShowsWindowAndClosingItShutsDown) {
   ASSERT_TRUE(WindowExists(WINDOWMAIN));
   EXPECT_TRUE(gui::PumpUntil([] { return WindowIsShown(WINDOWMAIN) == 1; }));
   EXPECT_TRUE(g_windows[WINDOWMAIN]->GetTitle().StartsWith("Sonivar"));
+  // The window is made with the key hints of the bindings file on its labels.
+  char label[64];
+  MenuGetLabel(MENU_STOP, label, sizeof label);
+  EXPECT_STREQ(label, "Stop 'v'");
   gui::SavePng(gui::Capture(g_windows[WINDOWMAIN]), "startup_main.png");
 
   // Closing the window runs the shutdown, which destroys the window.
