@@ -118,54 +118,25 @@ TEST_F(FlacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   const std::string cut = home_ / "cut.flac";  // the marker and half a STREAMINFO block
   WriteBytes(cut, std::string(flac.begin(), flac.begin() + 20));
   const std::string missing = home_ / "missing.fla";
-  struct Case {
-    std::string path;
-    int fromfile;
-    std::vector<std::string> log;  // before the open step's line
-  };
-  const std::vector<Case> cases = {
+  std::vector<Refused> cases = {
       {wavnamed, 1, {}}, {wavnamed, 0, {}}, {cut, 1, {}}, {cut, 0, {}}, {missing, 1, {}},
       {missing, 0, {"svCreateFile not loaded : '" + missing + "'"}},
   };
-  MediaFixture good = Media("sine_s16_44100_1.flac");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + (c.fromfile != 0 ? " from disk" : " from memory"));
-    svLogClear();
-    memory_ = std::make_unique<SongMemory>();
-    if (c.path != missing) memory_->AddFile(c.path);
-    memory_->AddFile(good.path());
-    int opens = dev_.opens();
-    Play(c.path, c.fromfile);
-    EXPECT_EQ(dev_.opens(), opens);
-    std::vector<std::string> want = c.log;
-    want.push_back("FlacOpenFile safe_decoder_init_ failed on '" + c.path + "'");
-    want.push_back("svPlayFlac FlacOpenFile failed on '" + c.path + "'");
-    EXPECT_EQ(LogMessages(), want);
-    EXPECT_EQ(FlacSeekRequest(0), 0);  // nothing open: not stored
-    EXPECT_EQ(g_flacseek.load(), -1);
-    size_t before = dev_.stream().size();
-    Play(good.path(), c.fromfile);
-    EXPECT_EQ(dev_.stream().size() - before, DeviceBytes(good).size());
+  for (Refused& c : cases) {
+    c.log.push_back("FlacOpenFile safe_decoder_init_ failed on '" + c.path + "'");
+    c.log.push_back("svPlayFlac FlacOpenFile failed on '" + c.path + "'");
   }
-  ExpectSlotsFree();
+  MediaFixture good = Media("sine_s16_44100_1.flac");
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), [] { return g_flacseek.load(); });
 }
 
 TEST_F(FlacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  dev_.failopen = 5;
-  Play(Media("sine_s16_44100_2.flac").path(), 0);
-  std::vector<std::string> log = LogMessages();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "svPlayFlac svOutputOpen failed");
-  EXPECT_TRUE(dev_.stream().empty());
-  ExpectSlotsFree();
+  ExpectOutputOpenFailureEnds(Media("sine_s16_44100_2.flac").path(), "svPlayFlac svOutputOpen failed");
 }
 
 // A second FLAC song started while one is open is not played.
 TEST_F(FlacPlayTest, ASecondSongWhileOneIsOpenIsNotPlayed) {
-  dev_.autocomplete = false;
-  Prepare(Media("sweep60_s16_8000_1.flac").path(), 1);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
+  StartHeld(Media("sweep60_s16_8000_1.flac").path(), 1);
   svPlayFlac();
   EXPECT_EQ(LogMessages(), std::vector<std::string>{"svPlayFlac unclosed context"});
   EXPECT_EQ(dev_.opens(), 1);
@@ -175,12 +146,9 @@ TEST_F(FlacPlayTest, ASecondSongWhileOneIsOpenIsNotPlayed) {
 // sample, a second request while the first is pending is ignored, and the rest of the
 // song follows from that sample with nothing in between.
 TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
-  dev_.autocomplete = false;
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
   ASSERT_EQ(f.frames, 480000);
-  Prepare(f.path(), 0);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
+  StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(FlacSeekRequest(-5), -5);
   EXPECT_EQ(g_flacseek.load(), -1);
@@ -204,11 +172,8 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
 // A seek to the end of the song (the play loop's jump past the end mark) ends the song;
 // with Repeat on it goes back to the start mark instead.
 TEST_F(FlacPlayTest, ASeekToTheEndEndsTheSong) {
-  dev_.autocomplete = false;
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
-  Prepare(f.path(), 1);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
+  StartHeld(f.path(), 1);
   EXPECT_EQ(FlacSeekRequest(60000), 60000);
   DrainUntilEnded();
   EXPECT_EQ(g_flacseek.load(), -1);
@@ -217,19 +182,9 @@ TEST_F(FlacPlayTest, ASeekToTheEndEndsTheSong) {
   EXPECT_TRUE(std::equal(got.begin(), got.end(), DeviceBytes(f).begin()));
 }
 
-// A stop while a seek is pending: the loop leaves at the stop check before carrying the
-// seek out, and the slot is cleared on the way out.
+// A stop with a seek pending clears the request.
 TEST_F(FlacPlayTest, StopWithASeekPendingClearsTheRequest) {
-  dev_.autocomplete = false;
-  Prepare(Media("sweep60_s16_8000_1.flac").path(), 1);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
-  EXPECT_EQ(FlacSeekRequest(45000), 45000);
-  g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-  svThreadJoin();
-  EXPECT_EQ(g_flacseek.load(), -1);
-  EXPECT_EQ(g_state.position.load(), 0);
+  ExpectStopClearsPendingSeek(Media("sweep60_s16_8000_1.flac").path(), 45000, [] { return g_flacseek.load(); });
   EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
@@ -246,26 +201,11 @@ TEST_F(FlacPlayTest, RepeatJumpsBackOnlyAt24000And44100Hz) {
                         Case{"sweep_s24_48000_2.flac", 0, -1}, Case{"sine_s8_8000_1.flac", 0, -1}}) {
     SCOPED_TRACE(std::string(c.file) + " mark " + std::to_string(c.marka));
     MediaFixture f = Media(c.file);
-    FakeSoundDevice dev;
-    dev.autocomplete = true;
-    svSoundDeviceUse(&dev);
-    g_abloop = 1;
-    g_marka = c.marka;
     g_flacseek = -1;
-    Prepare(f.path(), 1);
-    Start();
     std::vector<uint8_t> once = DeviceBytes(f);
-    if (c.from >= 0) {
-      ASSERT_TRUE(WaitUntil([&] { return dev.stream().size() > 4 * once.size(); }));
-      g_state.stop.fetch_or(kStopRequested);
-    }
-    svThreadJoin();
-    svOutputClose(0);
-    svSndChannelCloseAtExit();
-    svSoundDeviceUse(&dev_);
-
-    EXPECT_EQ(dev.opens(), 1);
-    std::vector<uint8_t> got = dev.stream();
+    int opens = 0;
+    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size(), &opens);
+    EXPECT_EQ(opens, 1);
     if (c.from < 0) {
       EXPECT_EQ(got.size(), once.size());
     } else if (f.bits <= 16) {

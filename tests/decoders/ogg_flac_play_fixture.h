@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,6 +108,91 @@ class PlayThreadTest : public OutputTest {
     ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded() && dev_.queued() == 0; }));
     svThreadJoin();
   }
+  // Starts path from disk and waits until the output holds a full block pool, so the
+  // song is held in its decode loop until the test completes blocks.
+  void StartHeld(const std::string& path, int fromfile) {
+    dev_.autocomplete = false;
+    Prepare(path, fromfile);
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
+  }
+  // Plays path from disk with Repeat on and start mark marka into a device of its own,
+  // until the device has received more than bytes or the thread ends; returns what the
+  // device received and in *opens how often it was opened.
+  std::vector<uint8_t> PlayRepeating(const std::string& path, int32_t marka, size_t bytes, int* opens) {
+    FakeSoundDevice dev;
+    dev.autocomplete = true;
+    svSoundDeviceUse(&dev);
+    g_abloop = 1;
+    g_marka = marka;
+    Prepare(path, 1);
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return dev.stream().size() > bytes || PlayThreadEnded(); }));
+    g_state.stop.fetch_or(kStopRequested);
+    svThreadJoin();
+    svOutputClose(0);
+    svSndChannelCloseAtExit();
+    svSoundDeviceUse(&dev_);
+    *opens = dev.opens();
+    return dev.stream();
+  }
+
+  // A song the player must refuse: its path, where it is read from, and the log lines.
+  struct Refused {
+    std::string path;
+    int fromfile;
+    std::vector<std::string> log;
+  };
+  // Plays each refused song (with the song memory holding it, if it exists, and good):
+  // exactly its log lines, no output opened, no seek request stored; then good plays
+  // from the same place and gives good_bytes.
+  void ExpectRefusedThenNextPlays(const std::vector<Refused>& cases, const std::string& good,
+                                  size_t good_bytes, const std::function<int64_t()>& slot) {
+    for (const Refused& c : cases) {
+      SCOPED_TRACE(c.path + (c.fromfile != 0 ? " from disk" : " from memory"));
+      svLogClear();
+      memory_ = std::make_unique<SongMemory>();
+      if (FILE* f = std::fopen(c.path.c_str(), "rb")) {
+        std::fclose(f);
+        memory_->AddFile(c.path);
+      }
+      memory_->AddFile(good);
+      int opens = dev_.opens();
+      Play(c.path, c.fromfile);
+      EXPECT_EQ(dev_.opens(), opens);
+      EXPECT_EQ(LogMessages(), c.log);
+      EXPECT_EQ(DecoderForType(g_state.type).seekrequest(0), 0);  // nothing open: not stored
+      EXPECT_EQ(slot(), -1);
+      size_t before = dev_.stream().size();
+      Play(good, c.fromfile);
+      EXPECT_EQ(dev_.stream().size() - before, good_bytes);
+    }
+    ExpectSlotsFree();
+  }
+  // An output that cannot be opened ends the song with the play function's line.
+  void ExpectOutputOpenFailureEnds(const std::string& path, const std::string& line) {
+    dev_.failopen = 5;
+    Play(path, 0);
+    std::vector<std::string> log = LogMessages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), line);
+    EXPECT_TRUE(dev_.stream().empty());
+    ExpectSlotsFree();
+  }
+  // A stop while a seek request to ms is pending: the loop leaves at the stop check
+  // before carrying the seek out, and the slot is cleared on the way out.
+  void ExpectStopClearsPendingSeek(const std::string& path, int32_t ms,
+                                   const std::function<int64_t()>& slot) {
+    StartHeld(path, 1);
+    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(ms), ms);
+    EXPECT_NE(slot(), -1);
+    g_state.stop.fetch_or(kStopRequested);
+    ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
+    svThreadJoin();
+    EXPECT_EQ(slot(), -1);
+    EXPECT_EQ(g_state.position.load(), 0);
+  }
+
   static void ExpectSlotsFree() {
     for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
   }

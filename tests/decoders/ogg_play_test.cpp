@@ -63,18 +63,13 @@ TEST_F(OggPlayTest, PlaysWhatOggdecDecodes) {
 // next song plays.
 TEST_F(OggPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   const std::string notogg = home_ / "notogg.ogg";
-  WriteBytes(notogg, std::string(ReadBytes(Media("sine_s16_44100_2.wav").path()).size(), 'x'));
+  WriteBytes(notogg, std::string(4096, 'x'));
   const std::string wavnamed = home_ / "wave.ogg";
   std::vector<unsigned char> wav = ReadBytes(Media("sine_s16_44100_1.wav").path());
   WriteBytes(wavnamed, std::string(wav.begin(), wav.end()));
   const std::string missing = home_ / "missing.ogg";
   const std::string notogg_line = "OggOpenFile input does not appear to be an Ogg bitstream.";
-  struct Case {
-    std::string path;
-    int fromfile;
-    std::vector<std::string> log;  // before the play function's own line
-  };
-  const std::vector<Case> cases = {
+  std::vector<Refused> cases = {
       {Media("tones_8000_6.ogg").path(), 1, {}},     // six channels
       {Media("tones_8000_6.ogg").path(), 0, {}},
       {Media("chained_44100_2.ogg").path(), 1, {}},  // two logical streams
@@ -84,48 +79,22 @@ TEST_F(OggPlayTest, RefusedSongsEndAndTheNextOnePlays) {
       {missing, 1, {"OggOpenFile (svfopen) failed on '" + missing + "'"}},
       {missing, 0, {"svCreateFile not loaded : '" + missing + "'", "OggOpenFile (memfopen) failed"}},
   };
+  for (Refused& c : cases) c.log.push_back("svPlayOgg OggOpenFile failed on '" + c.path + "'");
   MediaFixture good = Media("sine_44100_1.ogg");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + (c.fromfile != 0 ? " from disk" : " from memory"));
-    svLogClear();
-    memory_ = std::make_unique<SongMemory>();
-    if (c.path != missing) memory_->AddFile(c.path);
-    memory_->AddFile(good.path());
-    int opens = dev_.opens();
-    Play(c.path, c.fromfile);
-    EXPECT_EQ(dev_.opens(), opens);
-    std::vector<std::string> want = c.log;
-    want.push_back("svPlayOgg OggOpenFile failed on '" + c.path + "'");
-    EXPECT_EQ(LogMessages(), want);
-    EXPECT_EQ(OggSeekRequest(0), 0);  // nothing open: not stored
-    EXPECT_EQ(g_oggseek.load(), -1);
-    size_t before = dev_.stream().size();
-    Play(good.path(), c.fromfile);
-    EXPECT_EQ(dev_.stream().size() - before, DeviceBytes(good).size());
-  }
-  ExpectSlotsFree();
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), [] { return g_oggseek.load(); });
 }
 
 TEST_F(OggPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  dev_.failopen = 5;
-  Play(Media("sine_44100_2.ogg").path(), 0);
-  std::vector<std::string> log = LogMessages();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "svPlayOgg svOutputOpen failed");
-  EXPECT_TRUE(dev_.stream().empty());
-  ExpectSlotsFree();
+  ExpectOutputOpenFailureEnds(Media("sine_44100_2.ogg").path(), "svPlayOgg svOutputOpen failed");
 }
 
 // A minute-long song held at a full block pool: a seek to 30000 ms goes to sample
 // trunc(total * 30000 / 60000), a second request while the first is pending is
 // ignored, and the rest of the song follows from that sample with nothing in between.
 TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
-  dev_.autocomplete = false;
   MediaFixture f = Media("sweep60_8000_1.ogg");
   ASSERT_EQ(f.frames, 480000);
-  Prepare(f.path(), 0);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));  // the pool is full
+  StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(OggSeekRequest(-5), -5);
   EXPECT_EQ(g_oggseek.load(), -1);
@@ -146,20 +115,9 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
 }
 
-// A stop while a seek is pending: the loop leaves at the stop check before carrying the
-// seek out, and the slot is cleared on the way out.
+// A stop with a seek pending clears the request.
 TEST_F(OggPlayTest, StopWithASeekPendingClearsTheRequest) {
-  dev_.autocomplete = false;
-  Prepare(Media("sweep60_8000_1.ogg").path(), 1);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
-  EXPECT_EQ(OggSeekRequest(45000), 45000);
-  EXPECT_EQ(g_oggseek.load(), 360000);
-  g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-  svThreadJoin();
-  EXPECT_EQ(g_oggseek.load(), -1);
-  EXPECT_EQ(g_state.position.load(), 0);
+  ExpectStopClearsPendingSeek(Media("sweep60_8000_1.ogg").path(), 45000, [] { return g_oggseek.load(); });
   EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
@@ -177,25 +135,13 @@ TEST_F(OggPlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
                         Case{"sine_44100_1.ogg", 250, 0}}) {
     SCOPED_TRACE(std::string(c.file) + " mark " + std::to_string(c.marka));
     MediaFixture f = Media(c.file);
-    FakeSoundDevice dev;
-    dev.autocomplete = true;
-    svSoundDeviceUse(&dev);
-    g_abloop = 1;
-    g_marka = c.marka;
     g_oggseek = -1;
-    Prepare(f.path(), 1);
-    Start();
     std::vector<uint8_t> once = DeviceBytes(f);
-    ASSERT_TRUE(WaitUntil([&] { return dev.stream().size() > 4 * once.size(); }));
-    g_state.stop.fetch_or(kStopRequested);
-    svThreadJoin();
-    svOutputClose(0);
-    svSndChannelCloseAtExit();
-    svSoundDeviceUse(&dev_);
-
-    EXPECT_EQ(dev.opens(), 1);
+    int opens = 0;
+    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size(), &opens);
+    EXPECT_EQ(opens, 1);
+    EXPECT_GT(got.size(), 4 * once.size());
     std::vector<uint8_t> again = DeviceBytes(f, c.from);
-    std::vector<uint8_t> got = dev.stream();
     std::vector<uint8_t> want(once);
     while (want.size() < got.size()) want.insert(want.end(), again.begin(), again.end());
     want.resize(got.size());
