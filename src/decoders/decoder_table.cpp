@@ -3,6 +3,7 @@
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
 #include "decoders/flac_play.h"
+#include "decoders/mp3_play.h"
 #include "decoders/ogg_play.h"
 #include "engine/song_types.h"
 
@@ -14,11 +15,13 @@ constexpr DecoderEntry kOgg = {svPlayOgg, PlayThreadBody<svPlayOgg>, OggSeekRequ
                                RepeatRule::kToStartMark};
 constexpr DecoderEntry kFlac = {svPlayFlac, PlayThreadBody<svPlayFlac>, FlacSeekRequest,
                                 RepeatRule::kToStartMarkAt24k44k};
+constexpr DecoderEntry kMp3 = {svPlayMp3, PlayThreadBody<svPlayMp3>, Mp3SeekRequest,
+                               RepeatRule::kToStartMark};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the formats still to come have empty entries.
 constexpr DecoderEntry kDecoders[kSongTypeCount] = {
-    kNone, kNone, kNone,  // .mp1 .mp2 .mp3
+    kMp3,  kMp3,  kMp3,   // .mp1 .mp2 .mp3
     kOgg,                 // .ogg
     kNone,                // .wma
     kAif,  kAif,  kAif,   // .aif .aiff .wav

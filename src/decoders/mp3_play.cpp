@@ -1,0 +1,358 @@
+#include "decoders/mp3_play.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "decoders/decoder.h"
+#include "decoders/memfile.h"
+#include "decoders/mp3_scan.h"
+#include "engine/play_loop.h"
+#include "engine/player_state.h"
+#include "output/output_buffers.h"
+#include "platform/log.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr double kFixedOne = 268435456.0;  // 2^28, libmad's 1.0
+// The automatic limiter divides its gain by 1 + 0.75 x the clip peak.
+constexpr int64_t kClipReduction = 0x0C000000;  // 0.75
+constexpr int64_t kFullScale = 0x0FFFFFFF;
+constexpr int64_t kNegFullScale = -0x10000000;
+
+// Kept from song to song, as the noise shaping wants a continuous error.
+DitherState g_mp3dither[2];
+
+// The current song's options and automatic limiter gain (play thread only).
+int32_t g_mp3options = 6;
+mad_fixed_t g_limiterlevelgain = MAD_F_ONE;
+mad_fixed_t g_limitergain = MAD_F_ONE;
+
+int32_t ClampInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int32_t TimerMs(mad_timer_t t) { return ClampInt32(mad_timer_count(t, MAD_UNITS_MILLISECONDS)); }
+
+// Multiplies every subband sample of the frame by gain (28 fraction bits), saturating.
+void ScaleFrame(struct mad_frame& frame, mad_fixed_t gain) {
+  const int channels = MAD_NCHANNELS(&frame.header);
+  const int slots = MAD_NSBSAMPLES(&frame.header);
+  for (int ch = 0; ch < channels; ++ch)
+    for (int s = 0; s < slots; ++s)
+      for (mad_fixed_t& a : frame.sbsample[ch][s])
+        a = ClampInt32((static_cast<int64_t>(a) * gain) >> MAD_F_FRACBITS);
+}
+
+class Mp3Decoder final : public PlayDecoder {
+ public:
+  Mp3Decoder() {
+    mad_stream_init(&stream_);
+    mad_frame_init(&frame_);
+    mad_synth_init(&synth_);
+  }
+  ~Mp3Decoder() override {
+    mad_frame_finish(&frame_);
+    mad_stream_finish(&stream_);
+    svCloseFile(file_);
+  }
+  Mp3Decoder(const Mp3Decoder&) = delete;
+  Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+  // Opens the song, finds its length and rate and checks the buffers; every refusal
+  // logs its own line. 0 when the song can be played.
+  int OpenSong() {
+    Mp3Options options =
+        Mp3OptionsFrom(svSetLoad(g_sets.limitermode), svSetLoad(g_sets.limiterlevel));
+    g_mp3options = options.mode;
+    g_limiterlevelgain = options.levelgain;
+    g_limitergain = MAD_F_ONE;
+
+    file_ = svCreateFile(g_state.path, g_state.fromfile);
+    if (!file_) {
+      svLog("svPlayMp3 svCreateFile failed on '%s'", g_state.path);
+      return 1;
+    }
+    struct mad_header header;
+    mad_header_init(&header);
+    XingHeader xing;
+    if (madscanheader(file_, &header, &xing) != 0) {
+      svLog("svPlayMp3 IDS_WARN_NOHEADER on '%s'", g_state.path);
+      mad_header_init(&header);
+      xing.flags = 0;
+    }
+    svSetFilePointer(file_, 0, 0);
+    filesize_ = svGetFileSize(file_);
+    g_state.filesize = ClampInt32(filesize_);
+    // Lengths and seeks count the audio bytes only: a tag with a picture in it would
+    // otherwise add seconds to the length and move every seek.
+    Mp3Tags tags = Mp3FindTags(file_, filesize_);
+    audiostart_ = tags.front;
+    audiobytes_ = filesize_ - tags.front - tags.back;
+
+    int64_t duration = 0;
+    if ((xing.flags & kXingFrames) != 0) {
+      mad_timer_t t = header.duration;
+      mad_timer_multiply(&t, static_cast<signed long>(xing.frames));
+      duration = mad_timer_count(t, MAD_UNITS_MILLISECONDS);
+    } else {
+      if (header.bitrate == 0) {
+        svLog("svPlayMp3 zero bitrate on '%s'", g_state.path);
+        return 1;
+      }
+      // In 64 bits: a file beyond 512 MB would overflow 32.
+      uint64_t kbps = header.bitrate / 1000;
+      duration = kbps != 0 ? static_cast<int64_t>(static_cast<uint64_t>(audiobytes_) * 8 / kbps)
+                           : ScaleTime(audiobytes_, 8000, header.bitrate);
+    }
+    g_state.duration = ClampInt32(std::max<int64_t>(duration, 0));
+    g_state.position = 0;
+    int32_t marka = g_marka.load();
+    g_state.mp3seek = marka > 0 ? marka : -1;
+    g_state.samplerate = static_cast<int32_t>(header.samplerate);
+
+    if (!g_mp3inpbuf) {
+      svLog("svPlayMp3 SVMALLOC g_mp3inpbuf failed");
+      return 1;
+    }
+    if (!g_mp3decbuf) {
+      svLog("svPlayMp3 SVMALLOC g_mp3decbuf failed");
+      return 1;
+    }
+    timer_ = mad_timer_zero;
+    return 0;
+  }
+
+  // The song was opened before the loop (OpenSong), so that each refusal logs only
+  // its own line.
+  int Open() override { return 0; }
+  void Close() override { svCloseFile(file_); }
+
+  bool ServeSeek() override {
+    int32_t request = g_state.mp3seek.load();
+    const int32_t duration = g_state.duration.load();
+    if (request == -1 || duration <= 0) return false;
+    // A newer request that came meanwhile stays pending for the next pass.
+    g_state.mp3seek.compare_exchange_strong(request, -1);
+    const int32_t e = std::clamp(request, 0, duration);
+    g_state.position = e;
+    const int64_t byte = audiostart_ + ScaleTime(e, audiobytes_, duration);
+    if (svSetFilePointer(file_, byte, 0) < 0) return true;
+    mad_timer_set(&timer_, static_cast<unsigned long>(e / 1000),
+                  static_cast<unsigned long>(e % 1000), 1000);
+    mad_frame_mute(&frame_);
+    mad_synth_mute(&synth_);
+    // All buffered input is dropped; the next pass reads from the new place.
+    filled_ = 0;
+    needdata_ = true;
+    eof_ = false;
+    resync_ = e > 0;
+    return true;
+  }
+  void RequestSeek(int32_t ms) override { Mp3SeekRequest(ms); }
+  void ClearSeek() override { g_state.mp3seek = -1; }
+  DecodePass Decode() override;
+  int32_t Position() override { return TimerMs(timer_); }
+
+ private:
+  bool Refill();
+  void Resync();
+  void Limit(int64_t peak);
+
+  SvFile file_;
+  int64_t filesize_ = 0;
+  int64_t audiostart_ = 0;  // the first byte after a leading ID3v2 tag
+  int64_t audiobytes_ = 0;  // the bytes between the tags
+  struct mad_stream stream_;
+  struct mad_frame frame_;
+  struct mad_synth synth_;
+  mad_timer_t timer_ = mad_timer_zero;
+  uint32_t filled_ = 0;   // bytes of g_mp3inpbuf handed to libmad
+  bool needdata_ = true;  // libmad wants more input
+  bool eof_ = false;      // the file has been read to its end
+  bool resync_ = false;   // a seek into the song: two frames to pass before output
+  int badcrc_ = 0;        // the previous frame had a bad CRC
+};
+
+// Keeps the bytes libmad has not taken, then reads as much as fits after them. At the
+// end of the file libmad's guard bytes are appended so that it can take the last frame.
+// libmad asks for more only with less than a frame left, so the buffer is refilled
+// from almost empty, in reads of up to 200000 bytes. False after a read error.
+bool Mp3Decoder::Refill() {
+  uint8_t* in = g_mp3inpbuf.get();
+  if (filled_ > 0 && stream_.next_frame != nullptr) {
+    const size_t used = static_cast<size_t>(stream_.next_frame - in);
+    const uint32_t keep = used < filled_ ? filled_ - static_cast<uint32_t>(used) : 0;
+    std::memmove(in, in + (filled_ - keep), keep);
+    filled_ = keep;
+  }
+  const uint32_t room = kMp3InputBytes - MAD_BUFFER_GUARD - filled_;
+  uint32_t got = 0;
+  if (svReadFile(file_, in + filled_, room, &got) == 0) {
+    svLog("svPlayMp3 svReadFile failed on '%s'", g_state.path);
+    return false;
+  }
+  if (got == 0) {
+    eof_ = true;
+    std::memset(in + filled_, 0, MAD_BUFFER_GUARD);
+    got = MAD_BUFFER_GUARD;
+  }
+  filled_ += got;
+  mad_stream_buffer(&stream_, in, filled_);
+  return true;
+}
+
+// After a seek: two frames are decoded and counted in the position; the second is
+// synthesized into nothing so that the filter holds real history again.
+void Mp3Decoder::Resync() {
+  int decoded = 0;
+  while (decoded < 2) {
+    if (mad_frame_decode(&frame_, &stream_) != 0) {
+      if (MAD_RECOVERABLE(stream_.error)) continue;
+      break;
+    }
+    ++decoded;
+    mad_timer_add(&timer_, frame_.header.duration);
+    if (decoded == 2) mad_synth_frame(&synth_, &frame_);
+  }
+}
+
+// The automatic limiter: a clipped frame lowers the gain of the frames to come; the
+// play loop's reset request (level kLimiterResetLevel) restores it on a frame that
+// did not clip.
+void Mp3Decoder::Limit(int64_t peak) {
+  if (peak > 0) {
+    const double l = static_cast<double>(MAD_F_ONE + ((peak * kClipReduction) >> MAD_F_FRACBITS));
+    const double gain = (g_limitergain / kFixedOne) / (l / kFixedOne) * kFixedOne + 0.5;
+    g_limitergain = static_cast<mad_fixed_t>(std::trunc(gain));
+    g_state.level = g_limitergain / kFixedOne;
+  } else if (g_state.level.load() == kLimiterResetLevel) {
+    g_limitergain = MAD_F_ONE;
+    g_state.level = 1.0;
+  }
+}
+
+DecodePass Mp3Decoder::Decode() {
+  for (;;) {
+    if (needdata_) {
+      if (eof_) return DecodePass::kEndOfStream;
+      // A long stretch without frames still sees a stop: the loop checks it next.
+      if (g_state.stop.load() != 0) return DecodePass::kGoOn;
+      if (!Refill()) return DecodePass::kFailed;
+      needdata_ = false;
+      if (resync_) {
+        Resync();
+        resync_ = false;
+      }
+    }
+    if (mad_frame_decode(&frame_, &stream_) != 0) {
+      if (MAD_RECOVERABLE(stream_.error)) {
+        if (Mp3HandleError(stream_, frame_, &badcrc_, true) == Mp3ErrorAction::kSkip) continue;
+      } else if (stream_.error == MAD_ERROR_BUFLEN) {
+        needdata_ = true;
+        continue;
+      } else {
+        return DecodePass::kFailed;  // unrecoverable: the song ends
+      }
+    } else {
+      badcrc_ = 0;
+    }
+    if (g_limitergain != MAD_F_ONE) ScaleFrame(frame_, g_limitergain);
+    if ((g_mp3options & 4) != 0) ScaleFrame(frame_, g_limiterlevelgain);
+    mad_synth_frame(&synth_, &frame_);
+    g_state.channels = synth_.pcm.channels == 1 ? 1 : 2;
+    int64_t peak = 0;
+    uint32_t bytes = Mp3ConvertFrame(synth_.pcm, std::span(g_mp3decbuf.get(), kMp3DecodeBytes),
+                                     g_mp3dither[0], g_mp3dither[1],
+                                     (g_mp3options & 2) != 0 ? &peak : nullptr);
+    Limit(peak);
+    mad_timer_t t;
+    mad_timer_set(&t, 0, synth_.pcm.length, synth_.pcm.samplerate);
+    mad_timer_add(&timer_, t);
+    g_state.position = Position();
+    if (bytes == 0) continue;
+    if (!WriteDecodedChunk("Mp3DecodeFrame", g_mp3decbuf.get(), static_cast<int>(bytes))) {
+      g_state.stop.fetch_or(kStopRequested);
+      return DecodePass::kFailed;
+    }
+    return DecodePass::kGoOn;
+  }
+}
+
+}  // namespace
+
+void svPlayMp3() {
+  if (g_state.path[0] == '\0') {
+    svLog("svPlayMp3 error null filename");
+    return;
+  }
+  g_state.swapbytes = 0;
+  g_state.ininterleaved = 1;
+  Mp3Decoder decoder;
+  if (decoder.OpenSong() != 0) return;
+  RunPlayLoop(decoder, PlayNames{"svPlayMp3", "svCreateFile"});
+}
+
+int32_t Mp3SeekRequest(int32_t ms) {
+  if (g_state.duration.load() >= 0) g_state.mp3seek = ms;
+  return ms;
+}
+
+Mp3Options Mp3OptionsFrom(int32_t limitermode, int32_t limiterlevel) {
+  double db = 0.0;
+  if (limiterlevel > 63) {
+    db = 16.0;
+  } else if (limiterlevel < 1) {
+    db = -16.0;
+  } else {
+    db = limiterlevel / 2.0 - 16.0;
+  }
+  const double x = (limitermode & 4) != 0 ? db : 0.0;
+  Mp3Options o;
+  o.mode = limitermode;
+  if (x != 0.0)
+    o.levelgain = static_cast<mad_fixed_t>(std::lround(std::pow(10.0, std::min(x, 18.0) * 0.05) * kFixedOne));
+  return o;
+}
+
+int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak) {
+  // Noise shaping, in 64 bits so that no sum of a full-scale sample and its errors wraps.
+  int64_t a = static_cast<int64_t>(s) + d.e0 - d.e1 + d.e2;
+  d.e2 = d.e1;
+  d.e1 = d.e0 / 2;
+  const uint32_t r = d.r * 1664525u + 1013904223u;
+  int64_t o = a + 4096 + static_cast<int64_t>(r & 0x1FFF) - static_cast<int64_t>(d.r & 0x1FFF);
+  d.r = r;
+  if (o > kFullScale) {
+    if (peak != nullptr) *peak = std::max(*peak, o - kFullScale);
+    o = kFullScale;
+    if (a > kFullScale) a = kFullScale;
+  }
+  if (o < kNegFullScale) {
+    if (peak != nullptr) *peak = std::max(*peak, kNegFullScale - o);
+    o = kNegFullScale;
+    if (a < kNegFullScale) a = kNegFullScale;
+  }
+  d.e0 = static_cast<int32_t>(a - (o & ~int64_t{0x1FFF}));
+  return static_cast<int16_t>(o >> 13);
+}
+
+uint32_t Mp3ConvertFrame(const struct mad_pcm& pcm, std::span<uint8_t> out, DitherState& left,
+                         DitherState& right, int64_t* peak) {
+  const uint32_t n = pcm.length;
+  const uint32_t channels = pcm.channels == 1 ? 1 : 2;
+  const uint64_t bytes = uint64_t{n} * channels * 2;
+  if (n > 1152 || bytes > out.size()) return 0;
+  size_t k = 0;
+  auto put = [&](int16_t v) {
+    const auto u = static_cast<uint16_t>(v);
+    out[k++] = static_cast<uint8_t>(u & 0xFF);
+    out[k++] = static_cast<uint8_t>(u >> 8);
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    put(Mp3DitherSample(pcm.samples[0][i], left, peak));
+    if (channels == 2) put(Mp3DitherSample(pcm.samples[1][i], right, peak));
+  }
+  return static_cast<uint32_t>(bytes);
+}
