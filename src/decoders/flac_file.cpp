@@ -126,8 +126,16 @@ int FlacOpenFile(FlacContext* ctx) {
     svLog("FlacOpenFile FLAC__file_decoder_new failed on '%s'", ctx->path);
     return 1;
   }
+  // Nothing of an earlier song may stand in for this one's STREAMINFO.
   ctx->error = 0;
   ctx->eof = 0;
+  ctx->totalsamples = 0;
+  ctx->bitspersample = 0;
+  ctx->channels = 0;
+  ctx->samplerate = 0;
+  ctx->duration = 0;
+  ctx->frames = 0;
+  ctx->samples.clear();
   if (!FlacDecoderInit(*ctx)) {
     svLog("FlacOpenFile safe_decoder_init_ failed on '%s'", ctx->path);
     return 1;

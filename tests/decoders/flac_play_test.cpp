@@ -117,9 +117,15 @@ TEST_F(FlacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   std::vector<unsigned char> flac = ReadBytes(Media("sine_s16_44100_2.flac").path());
   const std::string cut = home_ / "cut.flac";  // the marker and half a STREAMINFO block
   WriteBytes(cut, std::string(flac.begin(), flac.begin() + 20));
+  // The STREAMINFO block turned into padding: the frames alone do not make a song, and
+  // the song played before does not lend it its STREAMINFO.
+  const std::string noinfo = home_ / "noinfo.flac";
+  flac[4] = static_cast<unsigned char>((flac[4] & 0x80) | 1);
+  WriteBytes(noinfo, std::string(flac.begin(), flac.end()));
   const std::string missing = home_ / "missing.fla";
   std::vector<Refused> cases = {
-      {wavnamed, 1, {}}, {wavnamed, 0, {}}, {cut, 1, {}}, {cut, 0, {}}, {missing, 1, {}},
+      {wavnamed, 1, {}}, {wavnamed, 0, {}}, {cut, 1, {}},     {cut, 0, {}},
+      {noinfo, 1, {}},   {noinfo, 0, {}},   {missing, 1, {}},
       {missing, 0, {"svCreateFile not loaded : '" + missing + "'"}},
   };
   for (Refused& c : cases) {
