@@ -149,8 +149,9 @@ TEST_F(FlacPlayTest, ASecondSongWhileOneIsOpenIsNotPlayed) {
 }
 
 // A minute-long song held at a full block pool: a seek to 30000 ms lands on the middle
-// sample, a second request while the first is pending is ignored, and the rest of the
-// song follows from that sample with nothing in between.
+// sample, a second request while the first is pending is ignored, the rest of the
+// song follows from that sample with nothing in between, and the position goes on from
+// 30000 ms.
 TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
   ASSERT_EQ(f.frames, 480000);
@@ -165,6 +166,7 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   DrainUntilEnded();
   EXPECT_EQ(g_flacseek.load(), -1);
 
+  ExpectPositionsJumpTo(30000, 60000);
   std::vector<uint8_t> all = DeviceBytes(f);
   std::vector<uint8_t> tail = DeviceBytes(f, 240000);
   std::vector<uint8_t> got = dev_.stream();

@@ -103,9 +103,14 @@ class PlayThreadTest : public OutputTest {
     if (rate != nullptr) *rate = dev.rate();
     return dev.stream();
   }
-  // Plays while the test completes the device's blocks one by one, until the thread ends.
+  // Plays while the test completes the device's blocks one by one, until the thread
+  // ends; the play positions seen between blocks are kept in positions_.
   void DrainUntilEnded() {
-    ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded() && dev_.queued() == 0; }));
+    positions_.clear();
+    ASSERT_TRUE(WaitUntil([&] {
+      positions_.push_back(g_state.position.load());
+      return dev_.CompleteOne() ? false : PlayThreadEnded() && dev_.queued() == 0;
+    }));
     svThreadJoin();
   }
   // Starts path from disk and waits until the output holds a full block pool, so the
@@ -193,9 +198,23 @@ class PlayThreadTest : public OutputTest {
     EXPECT_EQ(g_state.position.load(), 0);
   }
 
+  // The positions seen by DrainUntilEnded after a seek to ms from near the start (the
+  // first seconds held in the output): they jump to ms with none on the way, go on from
+  // there and never pass duration.
+  void ExpectPositionsJumpTo(int32_t ms, int32_t duration) const {
+    bool after = false;
+    for (int32_t pos : positions_) {
+      EXPECT_FALSE(pos >= ms / 3 && pos < ms) << pos;
+      EXPECT_LE(pos, duration);
+      after = after || pos >= ms;
+    }
+    EXPECT_TRUE(after);
+  }
+
   static void ExpectSlotsFree() {
     for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
   }
 
   std::unique_ptr<SongMemory> memory_;
+  std::vector<int32_t> positions_;
 };

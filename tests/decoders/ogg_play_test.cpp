@@ -90,7 +90,8 @@ TEST_F(OggPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
 
 // A minute-long song held at a full block pool: a seek to 30000 ms goes to sample
 // trunc(total * 30000 / 60000), a second request while the first is pending is
-// ignored, and the rest of the song follows from that sample with nothing in between.
+// ignored, the rest of the song follows from that sample with nothing in between, and
+// the position jumps to the decoder's time of it.
 TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   MediaFixture f = Media("sweep60_8000_1.ogg");
   ASSERT_EQ(f.frames, 480000);
@@ -104,6 +105,8 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(2000), 240000);
   DrainUntilEnded();
   EXPECT_EQ(g_oggseek.load(), -1);
+  ExpectPositionsJumpTo(30000, 60000);
+
 
   std::vector<uint8_t> all = StereoBytesOf(Expected16(f), 1);
   std::vector<uint8_t> tail = DeviceBytes(f, 240000);
