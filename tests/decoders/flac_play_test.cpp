@@ -177,17 +177,14 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
 }
 
-// A seek to the end of the song (the play loop's jump past the end mark) ends the song;
-// with Repeat on it goes back to the start mark instead.
+// A seek to the end of the song ends it: libFLAC cannot seek to the sample after the
+// last, so the stream ends there instead of the request staying pending.
 TEST_F(FlacPlayTest, ASeekToTheEndEndsTheSong) {
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
-  StartHeld(f.path(), 1);
-  EXPECT_EQ(FlacSeekRequest(60000), 60000);
-  DrainUntilEnded();
-  EXPECT_EQ(g_flacseek.load(), -1);
-  std::vector<uint8_t> got = dev_.stream();
-  EXPECT_LT(got.size(), DeviceBytes(f).size() / 2);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), DeviceBytes(f).begin()));
+  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), 60000, [] { return g_flacseek.load(); });
+  std::vector<uint8_t> whole = DeviceBytes(f);
+  EXPECT_LT(got.size(), whole.size() / 2);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
 }
 
 // A stop with a seek pending clears the request.

@@ -198,6 +198,17 @@ class PlayThreadTest : public OutputTest {
     EXPECT_EQ(g_state.position.load(), 0);
   }
 
+  // Starts path held, asks for a seek to ms (the length: the play loop's jump past the
+  // end mark) and plays on until the thread ends; returns what the device received.
+  std::vector<uint8_t> PlayAndSeekTo(const std::string& path, int32_t ms,
+                                     const std::function<int64_t()>& slot) {
+    StartHeld(path, 1);
+    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(ms), ms);
+    DrainUntilEnded();
+    EXPECT_EQ(slot(), -1);
+    return dev_.stream();
+  }
+
   // The positions seen by DrainUntilEnded after a seek to ms from near the start (the
   // first seconds held in the output): they jump to ms with none on the way, go on from
   // there and never pass duration.

@@ -118,6 +118,15 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
 }
 
+// A seek to the end of the song goes to the sample after the last and the song ends.
+TEST_F(OggPlayTest, ASeekToTheEndEndsTheSong) {
+  MediaFixture f = Media("sweep60_8000_1.ogg");
+  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), 60000, [] { return g_oggseek.load(); });
+  std::vector<uint8_t> whole = DeviceBytes(f);
+  EXPECT_LT(got.size(), whole.size() / 2);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+}
+
 // A stop with a seek pending clears the request.
 TEST_F(OggPlayTest, StopWithASeekPendingClearsTheRequest) {
   ExpectStopClearsPendingSeek(Media("sweep60_8000_1.ogg").path(), 45000, [] { return g_oggseek.load(); });
