@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
+#include "ogg_flac_play_fixture.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
 #include "decoders/mp3_play.h"
@@ -25,19 +26,6 @@
 #include "platform/locks.h"
 
 namespace {
-
-// Waits, a millisecond at a time, until done() holds; false after a minute (a hang).
-template <typename Done>
-bool WaitFor(Done done) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    svSleep(1);
-  }
-  return true;
-}
-
-bool ThreadEnded() { return (g_state.stop.load() & kStopThreadEnded) != 0; }
 
 // The device's byte stream as 16-bit samples, two channels interleaved.
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
@@ -106,68 +94,21 @@ long BestOffset(const std::vector<int16_t>& got, const std::vector<int16_t>& wan
   return best;
 }
 
-class Mp3PlayTest : public OutputTest {
+class Mp3PlayTest : public PlayThreadTest {
  protected:
   void SetUp() override {
-    OutputTest::SetUp();
-    g_sets.output = 0;
-    g_sets.limitermode = 0;
+    PlayThreadTest::SetUp();
+    g_sets.limitermode = 0;  // no limiter, no level gain
     g_sets.limiterlevel = 32;
-    g_abloop = 0;
-    g_marka = 0;
-    g_markbon = 0;
-    g_markb = 100;
     g_state.mp3seek = -1;
     g_state.level = 1.0;
-    dev_.autocomplete = true;
   }
-  void TearDown() override {
-    g_state.stop.fetch_or(kStopRequested);
-    svThreadJoin();
-    svOutputClose(0);
-    OutputTest::TearDown();
-  }
-
-  // Sets the song record up for path, as the play loop does before it starts the thread.
-  void Prepare(const std::string& path, int fromfile) {
-    std::snprintf(g_state.path, sizeof g_state.path, "%s", path.c_str());
-    g_state.type = GetSongType(g_state.path);
-    g_state.fromfile = fromfile;
-    g_state.duration = 0;
-    g_state.position = 0;
-    g_state.level = 1.0;
-    g_state.stop = 0;
-    if (fromfile == 0 && !memory_) {
-      memory_ = std::make_unique<SongMemory>();
-      memory_->AddFile(path);
-    }
-  }
-  void Start() {
-    const DecoderEntry& entry = DecoderForType(g_state.type);
-    ASSERT_NE(entry.thread, nullptr);
-    ASSERT_EQ(svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal), 0);
-  }
-  // Plays path to its end into a device of its own; the stereo samples it received.
+  // Plays path to its end into a device of its own: the stereo samples it received.
   std::vector<int16_t> PlayAll(const std::string& path, int fromfile) {
     memory_.reset();
-    FakeSoundDevice dev;
-    dev.autocomplete = true;
-    svSoundDeviceUse(&dev);
-    Prepare(path, fromfile);
-    Start();
-    svThreadJoin();
-    EXPECT_TRUE(ThreadEnded());
-    svOutputClose(0);
-    svSndChannelCloseAtExit();
-    svSoundDeviceUse(&dev_);
-    rate_ = dev.rate();
-    return Samples(dev.stream());
-  }
-  static void ExpectSlotsFree() {
-    for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
+    return Samples(PlayIntoNewDevice(path, fromfile, &rate_));
   }
 
-  std::unique_ptr<SongMemory> memory_;
   int rate_ = 0;
 };
 
@@ -212,6 +153,326 @@ TEST_F(Mp3PlayTest, EveryFixturePlaysCloseToTheReference) {
   EXPECT_GE(songs, 14);
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
+}
+
+// Songs that are not played: each logs exactly its lines, opens no output, and the next
+// song plays. A file without MPEG frames has no bit rate, so it is refused after the
+// scan's lines.
+TEST_F(Mp3PlayTest, ARefusedSongLogsItsLinesAndTheNextOnePlays) {
+  const std::string text = home_ / "notes.mp3";
+  WriteBytes(text, std::string(20000, 'x'));
+  const std::string missing = home_ / "missing.mp3";
+  const std::string good = Media("sine_44100_1.mp3").path();
+  struct Case {
+    std::string path;
+    int fromfile;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"", 1, {"svPlayMp3 error null filename"}},
+      {missing, 1,
+       {"svCreateFile svfopen '" + missing + "'", "svPlayMp3 svCreateFile failed on '" + missing + "'"}},
+      {missing, 0,
+       {"svCreateFile not loaded : '" + missing + "'",
+        "svPlayMp3 svCreateFile failed on '" + missing + "'"}},
+      {text, 1,
+       {"madscanheader svReadFile failed on '" + text + "'",
+        "madscanheader svReadFile failed on '" + text + "'",
+        "svPlayMp3 IDS_WARN_NOHEADER on '" + text + "'", "svPlayMp3 zero bitrate on '" + text + "'"}},
+      {text, 0,
+       {"madscanheader svReadFile failed on '" + text + "'",
+        "madscanheader svReadFile failed on '" + text + "'",
+        "svPlayMp3 IDS_WARN_NOHEADER on '" + text + "'", "svPlayMp3 zero bitrate on '" + text + "'"}},
+  };
+  size_t good_bytes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.fromfile != 0 ? " from disk" : " from memory"));
+    memory_ = std::make_unique<SongMemory>();
+    if (c.path == text) memory_->AddFile(text);
+    memory_->AddFile(good);
+    svLogClear();
+    int opens = dev_.opens();
+    Prepare(c.path, c.fromfile);
+    g_state.type = 2;  // an empty path has no type of its own
+    Start();
+    svThreadJoin();
+    EXPECT_TRUE(PlayThreadEnded());
+    EXPECT_EQ(dev_.opens(), opens);
+    EXPECT_EQ(LogMessages(), c.log);
+    size_t before = dev_.stream().size();
+    Play(good, c.fromfile);
+    size_t played = dev_.stream().size() - before;
+    if (good_bytes == 0) good_bytes = played;
+    EXPECT_GT(played, 44100u * 4 / 4);
+    EXPECT_EQ(played, good_bytes);
+  }
+  ExpectSlotsFree();
+}
+
+TEST_F(Mp3PlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
+  ExpectOutputOpenFailureEnds(Media("sine_44100_2.mp3").path(), "svPlayMp3 svOutputOpen failed");
+}
+
+// The scan takes the first frame's header, or the next one's after a Xing frame: layer,
+// rate, mode and bit rate as the encoder wrote them, and the Xing frame count of the VBR
+// file close to the reference's length (LAME writes "Info", not "Xing", into CBR files).
+TEST_F(Mp3PlayTest, TheScanFindsTheHeaderAndTheXingFrameCount) {
+  struct Case {
+    const char* file;
+    enum mad_layer layer;
+    unsigned rate;
+    enum mad_mode mode;
+    unsigned long bitrate;  // 0: varies
+    bool xing;
+  };
+  const Case cases[] = {
+      {"sine_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 128000, false},
+      {"sine_44100_1.mp3", MAD_LAYER_III, 44100, MAD_MODE_SINGLE_CHANNEL, 64000, false},
+      {"sine_22050_1.mp3", MAD_LAYER_III, 22050, MAD_MODE_SINGLE_CHANNEL, 32000, false},
+      {"sine_32000_2.mp2", MAD_LAYER_II, 32000, MAD_MODE_STEREO, 192000, false},
+      {"tagged_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 128000, false},
+      {"vbr_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 0, true},
+  };
+  for (const Case& c : cases) {
+    MediaFixture f = Media(c.file);
+    SCOPED_TRACE(c.file);
+    SvFile file = svCreateFile(f.path().c_str(), 1);
+    ASSERT_TRUE(file);
+    struct mad_header header;
+    mad_header_init(&header);
+    XingHeader xing;
+    EXPECT_EQ(madscanheader(file, &header, &xing), 0);
+    svCloseFile(file);
+    EXPECT_EQ(header.layer, c.layer);
+    EXPECT_EQ(header.samplerate, c.rate);
+    EXPECT_EQ(header.mode, c.mode);
+    if (c.bitrate != 0) {
+      EXPECT_EQ(header.bitrate, c.bitrate);
+    }
+    EXPECT_EQ((header.flags & MAD_FLAG_LSF_EXT) != 0, c.rate < 32000);
+    EXPECT_EQ((xing.flags & kXingFrames) != 0, c.xing);
+    if (c.xing) {
+      // The reference lacks the encoder's delay and padding: under two frames.
+      EXPECT_NEAR(static_cast<double>(xing.frames) * 1152, static_cast<double>(f.frames), 2 * 1152.0);
+    }
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// Without a Xing frame count the length comes from the bit rate: 4,000,000 bytes at
+// 128 kbit/s are 250 s, whatever follows the frames.
+TEST_F(Mp3PlayTest, TheCbrLengthComesFromTheFileSize) {
+  std::vector<unsigned char> bytes = ReadBytes(Media("sine_44100_2.mp3").path());
+  ASSERT_LT(bytes.size(), 4000000u);
+  bytes.resize(4000000, 0);
+  const std::string path = home_ / "long.mp3";
+  memory_ = std::make_unique<SongMemory>();
+  memory_->Add(path, bytes);
+  Play(path, 0);
+  EXPECT_EQ(g_state.duration.load(), 250000);
+  EXPECT_EQ(g_state.filesize.load(), 4000000);
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// Where the samples of got (a play that started at or jumped to a point of the song)
+// stand in full (the whole song played from its start): the frame of full at which the
+// stretch of got from frame from on begins, searched within range frames of near, and
+// how well they match.
+struct Landing {
+  long frame = 0;
+  Match match;
+};
+Landing FindIn(const std::vector<int16_t>& full, const std::vector<int16_t>& got, size_t from,
+               long near, long range) {
+  std::vector<int16_t> left = Channel(full, 0);
+  std::vector<int16_t> part = Channel(got, 0, from);
+  part.resize(std::min<size_t>(part.size(), 44100));
+  Landing l;
+  long offset = BestOffset(left, part, near - range, near + range, 1152, 8192);
+  l.frame = offset;
+  l.match = Compare(left, part, offset);
+  return l;
+}
+
+// A seek to the frame of ms lands at the first whole frame after its byte, then passes
+// the two frames of the resync and those libmad needs to fill its bit reservoir again:
+// between 2 and 6 frames after the target.
+void ExpectLandsAfter(long landed, long target) {
+  EXPECT_GE(landed, target + 2 * 1152);
+  EXPECT_LE(landed, target + 6 * 1152);
+}
+
+// A start mark set before the song starts: the song starts at the mark's byte, a few
+// frames later after the resync; the rest of the song follows without a gap. The 30 s
+// sweep never repeats, so only the right place matches.
+TEST_F(Mp3PlayTest, AStartMarkStartsTheSongThere) {
+  const std::string path = Media("sweep30_44100_2.mp3").path();
+  std::vector<int16_t> full = PlayAll(path, 1);
+  const int32_t duration = g_state.duration.load();
+  ASSERT_NEAR(duration, 30000, 100);
+  g_marka = 15000;
+  std::vector<int16_t> got = PlayAll(path, 1);
+  const long want = 15000L * 44100 / 1000;
+  Landing l = FindIn(full, got, 0, want + 3 * 1152, 4 * 1152);
+  ExpectLandsAfter(l.frame, want);
+  EXPECT_GT(l.match.snr_db, 50.0);
+  EXPECT_NEAR(static_cast<long>(got.size() / 2), static_cast<long>(full.size() / 2) - l.frame, 1152);
+}
+
+// A seek while the song plays: a second request replaces the first, the song goes on at
+// the target's byte plus two frames, and the position continues from there.
+TEST_F(Mp3PlayTest, ASeekWhilePlayingLandsAtTheTarget) {
+  const std::string path = Media("sweep30_44100_2.mp3").path();
+  std::vector<int16_t> full = PlayAll(path, 0);
+  memory_.reset();
+  StartHeld(path, 0);
+  EXPECT_EQ(Mp3SeekRequest(25000), 25000);
+  EXPECT_EQ(Mp3SeekRequest(15000), 15000);  // replaces the pending one
+  EXPECT_EQ(g_state.mp3seek.load(), 15000);
+  DrainUntilEnded();
+  EXPECT_EQ(g_state.mp3seek.load(), -1);
+  std::vector<int16_t> got = Samples(dev_.stream());
+  // The frames before the seek are the song's start; find where they end.
+  size_t head = 0;
+  while (head * 2 + 1 < got.size() && head * 2 + 1 < full.size() &&
+         std::abs(got[head * 2] - full[head * 2]) < 64)
+    ++head;
+  ASSERT_GT(head, 7u * 6912 - 6912);  // the pool was full before the seek
+  const long want = 15000L * 44100 / 1000;
+  Landing l = FindIn(full, got, head, want + 3 * 1152, 4 * 1152);
+  ExpectLandsAfter(l.frame, want);
+  EXPECT_GT(l.match.snr_db, 50.0);
+  EXPECT_NEAR(static_cast<long>(got.size() / 2) - static_cast<long>(head),
+              static_cast<long>(full.size() / 2) - l.frame, 1152);
+}
+
+TEST_F(Mp3PlayTest, StopWithASeekPendingClearsTheRequest) {
+  ExpectStopClearsPendingSeek(Media("sweep30_44100_2.mp3").path(), 25000,
+                              [] { return static_cast<int64_t>(g_state.mp3seek.load()); });
+  EXPECT_LT(dev_.stream().size(), 44100u * 4 * 5);  // the seek was not carried out
+}
+
+// Repeat with the start mark at 0: at the end of the file the song starts again at its
+// first byte, without the output being reopened and without a gap: every pass is the
+// first one again, but for the dither.
+TEST_F(Mp3PlayTest, RepeatStartsTheSongAgainWithoutAGap) {
+  const std::string path = Media("sine_44100_2.mp3").path();
+  std::vector<int16_t> once = PlayAll(path, 1);
+  int opens = 0;
+  std::vector<int16_t> got = Samples(PlayRepeating(path, 0, once.size() * 2 * 3, &opens));
+  EXPECT_EQ(opens, 1);
+  ASSERT_GT(got.size(), once.size() * 3);
+  int maxdiff = 0;
+  for (size_t i = 0; i < once.size() * 2; ++i)
+    maxdiff = std::max(maxdiff, std::abs(got[i + once.size()] - once[i % once.size()]));
+  EXPECT_LE(maxdiff, 8);
+}
+
+// The automatic limiter and the level gain on a full-scale square (1 s) followed by a
+// quiet sine (2 s). With the limiter on, the first clipped frame lowers level below 1.0
+// and the quiet part stays lowered; the play loop's reset request (0.00123) brings it back
+// to exactly 1.0. Whatever the gain, a sample beyond full scale is clipped, never
+// wrapped: no step between two samples of the sine is larger than its steepest slope.
+TEST_F(Mp3PlayTest, TheLimiterLowersTheLevelAndSamplesAreClippedNeverWrapped) {
+  const std::string path = Media("loudquiet_44100_2.mp3").path();
+  struct Case {
+    int32_t mode, level;
+    bool lowered;   // level below 1.0 at the end
+    bool clipped;   // the quiet part reaches full scale
+  };
+  const Case cases[] = {
+      {6, 32, true, false},   // limiter on, 0 dB
+      {4, 32, false, false},  // limiter off, 0 dB: the square clips, level stays
+      {4, 64, false, true},   // limiter off, +16 dB: the quiet sine clips too
+      {6, 64, true, false},   // limiter on, +16 dB: the limiter takes the gain back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "limitermode " << c.mode << " level " << c.level);
+    g_sets.limitermode = c.mode;
+    g_sets.limiterlevel = c.level;
+    g_state.level = 1.0;  // as the play loop sets it at song start
+    std::vector<int16_t> got = PlayAll(path, 1);
+    const double level = g_state.level.load();
+    if (c.lowered) {
+      EXPECT_LT(level, 1.0);
+      EXPECT_GT(level, 0.0);
+    } else {
+      EXPECT_EQ(level, 1.0);
+    }
+    // The quiet part, from 1.5 s on.
+    int16_t top = 0, bottom = 0;
+    int step = 0;
+    for (size_t i = 66150 * 2; i + 2 < got.size(); ++i) {
+      top = std::max(top, got[i]);
+      bottom = std::min(bottom, got[i]);
+      step = std::max(step, std::abs(got[i + 2] - got[i]));
+    }
+    EXPECT_LT(step, 8000) << "a wrapped sample";
+    EXPECT_EQ(top == 32767 && bottom == -32768, c.clipped) << top << " " << bottom;
+    EXPECT_GT(top, 1000);
+  }
+}
+
+// The reset request of the play loop: while the song plays its quiet part at the lowered
+// level, level = 0.00123 gives the gain back on the next frame.
+TEST_F(Mp3PlayTest, TheResetRequestRestoresTheFullLevel) {
+  g_sets.limitermode = 6;
+  StartHeld(Media("loudquiet_44100_2.mp3").path(), 1);
+  ASSERT_TRUE(WaitUntil([] { return g_state.level.load() < 1.0; }));
+  g_state.level = kLimiterResetLevel;
+  DrainUntilEnded();
+  EXPECT_EQ(g_state.level.load(), 1.0);
+}
+
+// The conversion to 16 bits: full scale and beyond are clipped to the end of the range,
+// also the extremes of libmad's fixed point, where the dither sum must not wrap; the clip
+// peak says by how much; other values stay within the shaped dither of 2 LSB.
+TEST(Mp3Dither, ClipsAndDithersToSixteenBits) {
+  struct Case {
+    mad_fixed_t s;
+    int lo, hi;
+    bool peak;
+  };
+  const Case cases[] = {
+      {0, -2, 2, false},
+      {MAD_F_ONE / 2, 16382, 16386, false},
+      {-MAD_F_ONE / 2, -16386, -16382, false},
+      {MAD_F_ONE, 32767, 32767, true},
+      {-MAD_F_ONE - 0x10000, -32768, -32768, true},
+      {INT32_MAX, 32767, 32767, true},
+      {INT32_MIN, -32768, -32768, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s);
+    DitherState d;
+    for (int i = 0; i < 100; ++i) {
+      int64_t peak = 0;
+      int v = Mp3DitherSample(c.s, d, &peak);
+      EXPECT_GE(v, c.lo);
+      EXPECT_LE(v, c.hi);
+      EXPECT_EQ(peak > 0, c.peak);
+    }
+  }
+}
+
+// The level as a gain: 0.5 dB a step around 32, clamped to +-16 dB, and 1.0 when the
+// level is not applied (limitermode without 4).
+TEST(Mp3Options, TheLevelGivesTheGain) {
+  struct Case {
+    int32_t mode, level;
+    double gain;
+  };
+  const Case cases[] = {
+      {6, 32, 1.0},  {4, 32, 1.0},  {2, 64, 1.0},  {6, 64, 6.3096}, {4, 70, 6.3096},
+      {4, 0, 0.1585}, {4, -3, 0.1585}, {4, 34, 1.1220}, {4, 20, 0.5012},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.level);
+    Mp3Options o = Mp3OptionsFrom(c.mode, c.level);
+    EXPECT_EQ(o.mode, c.mode);
+    EXPECT_NEAR(o.levelgain / 268435456.0, c.gain, 1e-4);
+  }
+  EXPECT_EQ(Mp3OptionsFrom(6, 32).levelgain, MAD_F_ONE);
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ record sine_44100_1.mp3 44100 1 0 lossy
 # More MPEG audio, each with its reference as lame (layer III) or ffmpeg (layer II)
 # decodes it: 30 s of sweeps (seeks, start marks, refills of the input buffer), VBR with
 # a Xing frame, MPEG-2 at 22050 Hz mono, layer II, a 150 KB ID3v2 tag in front and an
-# ID3v1 tag behind, and a full-scale square followed by a quiet sine (limiter).
+# ID3v1 tag behind, and a square followed by a quiet sine, both raised by half, so that
+# the square decodes beyond full scale (limiter).
 mp3_ref() {
   lame --silent --decode "$work/$1" "$work/dec.wav"
   ref_from "$work/dec.wav" "$work/$1.ref.s32"
@@ -166,7 +167,7 @@ record tagged_44100_2.mp3 44100 2 0 lossy
 "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/loud.wav" synth 1 square 440 vol 1.0
 "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/quiet.wav" synth 2 sine 440 vol 0.25
 "${SOX[@]}" "$work/loud.wav" "$work/quiet.wav" "$work/loudquiet.wav"
-lame --silent -b 192 "$work/loudquiet.wav" "$work/loudquiet_44100_2.mp3"
+lame --silent -b 192 --scale 1.5 "$work/loudquiet.wav" "$work/loudquiet_44100_2.mp3"
 mp3_ref loudquiet_44100_2.mp3
 record loudquiet_44100_2.mp3 44100 2 0 lossy
 rm -f "$work/sweep30.wav" "$work/sine22.wav" "$work/sine32.wav" "$work/loud.wav" \
