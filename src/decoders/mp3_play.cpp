@@ -143,7 +143,9 @@ class Mp3Decoder final : public PlayDecoder {
                   static_cast<unsigned long>(e % 1000), 1000);
     mad_frame_mute(&frame_);
     mad_synth_mute(&synth_);
-    // All buffered input is dropped; the next pass reads from the new place.
+    // All buffered input is dropped, and a tag skip still under way with it; the next
+    // pass reads from the new place.
+    stream_.skiplen = 0;
     filled_ = 0;
     needdata_ = true;
     eof_ = false;

@@ -2,6 +2,7 @@
 // MP2 songs from disk or the song memory through the output stage into the fake sound
 // device, compared with an independent decoder's output; lengths, seeks, start marks,
 // Repeat, the automatic limiter and the conversion to 16 bits.
+#include <id3tag.h>
 #include <mad.h>
 
 #include <algorithm>
@@ -207,6 +208,32 @@ TEST_F(Mp3PlayTest, ARefusedSongLogsItsLinesAndTheNextOnePlays) {
     EXPECT_EQ(played, good_bytes);
   }
   ExpectSlotsFree();
+}
+
+// An ID3v2 tag in the middle of the stream (a song appended to another with its tag)
+// is stepped over as a whole: the second song follows the first without noise, and the
+// tag's bytes, all lost sync, are not decoded as frames.
+TEST_F(Mp3PlayTest, ATagInTheMiddleIsSteppedOver) {
+  const std::vector<unsigned char> song = ReadBytes(Media("sine_44100_2.mp3").path());
+  std::vector<unsigned char> tagged = ReadBytes(Media("tagged_44100_2.mp3").path());
+  ASSERT_GT(tagged.size(), 10u);
+  const long tagsize = id3_tag_query(tagged.data(), 10);
+  ASSERT_GT(tagsize, 100000);
+  std::vector<unsigned char> joined(song);
+  joined.insert(joined.end(), tagged.begin(), tagged.begin() + tagsize);
+  joined.insert(joined.end(), song.begin(), song.end());
+  const std::string path = home_ / "joined.mp3";
+  WriteBytes(path, std::string(joined.begin(), joined.end()));
+
+  std::vector<int16_t> once = PlayAll(Media("sine_44100_2.mp3").path(), 1);
+  std::vector<int16_t> got = PlayAll(path, 1);
+  ASSERT_EQ(got.size(), once.size() * 2);
+  std::vector<int16_t> second(got.begin() + static_cast<long>(once.size()), got.end());
+  for (int ch = 0; ch < 2; ++ch) {
+    Match m = Compare(Channel(second, ch), Channel(once, ch), 0);
+    EXPECT_GT(m.snr_db, 50.0) << "channel " << ch;
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
 TEST_F(Mp3PlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
