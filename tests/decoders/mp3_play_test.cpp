@@ -151,7 +151,7 @@ TEST_F(Mp3PlayTest, EveryFixturePlaysCloseToTheReference) {
       ++songs;
     }
   }
-  EXPECT_GE(songs, 14);
+  EXPECT_GE(songs, 16);
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
 }
@@ -259,6 +259,8 @@ TEST_F(Mp3PlayTest, TheScanFindsTheHeaderAndTheXingFrameCount) {
       {"sine_32000_2.mp2", MAD_LAYER_II, 32000, MAD_MODE_STEREO, 192000, false},
       {"tagged_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 128000, false},
       {"vbr_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 0, true},
+      // Free format: libmad gives the bit rate it measured, so the song has a length.
+      {"free_44100_2.mp3", MAD_LAYER_III, 44100, MAD_MODE_JOINT_STEREO, 200000, false},
   };
   for (const Case& c : cases) {
     MediaFixture f = Media(c.file);
@@ -273,6 +275,7 @@ TEST_F(Mp3PlayTest, TheScanFindsTheHeaderAndTheXingFrameCount) {
     EXPECT_EQ(header.layer, c.layer);
     EXPECT_EQ(header.samplerate, c.rate);
     EXPECT_EQ(header.mode, c.mode);
+    EXPECT_EQ((header.flags & MAD_FLAG_FREEFORMAT) != 0, std::string(c.file) == "free_44100_2.mp3");
     if (c.bitrate != 0) {
       EXPECT_EQ(header.bitrate, c.bitrate);
     }

@@ -170,6 +170,10 @@ record tagged_44100_2.mp3 44100 2 0 lossy
 lame --silent -b 192 --scale 1.5 "$work/loudquiet.wav" "$work/loudquiet_44100_2.mp3"
 mp3_ref loudquiet_44100_2.mp3
 record loudquiet_44100_2.mp3 44100 2 0 lossy
+# Free format: no bit rate in the headers; libmad measures it from the frame distance.
+lame --silent --freeformat -b 200 "$src" "$work/free_44100_2.mp3"
+mp3_ref free_44100_2.mp3
+record free_44100_2.mp3 44100 2 0 lossy
 rm -f "$work/sweep30.wav" "$work/sine22.wav" "$work/sine32.wav" "$work/loud.wav" \
   "$work/quiet.wav" "$work/loudquiet.wav"
 
