@@ -104,15 +104,15 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
   for (;;) {
     if (filled < kScanBytes) {
       uint32_t got = 0;
-      int ok = guarded ? 1 : svReadFile(file, buf.data() + filled, kScanBytes - filled, &got);
-      if (ok != 0 && got == 0 && !guarded) {
+      if (svReadFile(file, buf.data() + filled, kScanBytes - filled, &got) == 0) {
+        svLog("madscanheader svReadFile failed on '%s'", g_state.path);
+        break;
+      }
+      if (got == 0) {
         // End of file: once more with the guard bytes, then the scan gives up.
         std::memset(buf.data() + filled, 0, MAD_BUFFER_GUARD);
         got = MAD_BUFFER_GUARD;
         guarded = true;
-      } else if (ok == 0 || got == 0) {
-        svLog("madscanheader svReadFile failed on '%s'", g_state.path);
-        break;
       }
       filled += got;
     }
@@ -132,14 +132,17 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
       // A Xing frame is no representative: the next frame's header is taken.
     }
     if (done || count > 0) break;
-    if (stream.error != MAD_ERROR_BUFLEN || guarded) {
-      if (guarded) svLog("madscanheader svReadFile failed on '%s'", g_state.path);
+    if (guarded) {
+      // Nothing more to read: the end of the file, as a read of nothing would report it.
+      svLog("madscanheader svReadFile failed on '%s'", g_state.path);
       break;
     }
+    if (stream.error != MAD_ERROR_BUFLEN) break;
     // Keep what libmad has not taken yet and read on after it.
     const unsigned char* next = stream.next_frame != nullptr ? stream.next_frame : buf.data();
     uint32_t used = static_cast<uint32_t>(next - buf.data());
     uint32_t keep = used < filled ? filled - used : 0;
+    if (keep >= kScanBytes) break;  // a full buffer libmad took nothing of: no frame here
     std::memmove(buf.data(), buf.data() + (filled - keep), keep);
     filled = keep;
   }
