@@ -398,6 +398,27 @@ TEST_F(Mp3PlayTest, RepeatStartsTheSongAgainWithoutAGap) {
   EXPECT_LE(maxdiff, 8);
 }
 
+// Repeat with a start mark: the song starts at the mark, and at the end of the file it
+// jumps back to the mark again, landing each time a few frames after it.
+TEST_F(Mp3PlayTest, RepeatJumpsBackToTheStartMark) {
+  const std::string path = Media("sweep30_44100_2.mp3").path();
+  std::vector<int16_t> full = PlayAll(path, 1);
+  const long mark = 20000L * 44100 / 1000;
+  const size_t pass = (full.size() / 2 - static_cast<size_t>(mark)) * 4;  // bytes of one pass, about
+  int opens = 0;
+  std::vector<int16_t> got = Samples(PlayRepeating(path, 20000, pass + pass / 2, &opens));
+  EXPECT_EQ(opens, 1);
+  Landing first = FindIn(full, got, 0, mark + 3 * 1152, 4 * 1152);
+  ExpectLandsAfter(first.frame, mark);
+  EXPECT_GT(first.match.snr_db, 50.0);
+  // The second pass begins where the first reached the end of the song.
+  const size_t second = full.size() / 2 - static_cast<size_t>(first.frame);
+  ASSERT_GT(got.size() / 2, second + 44100);
+  Landing again = FindIn(full, got, second, mark + 3 * 1152, 4 * 1152);
+  ExpectLandsAfter(again.frame, mark);
+  EXPECT_GT(again.match.snr_db, 50.0);
+}
+
 // The automatic limiter and the level gain on a full-scale square (1 s) followed by a
 // quiet sine (2 s). With the limiter on, the first clipped frame lowers level below 1.0
 // and the quiet part stays lowered; the play loop's reset request (0.00123) brings it back
