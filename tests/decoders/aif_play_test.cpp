@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
+#include "play_thread_fixture.h"
 #include "decoders/aif_play.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
@@ -24,35 +25,9 @@
 
 namespace {
 
-// The stereo byte stream the output must carry for 16-bit samples of channels 1 or 2.
-std::vector<uint8_t> StereoBytes(const std::vector<int16_t>& samples, int channels) {
-  std::vector<int16_t> stereo;
-  if (channels == 1) {
-    for (int16_t s : samples) stereo.insert(stereo.end(), {s, s});
-  } else {
-    stereo = samples;
-  }
-  std::vector<uint8_t> bytes(stereo.size() * 2);
-  if (!bytes.empty()) std::memcpy(bytes.data(), stereo.data(), bytes.size());
-  return bytes;
-}
-
 std::vector<uint8_t> StereoBytes(const MediaFixture& f) {
-  return StereoBytes(Expected16(f), f.channels == 1 ? 1 : 2);
+  return StereoBytesOf(Expected16(f), f.channels == 1 ? 1 : 2);
 }
-
-// Waits, a millisecond at a time, until done() holds; false after a minute (a hang).
-template <typename Done>
-bool WaitFor(Done done) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    svSleep(1);
-  }
-  return true;
-}
-
-bool ThreadEnded() { return (g_state.stop.load() & kStopThreadEnded) != 0; }
 
 class AifPlayTest : public OutputTest {
  protected:
@@ -97,7 +72,7 @@ class AifPlayTest : public OutputTest {
     Prepare(f, fromfile);
     Start();
     svThreadJoin();
-    EXPECT_TRUE(ThreadEnded());
+    EXPECT_TRUE(PlayThreadEnded());
     svOutputClose(0);
   }
   static void ExpectSlotsFree() {
@@ -188,13 +163,13 @@ TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
   EXPECT_EQ(g_aifseek.load(), -1);
   Prepare(f, 0);
   Start();
-  ASSERT_TRUE(WaitFor([&] { return dev_.queued() >= 7; }));  // the pool is full
+  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));  // the pool is full
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(AifSeekRequest(-5), -5);
   EXPECT_EQ(AifSeekRequest(30000), 30000);
   EXPECT_EQ(AifSeekRequest(1000), 30000);  // pending: ignored
   EXPECT_EQ(g_aifseek.load(), 30000);
-  ASSERT_TRUE(WaitFor([&] { return dev_.CompleteOne() ? false : ThreadEnded() && dev_.queued() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded() && dev_.queued() == 0; }));
   svThreadJoin();
   EXPECT_EQ(g_aifseek.load(), -1);
 
@@ -216,10 +191,10 @@ TEST_F(AifPlayTest, StopWithASeekPendingClearsTheRequest) {
   dev_.autocomplete = false;
   Prepare(Media("noise60_u8_8000_1.wav"), 1);
   Start();
-  ASSERT_TRUE(WaitFor([&] { return dev_.queued() >= 7; }));
+  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
   EXPECT_EQ(AifSeekRequest(45000), 45000);
   g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitFor([&] { return dev_.CompleteOne() ? false : ThreadEnded(); }));
+  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
   svThreadJoin();
   EXPECT_EQ(g_aifseek.load(), -1);
   EXPECT_EQ(g_state.position.load(), 0);
@@ -240,7 +215,7 @@ TEST_F(AifPlayTest, RepeatJumpsToTheStartMarkWithoutAGap) {
     g_marka = marka;
     Prepare(f, 1);
     Start();
-    ASSERT_TRUE(WaitFor([&] { return dev.stream().size() > 4 * song.size(); }));
+    ASSERT_TRUE(WaitUntil([&] { return dev.stream().size() > 4 * song.size(); }));
     g_state.stop.fetch_or(kStopRequested);
     svThreadJoin();
     svOutputClose(0);
@@ -267,7 +242,7 @@ TEST_F(AifPlayTest, AnEmptySongEndsAlsoWithRepeat) {
     g_aifseek = -1;
     Prepare(Media("empty_s16_8000_2.wav"), 0);
     Start();
-    ASSERT_TRUE(WaitFor(ThreadEnded)) << "the song jumps back for ever";
+    ASSERT_TRUE(WaitUntil(PlayThreadEnded)) << "the song jumps back for ever";
     svThreadJoin();
     svOutputClose(0);
     EXPECT_EQ(g_state.duration.load(), 0);

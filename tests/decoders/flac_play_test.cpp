@@ -9,7 +9,7 @@
 
 #include "decoders/flac_play.h"
 #include "decoders/seek_requests.h"
-#include "ogg_flac_play_fixture.h"
+#include "play_thread_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
-#include "ogg_flac_play_fixture.h"
+#include "play_thread_fixture.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
 #include "decoders/mp3_play.h"

@@ -7,7 +7,7 @@
 
 #include "decoders/ogg_play.h"
 #include "decoders/seek_requests.h"
-#include "ogg_flac_play_fixture.h"
+#include "play_thread_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Shared pieces of the Ogg Vorbis and FLAC play tests: a song started on the play thread
+// Shared pieces of the play-function tests: a song started on the play thread
 // the way the play loop starts it, played through the output stage into the fake sound
 // device, from disk or from the song memory.
 #pragma once
