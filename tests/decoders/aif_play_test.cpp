@@ -29,57 +29,20 @@ std::vector<uint8_t> StereoBytes(const MediaFixture& f) {
   return StereoBytesOf(Expected16(f), f.channels == 1 ? 1 : 2);
 }
 
-class AifPlayTest : public OutputTest {
+class AifPlayTest : public PlayThreadTest {
  protected:
   void SetUp() override {
-    OutputTest::SetUp();
-    g_sets.output = 0;
-    g_abloop = 0;
-    g_marka = 0;
-    g_markbon = 0;
-    g_markb = 100;
+    PlayThreadTest::SetUp();
     g_aifseek = -1;
-    dev_.autocomplete = true;
-  }
-  void TearDown() override {
-    g_state.stop.fetch_or(kStopRequested);
-    svThreadJoin();
-    svOutputClose(0);
-    OutputTest::TearDown();
   }
 
-  // Sets the song record up for f, as the play loop does before it starts the thread.
-  void Prepare(const MediaFixture& f, int fromfile) {
-    std::snprintf(g_state.path, sizeof g_state.path, "%s", f.path().c_str());
-    g_state.type = GetSongType(g_state.path);
-    g_state.fromfile = fromfile;
-    g_state.duration = 0;
-    g_state.position = 0;
-    g_state.stop = 0;
-    if (fromfile == 0 && !memory_) {
-      memory_ = std::make_unique<SongMemory>();
-      memory_->AddFile(f.path());
-    }
-  }
-  // Starts the type's play thread the way the play loop does.
-  void Start() {
-    const DecoderEntry& entry = DecoderForType(g_state.type);
-    ASSERT_NE(entry.thread, nullptr);
-    ASSERT_EQ(svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal), 0);
-  }
-  // Plays f to its end on the play thread, then closes the output as the play loop does.
-  void Play(const MediaFixture& f, int fromfile) {
-    Prepare(f, fromfile);
-    Start();
-    svThreadJoin();
-    EXPECT_TRUE(PlayThreadEnded());
-    svOutputClose(0);
-  }
+  using PlayThreadTest::Play;
+  using PlayThreadTest::Prepare;
+  void Prepare(const MediaFixture& f, int fromfile) { Prepare(f.path(), fromfile); }
+  void Play(const MediaFixture& f, int fromfile) { Play(f.path(), fromfile); }
   static void ExpectSlotsFree() {
     for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
   }
-
-  std::unique_ptr<SongMemory> memory_;
 };
 
 // Every accepted WAV and AIFF form reaches the device exactly: 16-bit songs bit for bit,
