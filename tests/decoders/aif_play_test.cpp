@@ -137,15 +137,9 @@ TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
   EXPECT_EQ(g_aifseek.load(), -1);
 
   std::vector<uint8_t> want = StereoBytes(f);
-  std::vector<uint8_t> got = dev_.stream();
   const size_t frame = 4;  // stereo bytes
-  size_t tail = (480000 - 240000) * frame;
-  ASSERT_GT(got.size(), tail);
-  size_t head = got.size() - tail;
-  EXPECT_EQ(head % (6912 * frame), 0u) << "the seek comes between two passes";
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), want.begin()));
-  EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(),
-                         want.begin() + static_cast<long>(240000 * frame)));
+  std::vector<uint8_t> tail(want.begin() + static_cast<long>(240000 * frame), want.end());
+  ExpectSeekSplicedAtPass(dev_.stream(), want, tail, 6912 * frame);
 }
 
 // A stop while a seek is pending: the loop leaves at the stop check before carrying the

@@ -169,12 +169,7 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   ExpectPositionsJumpTo(30000, 60000);
   std::vector<uint8_t> all = DeviceBytes(f);
   std::vector<uint8_t> tail = DeviceBytes(f, 240000);
-  std::vector<uint8_t> got = dev_.stream();
-  ASSERT_GT(got.size(), tail.size());
-  size_t head = got.size() - tail.size();
-  EXPECT_EQ(head % (kFlacChunkFrames * 4), 0u) << "the seek comes between two passes";
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), all.begin()));
-  EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
+  ExpectSeekSplicedAtPass(dev_.stream(), all, tail, kFlacChunkFrames * 4);
 }
 
 // A seek to the end of the song ends it: libFLAC cannot seek to the sample after the

@@ -110,12 +110,7 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
 
   std::vector<uint8_t> all = StereoBytesOf(Expected16(f), 1);
   std::vector<uint8_t> tail = DeviceBytes(f, 240000);
-  std::vector<uint8_t> got = dev_.stream();
-  ASSERT_GT(got.size(), tail.size());
-  size_t head = got.size() - tail.size();
-  EXPECT_EQ(head % (2 * kChunk), 0u) << "the seek comes between two passes";
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), all.begin()));
-  EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
+  ExpectSeekSplicedAtPass(dev_.stream(), all, tail, 2 * kChunk);
 }
 
 // A seek to the end of the song goes to the sample after the last and the song ends.

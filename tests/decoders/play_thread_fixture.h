@@ -3,6 +3,7 @@
 // device, from disk or from the song memory.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,20 @@ bool WaitUntil(Done done) {
     svSleep(1);
   }
   return true;
+}
+
+// A song sought once while it plays reaches the device as the song's start up to a pass
+// boundary, then the song from the target on. whole is the song's stream from its start,
+// tail its stream from the target, passbytes the bytes of one decode pass.
+inline void ExpectSeekSplicedAtPass(const std::vector<uint8_t>& got,
+                                    const std::vector<uint8_t>& whole,
+                                    const std::vector<uint8_t>& tail, size_t passbytes) {
+  ASSERT_GT(got.size(), tail.size());
+  size_t head = got.size() - tail.size();
+  EXPECT_EQ(head % passbytes, 0u) << "the seek comes between two passes";
+  ASSERT_LE(head, whole.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), whole.begin()));
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
 }
 
 inline bool PlayThreadEnded() { return (g_state.stop.load() & kStopThreadEnded) != 0; }
