@@ -16,9 +16,9 @@ add_link_options(${SV_SAN_FLAGS})
 
 # The wx-free libraries: everything the engine and the tests without a display need.
 set(SV_CORE_LIBS sv_platform sv_settings sv_songlist sv_engine sv_output sv_dsp
-    sv_decoders sv_cd sv_ui_commands)
+    sv_decoders sv_cd)
 # The toolkit side: the wx form of the widget-access layer, controls, windows, app.
-set(SV_GUI_LIBS sv_ui_access_wx sv_ui_controls sv_ui_windows sv_ui_app sv_resources)
+set(SV_GUI_LIBS sv_ui_access_wx sv_ui_commands sv_ui_controls sv_ui_windows sv_ui_app sv_resources)
 
 # sv_add_library(name sources...): a static library of one folder of src/.
 function(sv_add_library name)
@@ -34,7 +34,7 @@ function(sv_link_program target kind)
   if(kind STREQUAL "GUI")
     set(libs ${SV_CORE_LIBS} ${SV_GUI_LIBS})
   else()
-    set(libs ${SV_CORE_LIBS} sv_ui_access_headless)
+    set(libs ${SV_CORE_LIBS} sv_screen_headless)
   endif()
   list(JOIN libs "," joined)
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")

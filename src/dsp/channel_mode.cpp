@@ -6,9 +6,9 @@
 
 #include "engine/status.h"
 #include "output/sound_channel.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 std::atomic<int32_t> g_outmode{kModeStereo};
 std::atomic<float> g_panleft{0.5f};

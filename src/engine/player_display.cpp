@@ -9,9 +9,9 @@
 #include "engine/status.h"
 #include "engine/text_format.h"
 #include "platform/file_utils.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 int32_t g_slidertime = 0;
 int32_t g_slidervalue = 0;

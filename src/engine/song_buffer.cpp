@@ -21,11 +21,11 @@
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/widget_access.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "songlist/open_list.h"
 #include "songlist/list_file.h"
-#include "ui/access/widget_access.h"
+#include "songlist/open_list.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "cd/cd_drives.h"
 #include "dsp/effects.h"
 #include "engine/app_paths.h"
+#include "engine/key_bindings.h"
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/status.h"
@@ -20,14 +21,13 @@
 #include "platform/instances.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 #include "songlist/song_list_make.h"
-#include "ui/access/widget_access.h"
-#include "ui/commands/key_bindings.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

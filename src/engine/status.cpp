@@ -5,8 +5,8 @@
 
 #include "engine/app_paths.h"
 #include "engine/player_state.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 std::string CurrentListName() {
   const char* slash = std::strrchr(g_songlistpath, '/');

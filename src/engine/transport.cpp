@@ -17,12 +17,12 @@
 #include "engine/text_format.h"
 #include "output/sound_channel.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 #include "songlist/song_list_make.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "engine/player_display.h"
 #include "engine/player_state.h"
 #include "engine/transport.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 namespace {
 

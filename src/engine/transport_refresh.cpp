@@ -6,12 +6,12 @@
 #include "dsp/channel_mode.h"
 #include "engine/app_paths.h"
 #include "engine/displays.h"
+#include "engine/key_bindings.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/commands/key_bindings.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "engine/text_format.h"
 #include "engine/transport_windows.h"
 #include "platform/locks.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
 
 std::string g_outputfilename;
 FILE* g_outputfilefp = nullptr;

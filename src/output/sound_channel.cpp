@@ -8,8 +8,8 @@
 #include "output/sound_device.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
 
 std::atomic<int32_t> g_leftgain{32767};
 std::atomic<int32_t> g_rightgain{32767};

@@ -16,8 +16,8 @@
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 #include "platform/shared_memory.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
 
 static_assert(sizeof(int32_t) * kInstanceBlockEntries == 132, "the registry block is 132 bytes");
 

@@ -15,7 +15,7 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 
 SvNamedLock g_svloglock{"svloglock"};
 SvNamedLock g_svinitlock{"svinitlock"};

@@ -13,9 +13,9 @@
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/paths_limits.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 std::atomic<int32_t> g_logoff{0};
 

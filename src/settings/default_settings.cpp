@@ -11,10 +11,10 @@
 #include "engine/status.h"
 #include "platform/instances.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/replacing_file.h"
 #include "settings/settings_files.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "platform/file_utils.h"
 #include "platform/instances.h"
 #include "platform/log.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/replacing_file.h"
-#include "ui/access/widget_access.h"
 
 std::string g_settingspath;
 std::string g_lastloadedpath;

@@ -7,11 +7,11 @@
 #include "engine/player_state.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "songlist/list_file.h"
 #include "songlist/song_info.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 int32_t g_catalogrunning = 0;
 

@@ -11,11 +11,11 @@
 #include "engine/status.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 StdioFile g_songlistfile;
 

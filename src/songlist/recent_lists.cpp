@@ -9,8 +9,8 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "screen/widget_access.h"
 #include "songlist/list_file.h"
-#include "ui/access/widget_access.h"
 
 int GetRecentSongListName() {
   StdioFile in(svfopen(g_recentpath.c_str(), "r"));

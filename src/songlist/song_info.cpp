@@ -9,9 +9,9 @@
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "songlist/list_file.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "dsp/channel_mode.h"
 #include "output/output_fixture.h"
 #include "output/sound_channel.h"
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "engine/startup.h"
 #include "platform/instances.h"
 #include "platform/log.h"
+#include "screen/headless_access.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "support/temp_home.h"
-#include "ui/access/headless_access.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace fs = std::filesystem;
 

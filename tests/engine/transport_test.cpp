@@ -20,10 +20,10 @@
 #include "engine/transport.h"
 #include "engine/transport_settings.h"
 #include "output/sound_channel.h"
+#include "screen/headless_access.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/headless_access.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/headless_access.h"
 #include "settings/settings_record.h"
 #include "support/temp_home.h"
-#include "ui/access/headless_access.h"
 
 // n bytes of 16-bit samples counting up from first, never 0 (so played sound can be
 // told from the device's silence).

@@ -5,8 +5,8 @@
 
 #include "platform/file_utils.h"
 #include "platform_fixture.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "engine/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/headless_access.h"
 #include "settings/settings_record.h"
 #include "support/temp_home.h"
-#include "ui/access/headless_access.h"
 
 class PlatformTest : public ::testing::Test {
  protected:

@@ -19,15 +19,15 @@
 #include "engine/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/headless_access.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/replacing_file.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 #include "support/temp_home.h"
-#include "ui/access/headless_access.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 class ListsTest : public ::testing::Test {
  protected:

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "engine/app_paths.h"
+#include "screen/widget_access.h"
 #include "support/gui_harness.h"
-#include "ui/access/widget_access.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/image_slider.h"
 

@@ -7,8 +7,8 @@
 #include <wx/uiaction.h>
 
 #include "resources/pictures.h"
+#include "screen/widget_access.h"
 #include "support/gui_harness.h"
-#include "ui/access/widget_access.h"
 #include "ui/controls/arrow_spin.h"
 #include "ui/controls/button_faces.h"
 #include "ui/controls/check_button.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/log.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/image_slider.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "engine/app_paths.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 
 static_assert(SV_YES == wxYES && SV_NO == wxNO && SV_OK == wxOK && SV_CANCEL == wxCANCEL);

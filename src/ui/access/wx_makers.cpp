@@ -2,7 +2,7 @@
 // runs the common checks and then reports that its window is not available, so the
 // engine's calls stay harmless until the window arrives.
 #include "platform/log.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 
 namespace {

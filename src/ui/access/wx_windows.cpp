@@ -11,7 +11,7 @@
 
 #include "platform/log.h"
 #include "resources/pictures.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/main_frame.h"
 

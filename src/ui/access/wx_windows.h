@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
 
 // ---- The window table ---------------------------------------------------------------
 // One frame per window number; null while the window does not exist. A window's make

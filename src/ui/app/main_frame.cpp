@@ -18,10 +18,11 @@
 #include "engine/transport_windows.h"
 #include "output/file_output.h"
 #include "resources/pictures.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "settings/window_sizes.h"
 #include "songlist/open_list.h"
-#include "ui/access/widget_access.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/file_drop_target.h"
 #include "ui/app/menu_bar.h"
@@ -31,7 +32,6 @@
 #include "ui/controls/image_slider.h"
 #include "ui/controls/panel_font.h"
 #include "ui/controls/push_button.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

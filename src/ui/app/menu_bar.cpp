@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/app_paths.h"
+#include "engine/key_bindings.h"
+#include "engine/key_commands.h"
 #include "engine/song_buffer.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
@@ -17,6 +19,8 @@
 #include "platform/instances.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
@@ -26,12 +30,8 @@
 #include "songlist/recent_lists.h"
 #include "songlist/save_list_as.h"
 #include "songlist/song_list_make.h"
-#include "ui/access/widget_access.h"
 #include "ui/access/wx_windows.h"
-#include "ui/commands/key_bindings.h"
-#include "ui/commands/key_commands.h"
 #include "ui/controls/panel_font.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

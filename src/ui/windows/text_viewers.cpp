@@ -2,7 +2,7 @@
 #include <wx/wx.h>
 
 #include "platform/log.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 
 // The viewers arrive with their windows; until then each reports that it could not
 // create its window, in the words its maker uses for that failure.

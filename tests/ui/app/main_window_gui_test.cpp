@@ -15,6 +15,7 @@
 
 #include "app_fixture.h"
 #include "engine/player_display.h"
+#include "screen/ids.h"
 #include "settings/settings_files.h"
 #include "ui/app/file_drop_target.h"
 #include "ui/controls/arrow_spin.h"
@@ -22,7 +23,6 @@
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/image_slider.h"
 #include "ui/controls/push_button.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

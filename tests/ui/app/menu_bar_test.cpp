@@ -18,10 +18,10 @@
 #include "engine/displays.h"
 #include "platform/instances.h"
 #include "platform/log.h"
+#include "screen/ids.h"
 #include "settings/default_settings.h"
 #include "songlist/recent_lists.h"
 #include "ui/app/menu_bar.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

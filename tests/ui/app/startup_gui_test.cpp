@@ -10,10 +10,10 @@
 #include "engine/app_paths.h"
 #include "engine/startup.h"
 #include "platform/instances.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "support/gui_harness.h"
-#include "ui/access/widget_access.h"
 #include "ui/access/wx_windows.h"
-#include "ui/ui_ids.h"
 
 namespace fs = std::filesystem;
 

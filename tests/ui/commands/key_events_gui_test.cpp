@@ -9,9 +9,9 @@
 
 #include "app/app_fixture.h"
 #include "engine/app_paths.h"
+#include "engine/key_bindings.h"
 #include "settings/settings_record.h"
 #include "ui/app/player_app.h"
-#include "ui/commands/key_bindings.h"
 
 namespace {
 

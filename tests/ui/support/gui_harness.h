@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/ids.h"
 #include "ui/access/wx_windows.h"
-#include "ui/ui_ids.h"
 
 namespace gui {
 

@@ -11,7 +11,7 @@
 
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "ui/access/widget_access.h"
+#include "screen/widget_access.h"
 
 namespace {
 

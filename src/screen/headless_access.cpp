@@ -15,9 +15,9 @@
 #include "engine/app_paths.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
-#include "ui/access/headless_access.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
+#include "screen/headless_access.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 namespace {
 

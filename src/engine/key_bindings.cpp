@@ -1,4 +1,4 @@
-#include "ui/commands/key_bindings.h"
+#include "engine/key_bindings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include <sys/stat.h>
 
 #include "engine/app_paths.h"
+#include "engine/key_commands.h"
 #include "engine/text_format.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
-#include "ui/access/widget_access.h"
-#include "ui/commands/key_commands.h"
-#include "ui/ui_ids.h"
 
 KeyBinding g_keybindings[kKeyBindingCount];
 

@@ -1,4 +1,4 @@
-#include "ui/commands/key_commands.h"
+#include "engine/key_commands.h"
 
 #include <algorithm>
 #include <string>
@@ -12,14 +12,14 @@
 #include "engine/transport_windows.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "settings/window_sizes.h"
 #include "songlist/catalog.h"
 #include "songlist/open_list.h"
 #include "songlist/save_list_as.h"
 #include "songlist/song_list_make.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The widget-access layer: the only road from the engine to the screen.
 //
 // The engine never holds a window or control pointer; it addresses a control by its
-// window number (ui/ui_ids.h) and its id inside that window. Two implementations sit
+// window number (screen/ids.h) and its id inside that window. Two implementations sit
 // behind these declarations: the wx one (the program and the GUI tests) and a headless
 // one that records every call and answers dialogs from a script (engine tests).
 //

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "engine/app_paths.h"
+#include "engine/key_bindings.h"
+#include "engine/key_commands.h"
 #include "engine/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "screen/headless_access.h"
+#include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "support/temp_home.h"
-#include "ui/access/headless_access.h"
-#include "ui/access/widget_access.h"
-#include "ui/commands/key_bindings.h"
-#include "ui/commands/key_commands.h"
 
 class CommandsTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 // code, the Play Index prompt and the key-bindings menu items. GUI thread.
 #pragma once
 
-#include "ui/commands/key_bindings.h"
+#include "engine/key_bindings.h"
 
 // The factory table: names, keys, actions and hint ids of the 68 commands.
 extern const KeyBinding kFactoryKeyBindings[kKeyBindingCount];

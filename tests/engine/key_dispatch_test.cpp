@@ -6,8 +6,8 @@
 #include <string>
 
 #include "commands_fixture.h"
-#include "ui/access/widget_access.h"
-#include "ui/ui_ids.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 namespace {
 

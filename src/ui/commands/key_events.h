@@ -1,0 +1,11 @@
+// Typed keys as the toolkit delivers them: the bridge from wx key events to the key
+// dispatch of the command table (engine/key_commands.h). GUI thread.
+#pragma once
+
+class wxKeyEvent;
+
+// A character event in the main, List, Equalizer, Effects or Prompt Number window: with
+// "Use Keyboard" on, its code (the character, or the key code of a special key,
+// translated for the list arrows and keypad Enter) goes through KeyDispatch, and the
+// event is consumed when a command used it; otherwise it passes on.
+void DispatchTypedKey(wxKeyEvent& event);
