@@ -19,6 +19,9 @@ PACKAGES=(
   libsoundtouch-dev
   # GUI tests under a virtual display, screenshots
   xvfb xauth imagemagick
+  # desktop integration: icons (libpng, for the picture generator), the media
+  # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)
+  libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils
   # test fixtures and reference decoders (never linked)
   sox lame flac vorbis-tools ffmpeg faad
 )

@@ -1,6 +1,8 @@
 // Draws every picture of the program and writes each as an XPM file into the folder
 // given on the command line (resources/). Run it through the build target
-// "sv_pictures" after changing a drawing; the XPM files are kept in the tree.
+// "sv_pictures" after changing a drawing; the XPM files are kept in the tree. With
+// --icons it draws the program icon as PNG files in the desktop's icon sizes instead
+// (made at build time, installed with the program).
 //
 // One style for all: flat shapes with soft anti-aliased edges, a dark slate ink for the
 // symbols, a teal accent for Play and the icon, a muted red for Quit. Backgrounds and
@@ -203,26 +205,51 @@ void Thumb(const char* name, Colour border, Colour top, Colour bottom, Colour do
   Write(name, OpaqueXpm(name, c));
 }
 
-// ---- Program icon, 32 x 32 -------------------------------------------------------------
-void AppIcon() {
-  Canvas c(32, 32);
-  c.Fill(RoundRect(1, 1, 31, 31, 7), VerticalGradient(1, Rgb(0x34BDB1), 31, Rgb(0x17747B)));
-  Shape notes = Union(Ellipse(11, 22.5, 3.6, 2.7), Ellipse(21.6, 20.5, 3.6, 2.7));
-  notes = Union(notes, RoundRect(13.1, 8.6, 14.7, 22.5, 0.5));
-  notes = Union(notes, RoundRect(23.7, 6.6, 25.3, 20.5, 0.5));
-  notes = Union(notes, Polygon({{13.1, 8.6}, {25.3, 6.6}, {25.3, 10.2}, {13.1, 12.2}}));
+// ---- Program icon: 32 x 32 in the program, any size for the desktop --------------------
+// The icon drawn on a size x size canvas: the 32 x 32 drawing scaled by size / 32.
+Canvas DrawAppIcon(int size) {
+  const double k = size / 32.0;
+  Canvas c(size, size);
+  c.Fill(RoundRect(1 * k, 1 * k, 31 * k, 31 * k, 7 * k),
+         VerticalGradient(1 * k, Rgb(0x34BDB1), 31 * k, Rgb(0x17747B)));
+  Shape notes = Union(Ellipse(11 * k, 22.5 * k, 3.6 * k, 2.7 * k),
+                      Ellipse(21.6 * k, 20.5 * k, 3.6 * k, 2.7 * k));
+  notes = Union(notes, RoundRect(13.1 * k, 8.6 * k, 14.7 * k, 22.5 * k, 0.5 * k));
+  notes = Union(notes, RoundRect(23.7 * k, 6.6 * k, 25.3 * k, 20.5 * k, 0.5 * k));
+  notes = Union(notes, Polygon({{13.1 * k, 8.6 * k}, {25.3 * k, 6.6 * k}, {25.3 * k, 10.2 * k},
+                                {13.1 * k, 12.2 * k}}));
   c.Fill(notes, Rgb(0xFFFFFF));
-  Write("app_icon", MaskedXpm("app_icon", c));
+  return c;
+}
+
+void AppIcon() { Write("app_icon", MaskedXpm("app_icon", DrawAppIcon(32))); }
+
+// The desktop's icons: sonivar_<size>.png for the sizes of the hicolor theme.
+void DesktopIcons() {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    std::string path = g_outdir + "/sonivar_" + std::to_string(size) + ".png";
+    if (!WritePng(path, DrawAppIcon(size))) {
+      std::fprintf(stderr, "make_pictures: cannot write '%s'\n", path.c_str());
+      ++g_failures;
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_pictures <output folder>\n");
+  // make_pictures FOLDER: the program's XPM pictures; make_pictures --icons FOLDER: the
+  // desktop's PNG icons.
+  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::fprintf(stderr, "usage: make_pictures [--icons] <output folder>\n");
     return 2;
   }
-  g_outdir = argv[1];
+  g_outdir = argv[argc - 1];
+  if (icons) {
+    DesktopIcons();
+    return g_failures == 0 ? 0 : 1;
+  }
   ButtonBackgrounds();
   TransportSymbols();
   ListSymbols();

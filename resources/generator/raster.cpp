@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
+
+#include <png.h>
 
 namespace pic {
 
@@ -231,3 +234,24 @@ std::string SymbolMaskXpm(const std::string& name, const Canvas& c) {
 }
 
 }  // namespace pic
+
+bool pic::WritePng(const std::string& path, const Canvas& c) {
+  std::vector<unsigned char> rgba;
+  rgba.reserve(static_cast<std::size_t>(c.width()) * c.height() * 4);
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const int packed = Pack(c.ColourAt(x, y));
+      rgba.push_back(static_cast<unsigned char>(packed >> 16));
+      rgba.push_back(static_cast<unsigned char>(packed >> 8));
+      rgba.push_back(static_cast<unsigned char>(packed));
+      rgba.push_back(static_cast<unsigned char>(Byte(c.AlphaAt(x, y) * 255.0)));
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(c.width());
+  image.height = static_cast<png_uint_32>(c.height());
+  image.format = PNG_FORMAT_RGBA;
+  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}

@@ -69,5 +69,7 @@ std::string MaskedXpm(const std::string& name, const Canvas& c);
 // pixels in the fallback colour) and its mask (grey levels = coverage).
 std::string SymbolColourXpm(const std::string& name, const Canvas& c, Colour fallback);
 std::string SymbolMaskXpm(const std::string& name, const Canvas& c);
+// Writes the canvas as an 8-bit RGBA PNG file (coverage as alpha); false on failure.
+bool WritePng(const std::string& path, const Canvas& c);
 
 }  // namespace pic

@@ -269,11 +269,15 @@ void svStartupResetForTest() {
 void OnMenuReadme() {
   if (WindowExists(WINDOWREADME)) return;
   const std::string name = std::string(1, kPathSep) + "README";
-  std::string candidates[3] = {g_homedir + name, g_startcwd + name, ""};
-  if (l_bindir.empty())
+  // The last place is where an install puts it: <prefix>/share/sonivar/README beside
+  // <prefix>/bin.
+  std::string candidates[4] = {g_homedir + name, g_startcwd + name, "", ""};
+  if (l_bindir.empty()) {
     svLog("OnMenuReadme no l_bindir");
-  else
+  } else {
     candidates[2] = l_bindir + name;
+    candidates[3] = l_bindir + "/../share/sonivar" + name;
+  }
   for (const std::string& path : candidates) {
     if (!path.empty() && svFileExists(path.c_str())) {
       svViewReadme(path.c_str());

@@ -13,5 +13,6 @@ bool svShutdownDone();
 // Tests: runs the shutdown when a startup is still up, then allows the next startup.
 void svStartupResetForTest();
 // The "README" menu item: opens the first README found in the home folder, the folder
-// current at startup or the program's folder.
+// current at startup, the program's folder or the installed copy beside it
+// (<prefix>/share/sonivar/README).
 void OnMenuReadme();

@@ -14,6 +14,7 @@
 
 #include "cd/cd_drives.h"
 #include "engine/song_types.h"
+#include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 
@@ -231,23 +232,25 @@ char* svgetcwd(char* buf, size_t size) {
 }
 
 char* svgetsonivardir(char* buf, size_t size) {
-  std::string home;
-  const char* env = std::getenv("SONIVAR_HOME");
-  if (!Empty(env)) {
-    home = env;
-  } else {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-      svLog("svgetsonivardir readlink errno=%d '/proc/self/exe'", ec.value());
-      return nullptr;
-    }
-    home = exe.parent_path().string();
+  HomeFolderFacts facts;
+  if (!ReadHomeFolderFacts(facts)) return nullptr;
+  std::string home = ChooseHomeFolder(facts);
+  if (home.empty()) {
+    svLog("svgetsonivardir no home folder: neither XDG_DATA_HOME nor HOME is set");
+    return nullptr;
   }
-  while (home.size() > 1 && home.back() == kPathSep) home.pop_back();
   if (!CopyOut(home, buf, size)) {
     svLog("svgetsonivardir home folder does not fit %zu bytes '%s'", size, home.c_str());
     return nullptr;
+  }
+  // The user's data folder of an installed program may not exist yet, nor its parents.
+  if (HomeIsUserDataFolder(facts)) {
+    std::error_code ec;
+    std::filesystem::create_directories(home, ec);
+    if (ec) {
+      svLog("svgetsonivardir create_directories errno=%d '%s'", ec.value(), home.c_str());
+      return nullptr;
+    }
   }
   return buf;
 }

@@ -42,8 +42,9 @@ int IsAudioCd(const char* path);
 
 // The current folder into buf; buf, or nullptr (logged) on failure.
 char* svgetcwd(char* buf, size_t size);
-// The home folder into buf: $SONIVAR_HOME when set and not empty, else the folder of
-// the program file (/proc/self/exe); no trailing separator. buf, or nullptr (logged).
+// The home folder into buf (home_folder.h says which folder): $SONIVAR_HOME, the folder
+// of the program file, or for an installed program the user's data folder, which is
+// created with its parents; no trailing separator. buf, or nullptr (logged).
 char* svgetsonivardir(char* buf, size_t size);
 
 // ---- Paths ------------------------------------------------------------------------------------

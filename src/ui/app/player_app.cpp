@@ -8,6 +8,7 @@
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
+#include "ui/app/mpris.h"
 #include "ui/commands/key_events.h"
 #include "ui/controls/focus_holder.h"
 
@@ -59,7 +60,14 @@ bool PlayerApp::OnInit() {
   g_argv = argv_.data();
   AboutToolkitText();
   ConnectInputHandlers(this);
-  return OnInit_() != 0;
+  if (OnInit_() == 0) return false;
+  MprisStart();
+  return true;
+}
+
+int PlayerApp::OnExit() {
+  MprisStop();
+  return wxApp::OnExit();
 }
 
 void PlayerApp::ConnectInputHandlers(wxApp* app) {

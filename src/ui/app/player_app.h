@@ -9,7 +9,10 @@
 
 class PlayerApp : public wxApp {
  public:
+  // Startup, then the desktop's media controls (mpris.h).
   bool OnInit() override;
+  // The media controls leave the session bus.
+  int OnExit() override;
 
   // Connects the three handlers to app, so that they receive every event of their kind
   // that no window consumed. (GUI tests connect them to their own application object.)
