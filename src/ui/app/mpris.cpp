@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "decoders/song_tags.h"
 #include "dsp/channel_mode.h"
 #include "engine/app_paths.h"
 #include "engine/player_state.h"
@@ -143,6 +144,27 @@ std::string FileUrl(const std::string& path) {
   return out;
 }
 
+// A text as D-Bus takes it: valid UTF-8 (file names and tags may hold other bytes).
+std::string Utf8(const std::string& text) {
+  if (g_utf8_validate(text.c_str(), -1, nullptr)) return text;
+  gchar* fixed = g_utf8_make_valid(text.c_str(), -1);
+  std::string out = fixed;
+  g_free(fixed);
+  return out;
+}
+
+// The tags of the song at path, read once per song.
+const SongTags& TagsOf(const std::string& path) {
+  static std::string cachedpath;
+  static SongTags cached;
+  if (path != cachedpath) {
+    cachedpath = path;
+    // CD tracks ("D:/Track01.cda") and songs that cannot be read have no tags.
+    if (path.empty() || path.front() != '/' || !ReadSongTags(path.c_str(), cached)) cached = SongTags{};
+  }
+  return cached;
+}
+
 GVariant* Metadata() {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
@@ -152,14 +174,17 @@ GVariant* Metadata() {
   if (!path.empty()) {
     const int64_t length = int64_t{g_state.duration.load()} * 1000;
     if (length > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(length));
-    std::string title = TitleOfPath(path);
-    if (!g_utf8_validate(title.c_str(), -1, nullptr)) {
-      gchar* fixed = g_utf8_make_valid(title.c_str(), -1);
-      title = fixed;
-      g_free(fixed);
-    }
+    const SongTags& tags = TagsOf(path);
+    const std::string title = Utf8(tags.title.empty() ? TitleOfPath(path) : tags.title);
     g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(title.c_str()));
-    if (!path.empty() && path.front() == '/') {
+    if (!tags.artist.empty()) {
+      const std::string artist = Utf8(tags.artist);
+      const char* artists[] = {artist.c_str(), nullptr};
+      g_variant_builder_add(&b, "{sv}", "xesam:artist", g_variant_new_strv(artists, -1));
+    }
+    if (!tags.album.empty())
+      g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(Utf8(tags.album).c_str()));
+    if (path.front() == '/') {
       const std::string url = FileUrl(path);
       if (!url.empty())
         g_variant_builder_add(&b, "{sv}", "xesam:url", g_variant_new_string(url.c_str()));

@@ -3,7 +3,8 @@
 # entry and icons where a desktop finds them, the program started from the prefix with
 # no SONIVAR_HOME keeping its files in the user's data folder (nothing under the
 # prefix), and its media controls on a private session bus driven with gdbus:
-# PlayPause (pause and on again), Next, Stop, the Metadata of the playing song, PropertiesChanged on a change,
+# PlayPause (pause and on again), Next, SetPosition, Volume, Stop, the Metadata (title,
+# artist, album and length) of the playing song, PropertiesChanged on a change,
 # Quit. Then a start with no session bus, which must still come up.
 #
 #   installed_program_test.sh BUILD_DIR
@@ -16,7 +17,7 @@ build=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-installed.XXXXXX")
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,7 +59,8 @@ done
 installed=$(cd "$prefix" && find . | sort)
 
 sox -n -r 44100 -c 2 -b 16 "$work/First Song.wav" synth 20 sine 440 gain -6
-sox -n -r 44100 -c 2 -b 16 "$work/second.wav" synth 20 sine 660 gain -6
+sox -n -r 44100 -c 2 -b 16 "$work/second.wav" synth 60 sine 660 gain -6
+flac -s --tag=TITLE="Zweites Lied" --tag=ARTIST=Anna --tag=ALBUM=Proben -o "$work/second.flac" "$work/second.wav"
 
 # A clean user: no SONIVAR_HOME, no XDG_DATA_HOME, a fresh HOME.
 run_env=(env -u SONIVAR_HOME -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$work/home"
@@ -86,7 +88,7 @@ until_ok() {  # SECONDS COMMAND...
 status_is() { prop PlaybackStatus | grep -q "'$1'"; }
 step() { echo "$1" >> "$work/bus.steps"; }
 
-"$prog" "$work/First Song.wav" "$work/second.wav" > "$work/bus.out" 2>&1 &
+"$prog" "$work/First Song.wav" "$work/second.flac" > "$work/bus.out" 2>&1 &
 pid=$!
 echo $pid > "$work/bus.pid"
 until_ok 60 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -112,9 +114,19 @@ until_ok 30 grep -q "PropertiesChanged.*PlaybackStatus.*Paused" "$work/bus.monit
 call --method org.mpris.MediaPlayer2.Player.PlayPause > /dev/null
 until_ok 30 status_is Playing && step "playing again"
 call --method org.mpris.MediaPlayer2.Player.Next > /dev/null
-until_ok 60 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q \"'second'\"" \
+until_ok 60 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q \"'Zweites Lied'\"" \
   && step "next song"
-until_ok 30 grep -q "PropertiesChanged.*Metadata.*second" "$work/bus.monitor" && step "told next song"
+until_ok 30 grep -q "PropertiesChanged.*Metadata.*Zweites Lied" "$work/bus.monitor" && step "told next song"
+prop Metadata >> "$work/bus.metadata2"
+# A seek far into the 60 s song: the position gets there long before playing would.
+track=$(prop Metadata | grep -o "/org/sonivar/track/[0-9]*" | head -1)
+call --method org.mpris.MediaPlayer2.Player.SetPosition "$track" 50000000 > /dev/null
+until_ok 40 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Position | grep -qE 'int64 (49|5[0-9])[0-9]{6}>'" \
+  && step "seeked"
+gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 \
+  --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<0.5>" > /dev/null
+until_ok 30 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Volume | grep -q '<0.49'" \
+  && step "volume"
 call --method org.mpris.MediaPlayer2.Player.Stop > /dev/null
 until_ok 60 status_is Stopped && step "stopped"
 kill $monitor 2>/dev/null
@@ -128,12 +140,16 @@ chmod +x "$work/on_bus.sh"
 "${run_env[@]}" dbus-run-session -- "$work/on_bus.sh" "$work" "$prefix/bin/sonivar" || true
 steps=$(cat "$work/bus.steps" 2>/dev/null || true)
 for want in "name owned" "playing" "metadata of the first song" "paused" "told paused" \
-            "playing again" "next song" "told next song" "stopped" "quit"; do
+            "playing again" "next song" "told next song" "seeked" "volume" "stopped" "quit"; do
   grep -qx "$want" <<<"$steps" || fail "on the bus: no step '$want' (steps: $(tr '\n' ',' <<<"$steps"))"
 done
 grep -q "'Sonivar'" "$work/bus.identity" || fail "Identity: $(cat "$work/bus.identity")"
 grep -q "'mpris:length': <int64 20000000>" "$work/bus.metadata1" ||
   fail "length of the first song: $(cat "$work/bus.metadata1")"
+grep -q "'xesam:title': <'First Song'>" "$work/bus.metadata1" || fail "title from the file name"
+for want in "'xesam:artist': <\['Anna'\]>" "'xesam:album': <'Proben'>" "'mpris:length': <int64 60000000>"; do
+  grep -q "$want" "$work/bus.metadata2" || fail "no $want in $(cat "$work/bus.metadata2")"
+done
 
 # The files went to the user's data folder, none to the prefix.
 [ -f "$data/svLog.txt" ] || [ -d "$data/svsettings" ] || fail "nothing in $data"
@@ -145,7 +161,7 @@ now=$(cd "$prefix" && find . | sort)
 # The program starts as before, with one log line about the bus.
 env -u SONIVAR_HOME -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$work/home2" \
   XDG_CONFIG_HOME="$work/home2/.config" NO_AT_BRIDGE=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-  SDL_AUDIODRIVER=dummy "$prefix/bin/sonivar" "$work/second.wav" > "$work/nobus.out" 2>&1 &
+  SDL_AUDIODRIVER=dummy "$prefix/bin/sonivar" "$work/First Song.wav" > "$work/nobus.out" 2>&1 &
 nobus=$!
 pids+=("$nobus")
 log2=$work/home2/.local/share/sonivar/svLog.txt
