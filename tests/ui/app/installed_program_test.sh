@@ -17,7 +17,7 @@ build=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-installed.XXXXXX")
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do { kill -9 "$p" && wait "$p"; } 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
