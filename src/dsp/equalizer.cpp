@@ -388,6 +388,8 @@ int EqProcess(int16_t* block, int bytes) {
 
 void EqUsePortableKernelForTest(bool on) { g_portableonly.store(on); }
 
+bool EqStagedPendingForTest() { return g_pending.load(std::memory_order_acquire); }
+
 float EqStagedGainForTest(int band) {
   std::lock_guard lock(g_eqmutex);
   return band >= 0 && band < kEqMaxBands ? g_staged.gain[band] : 0.0f;

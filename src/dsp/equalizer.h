@@ -54,5 +54,8 @@ int RoundToSample(float value);
 
 // Test view: the staged gain of band (what the next block will use).
 float EqStagedGainForTest(int band);
+// Test view: staged values are waiting for the next block (the play thread has not
+// taken them yet).
+bool EqStagedPendingForTest();
 // Test hook: filter with the 128-bit kernel even where the 256-bit one could run.
 void EqUsePortableKernelForTest(bool on);

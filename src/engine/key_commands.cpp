@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/app_paths.h"
+#include "engine/eq_commands.h"
 #include "engine/player_state.h"
 #include "engine/startup.h"
 #include "engine/text_format.h"
@@ -172,12 +173,12 @@ const KeyBinding kFactoryKeyBindings[kKeyBindingCount] = {
     {'e', "EqWindow", "Window", [](int) { ToggleWindow("Equalizer window", WINDOWEQ, MENU_SHOWEQ, DoWindowEq); }, MENU_SHOWEQ, 0},
     {'A', "Eq31Bands", "31Bands", [](int) { Toggle("Eq31Bands", Bit(g_sets.eqflags, 4), SetEq31Bands); }, MENU_EQ31BANDS, 0},
     {'B', "EqExtra", "Extra", [](int) { Toggle("EqExtra", Bit(g_sets.eqflags, 8), SetEqExtraOn); }, MENU_EQEXTRA, 0},
-    {'C', "EqReset", "Reset", KeyNoAction, 0, 0},
-    {'D', "EqInvert", "Invert", KeyNoAction, 0, 0},
-    {'G', "EqPreset1", "Preset1", KeyNoAction, 0, 0},
-    {'H', "EqPreset2", "Preset2", KeyNoAction, 0, 0},
-    {'J', "EqPreset3", "Preset3", KeyNoAction, 0, 0},
-    {'K', "EqPreset4", "Preset4", KeyNoAction, 0, 0},
+    {'C', "EqReset", "Reset", [](int) { ShowKeyMessage("Eq restore"); EqReset(); }, 0, 0},
+    {'D', "EqInvert", "Invert", [](int) { ShowKeyMessage("Eq invert"); EqInvert(); }, 0, 0},
+    {'G', "EqPreset1", "Preset1", [](int) { ShowKeyMessage("Eq Preset 1"); SelectEqPreset(0); }, 0, 0},
+    {'H', "EqPreset2", "Preset2", [](int) { ShowKeyMessage("Eq Preset 2"); SelectEqPreset(1); }, 0, 0},
+    {'J', "EqPreset3", "Preset3", [](int) { ShowKeyMessage("Eq Preset 3"); SelectEqPreset(2); }, 0, 0},
+    {'K', "EqPreset4", "Preset4", [](int) { ShowKeyMessage("Eq Preset 4"); SelectEqPreset(3); }, 0, 0},
     {'F', "Effects", "", [](int) { Toggle("Effects", Bit(g_sets.effectflags, 1), SetEffectsOn); }, MENU_EFFECTS, 6291},
     {'f', "EffectsWindow", "Window", [](int) { ToggleWindow("Effects window", WINDOWFX, MENU_SHOWEFFECTS, DoWindowEffects); }, MENU_SHOWEFFECTS, 0},
     {'R', "Pitch", "", KeyNoAction, 0, 6292},

@@ -166,6 +166,7 @@ void SetEqualizerOn(int on) {
   SetBits(g_sets.eqflags, 1, on != 0);
   MenuCheck(MENU_SETTINGS, MENU_EQUALIZER, on != 0);
   if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_EQUALIZER, on != 0);
+  if (WindowExists(WINDOWEQ)) CheckBoxSetValue(WINDOWEQ, ID_EQWIN_ON, on != 0);
   if (on != 0 && g_playing.load() != 0) EqDoParamChange();
 }
 
@@ -173,6 +174,7 @@ void SetEq31Bands(int on) {
   SetBits(g_sets.eqflags, 4, on != 0);
   MenuCheck(MENU_SETTINGS, MENU_EQ31BANDS, on != 0);
   if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_EQ31BANDS, on != 0);
+  if (WindowExists(WINDOWEQ)) CheckBoxSetValue(WINDOWEQ, ID_EQWIN_31BANDS, on != 0);
   // The output stage sets the table up when a song's output opens; a song playing now
   // changes over at its next block.
   if (g_playing.load() == 0) return;
@@ -185,6 +187,7 @@ void SetEqExtraOn(int on) {
   EqSetExtra(on != 0);
   MenuCheck(MENU_SETTINGS, MENU_EQEXTRA, on != 0);
   if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_EQEXTRA, on != 0);
+  if (WindowExists(WINDOWEQ)) CheckBoxSetValue(WINDOWEQ, ID_EQWIN_EXTRA, on != 0);
 }
 
 void SetEffectsOn(int on) {

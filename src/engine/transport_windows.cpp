@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/eq_commands.h"
 #include "engine/text_format.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -75,7 +76,9 @@ int ShowOrHide(const ChildWindow& c, int window, int show) {
 }  // namespace
 
 void DoWindowList(int show) { ShowOrHide(kList, WINDOWLIST, show); }
-void DoWindowEq(int show) { ShowOrHide(kEq, WINDOWEQ, show); }
+void DoWindowEq(int show) {
+  if (ShowOrHide(kEq, WINDOWEQ, show) == 0 && show != 0) FillEqWindow();
+}
 void DoWindowEffects(int show) { ShowOrHide(kEffects, WINDOWFX, show); }
 
 void DoWindowFileOut(int show) {

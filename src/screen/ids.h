@@ -113,6 +113,44 @@ enum ListControlId : int {
   ID_LISTCTRL = 6084,        // the list control
 };
 
+// Controls of the Equalizer window. Per slot i (0..30): the spin, the slider, the
+// frequency label and the level text at the first id + i.
+enum EqControlId : int {
+  ID_EQWIN_ON = 6026,          // check "Equalizer": equalizer on
+  ID_EQWIN_EXTRA = 6029,       // check "EqExtra"
+  ID_EQWIN_31BANDS = 6034,     // check "Eq31Bands"
+  ID_EQZOOM = 6038,            // check "Zoom": Lower/Raise zoom instead of offset
+  ID_EQLINK = 6039,            // check "Link": octave slots drag their neighbours
+  ID_EQLOWER = 6065,           // push button: lower (offset or zoom)
+  ID_EQRAISE = 6066,           // push button: raise (offset or zoom)
+  ID_EQMID = 6067,             // push button: flatten
+  ID_EQCOPY = 6068,            // push button: copy the preset
+  ID_EQPASTE = 6069,           // push button: paste into the preset
+  ID_EQRESET = 6070,           // push button: the preset as last loaded or saved
+  ID_EQSHIFTLEFT = 6071,       // push button: the curve one slot down
+  ID_EQSHIFTRIGHT = 6072,      // push button: the curve one slot up
+  ID_EQINVERT = 6073,          // push button: the curve mirrored around 0 dB
+  ID_EQPRESET = 6093,          // combo: the current preset
+  ID_EQPRESETNAME = 6101,      // text field: the current preset's name
+  ID_EQPREAMPSPIN = 6110,      // spin: preamp +-1 dB
+  ID_EQSPINFIRST = 6111,       // spins 6111..6141: slot +-1
+  ID_EQSLIDERFIRST = 6151,     // sliders 6151..6181: the slots' values
+  ID_EQCAPTIONZOOM = 6217,     // captions of the push buttons, "- Zoom/Offset +" ..
+  ID_EQCAPTIONMID = 6218,
+  ID_EQCAPTIONCOPY = 6219,
+  ID_EQCAPTIONPASTE = 6220,
+  ID_EQCAPTIONRESET = 6221,
+  ID_EQCAPTIONSHIFTLEFT = 6222,
+  ID_EQCAPTIONINVERT = 6223,   // " Invert"
+  ID_EQCAPTIONSHIFTRIGHT = 6224,
+  ID_EQCAPTIONPRESET = 6225,   // text "Preset"
+  ID_EQCAPTIONNAME = 6226,     // text "Preset Name"
+  ID_EQCAPTIONPREAMP = 6227,   // text "Offset dB"
+  ID_EQPREAMPTEXT = 6228,      // text: the preset's preamp, "%d"
+  ID_EQLABELFIRST = 6229,      // texts 6229..6259: the slots' frequencies
+  ID_EQLEVELFIRST = 6260,      // texts 6260..6290: the slots' levels in dB
+};
+
 // Menu indexes of the menu bar.
 enum MenuIndex : int {
   MENU_FILE = 0,

@@ -274,8 +274,6 @@ TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
 }
 
 TEST_F(KeyDispatchTest, CommandsWithoutAnOperationOnlyLog) {
-  EXPECT_EQ(KeyDispatch('C'), 0);  // EqReset
-  EXPECT_TRUE(Logged("KeyNoAction EqReset not available"));
   EXPECT_EQ(KeyDispatch('R'), 0);  // Pitch
   EXPECT_TRUE(Logged("KeyNoAction Pitch not available"));
   EXPECT_EQ(g_sets.effectflags, 0);
