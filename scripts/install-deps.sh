@@ -23,7 +23,7 @@ PACKAGES=(
   # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)
   libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils
   # test fixtures and reference decoders (never linked)
-  sox lame flac vorbis-tools ffmpeg faad
+  sox lame flac vorbis-tools ffmpeg faad python3
 )
 
 missing=()

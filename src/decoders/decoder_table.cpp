@@ -1,5 +1,6 @@
 #include "decoders/decoder_table.h"
 
+#include "decoders/aac_play.h"
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
 #include "decoders/flac_play.h"
@@ -17,6 +18,8 @@ constexpr DecoderEntry kFlac = {svPlayFlac, PlayThreadBody<svPlayFlac>, FlacSeek
                                 RepeatRule::kToStartMarkAt24k44k};
 constexpr DecoderEntry kMp3 = {svPlayMp3, PlayThreadBody<svPlayMp3>, Mp3SeekRequest,
                                RepeatRule::kToStartMark};
+constexpr DecoderEntry kAac = {svPlayAac, PlayThreadBody<svPlayAac>, AacSeekRequest,
+                               RepeatRule::kSongEnds};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the formats still to come have empty entries.
@@ -25,7 +28,7 @@ constexpr DecoderEntry kDecoders[kSongTypeCount] = {
     kOgg,                 // .ogg
     kNone,                // .wma
     kAif,  kAif,  kAif,   // .aif .aiff .wav
-    kNone, kNone,         // .aac .m2a
+    kAac,  kAac,          // .aac .m2a
     kNone, kNone,         // .m4a .mp4
     kFlac, kFlac,         // .fla .flac
     kNone, kNone, kNone,  // .svf .svs .m3u (not played)

@@ -25,7 +25,7 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 out=$1
-for tool in sox lame flac oggenc oggdec faad ffmpeg; do
+for tool in sox lame flac oggenc oggdec faad ffmpeg python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "make_fixtures: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -222,26 +222,149 @@ ref_from "$work/dec.wav" "$work/chained_44100_2.ogg.ref.s32"
 record chained_44100_2.ogg 44100 2 0 refuse
 rm -f "$work/square.wav" "$work/sweep60.wav" "$work/second.ogg"
 
-"${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -f adts -bitexact "$work/sine_44100_2.aac"
-faad -q -o "$work/dec.wav" "$work/sine_44100_2.aac" >/dev/null
-ref_from "$work/dec.wav" "$work/sine_44100_2.aac.ref.s32"
-record sine_44100_2.aac 44100 2 0 lossy
-
-# ffmpeg decodes the files that faad cannot read (MP4 container, WMA).
-ffmpeg_ref() {
-  "${FFMPEG[@]}" -i "$work/$1" -f s32le -c:a pcm_s32le "$work/$1.ref.s32"
+# Raw AAC, with references as faad decodes them (libfaad2 gives mono as two equal
+# channels, so mono songs are recorded with 2): ADTS stereo, mono and 5.1 (faad -d
+# mixes 5.1 down to stereo as the player asks libfaad2 to), and ADIF made of the same
+# frames as the stereo ADTS file.
+faad_ref() {
+  local name=$1
+  shift
+  faad -q "$@" -o "$work/dec.wav" "$work/$name" >/dev/null
+  ref_from "$work/dec.wav" "$work/$name.ref.s32"
 }
+"${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -f adts -bitexact "$work/sine_44100_2.aac"
+faad_ref sine_44100_2.aac
+record sine_44100_2.aac 44100 2 0 lossy
+"${FFMPEG[@]}" -i "$work/sine_s16_44100_1.wav" -c:a aac -b:a 64k -f adts -bitexact "$work/sine_44100_1.aac"
+faad_ref sine_44100_1.aac
+record sine_44100_1.aac 44100 2 0 lossy
+"${SOX[@]}" -n -r 48000 -c 6 -b 16 "$work/tones6.wav" \
+  synth 0.5 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300 vol 0.5
+"${FFMPEG[@]}" -i "$work/tones6.wav" -c:a aac -b:a 256k -f adts -bitexact "$work/tones_48000_6.aac"
+faad_ref tones_48000_6.aac -d
+record tones_48000_6.aac 48000 2 0 lossy
+# A minute long, for positions and stops while the song plays.
+"${SOX[@]}" -n -r 44100 -c 1 -b 16 "$work/sweep60.wav" synth 60 sine 100-3000 vol 0.5
+"${FFMPEG[@]}" -i "$work/sweep60.wav" -c:a aac -b:a 48k -f adts -bitexact "$work/sweep60_44100_1.aac"
+faad_ref sweep60_44100_1.aac
+record sweep60_44100_1.aac 44100 2 0 lossy
+
+# adif ADTS ADIF BITRATE: the frames of ADTS without their headers behind an ADIF
+# header (no copyright id, variable rate, one program of one channel pair, LC).
+adif() {
+  python3 - "$@" <<'EOF'
+import sys
+src, dst, rate = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = open(src, 'rb').read()
+blocks, i, sfi = [], 0, 4
+while i + 7 <= len(data) and data[i] == 0xFF and (data[i + 1] & 0xF6) == 0xF0:
+    sfi = (data[i + 2] >> 2) & 15
+    n = (data[i + 3] & 3) << 11 | data[i + 4] << 3 | data[i + 5] >> 5
+    blocks.append(data[i + (7 if data[i + 1] & 1 else 9):i + n])
+    i += n
+bits = []
+def put(v, n):
+    bits.extend((v >> (n - 1 - k)) & 1 for k in range(n))
+put(0x41444946, 32); put(0, 3); put(1, 1); put(rate, 23); put(0, 4)
+put(0, 4); put(1, 2); put(sfi, 4); put(1, 4); put(0, 4); put(0, 4); put(0, 2); put(0, 3)
+put(0, 4); put(0, 3); put(1, 1); put(0, 4)
+bits.extend([0] * (-len(bits) % 8))
+put(0, 8)
+head = bytes(int(''.join(map(str, bits[k:k + 8])), 2) for k in range(0, len(bits), 8))
+open(dst, 'wb').write(head + b''.join(blocks))
+EOF
+}
+adif "$work/sine_44100_2.aac" "$work/adif_44100_2.aac" 128000
+faad_ref adif_44100_2.aac
+record adif_44100_2.aac 44100 2 0 lossy
+adif "$work/sine_44100_2.aac" "$work/adif0_44100_2.aac" 0
+faad_ref adif0_44100_2.aac
+record adif0_44100_2.aac 44100 2 0 lossy
+
+# id3v2 SIZE FLAGS: an ID3v2.4 tag of SIZE bytes after its 10-byte header (and a footer
+# when FLAGS has 0x10), a text frame and zero padding, on stdout.
+id3v2() {
+  python3 - "$@" <<'EOF'
+import sys
+size, flags = int(sys.argv[1]), int(sys.argv[2], 0)
+def syncsafe(n):
+    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+text = b'\x03Tagged Title'
+body = b'TIT2' + syncsafe(len(text)) + b'\x00\x00' + text
+body += b'\x00' * (size - len(body))
+tag = b'ID3\x04\x00' + bytes([flags]) + syncsafe(size) + body
+if flags & 0x10:
+    tag += b'3DI\x04\x00' + bytes([flags]) + syncsafe(size)
+sys.stdout.buffer.write(tag)
+EOF
+}
+# with_tags NAME FRONT BACK: the stereo ADTS song with FRONT bytes in front and BACK
+# behind; its reference is the song's own.
+with_tags() {
+  local name=$1 front=$2 back=$3
+  { cat "$front"; cat "$work/sine_44100_2.aac"; cat "$back"; } >"$work/$name"
+  cp "$work/sine_44100_2.aac.ref.s32" "$work/$name.ref.s32"
+  record "$name" 44100 2 0 lossy
+}
+: >"$work/none"
+id3v2 4096 0 >"$work/id3small"
+id3v2 20000 0x10 >"$work/id3big"
+{ printf 'TAG%-30s%-30s%-30s2026' 'Title' 'Artist' 'Album'; head -c 33 /dev/zero; } >"$work/id3v1"
+{ printf 'LYRICSBEGININD00003110EAL00012Some lyrics.'; printf '000041LYRICS200'; } >"$work/lyrics3"
+{ printf 'APETAGEX'; head -c 24 /dev/zero; } >"$work/ape"
+with_tags id3_4096_44100_2.aac "$work/id3small" "$work/none"
+with_tags id3_20000_44100_2.aac "$work/id3big" "$work/none"
+with_tags id3v1_44100_2.aac "$work/none" "$work/id3v1"
+with_tags lyrics3_44100_2.aac "$work/none" "$work/lyrics3"
+with_tags ape_44100_2.aac "$work/none" "$work/ape"
+rm -f "$work/none" "$work/id3small" "$work/id3big" "$work/id3v1" "$work/lyrics3" "$work/ape"
+
+# MP4/M4A with AAC, references by faad (which reads the MP4 container): it gives every
+# frame after the first whole, where the player ends with the last sample's duration.
 "${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.m4a"
-ffmpeg_ref sine_44100_2.m4a
+faad_ref sine_44100_2.m4a
 record sine_44100_2.m4a 44100 2 0 lossy
+"${FFMPEG[@]}" -i "$work/sine_s16_44100_1.wav" -c:a aac -b:a 64k -bitexact \
+  -metadata title="Tagged Title" -metadata artist="Tag Artist" -metadata album="Tag Album" \
+  "$work/tagged_44100_1.m4a"
+faad_ref tagged_44100_1.m4a
+record tagged_44100_1.m4a 44100 2 0 lossy
+"${FFMPEG[@]}" -i "$work/tones6.wav" -c:a aac -b:a 256k -map_metadata -1 -bitexact "$work/tones_48000_6.mp4"
+faad_ref tones_48000_6.mp4 -d
+record tones_48000_6.mp4 48000 2 0 lossy
+"${FFMPEG[@]}" -i "$work/sweep60.wav" -c:a aac -b:a 48k -map_metadata -1 -bitexact "$work/sweep60_44100_1.m4a"
+faad_ref sweep60_44100_1.m4a
+record sweep60_44100_1.m4a 44100 2 0 lossy
+# Two tracks: MP3 at 32000 Hz first, then the AAC track the player must choose.
+"${SOX[@]}" -n -r 32000 -c 2 -b 16 "$work/sine32.wav" synth 1 sine 440 sine 1000 vol 0.5
+"${FFMPEG[@]}" -i "$work/sine32.wav" -i "$src" -map 0:a -map 1:a -c:a:0 libmp3lame -c:a:1 aac \
+  -b:a 128k -map_metadata -1 -bitexact "$work/twotrack_44100_2.mp4"
+"${FFMPEG[@]}" -i "$work/twotrack_44100_2.mp4" -map 0:a:1 -c:a copy -f adts "$work/track2.aac"
+faad -q -o "$work/dec.wav" "$work/track2.aac" >/dev/null
+ref_from "$work/dec.wav" "$work/twotrack_44100_2.mp4.ref.s32"
+record twotrack_44100_2.mp4 44100 2 0 lossy
+# No AAC track: video only, and MP3 audio only.
+"${FFMPEG[@]}" -f lavfi -i color=c=red:s=16x16:d=1:r=5 -c:v mpeg4 -bitexact "$work/video.mp4"
+: >"$work/video.mp4.ref.s32"
+record video.mp4 0 2 0 refuse
+"${FFMPEG[@]}" -i "$work/sine32.wav" -c:a libmp3lame -b:a 64k -bitexact "$work/mp3only_32000_2.mp4"
+: >"$work/mp3only_32000_2.mp4.ref.s32"
+record mp3only_32000_2.mp4 32000 2 0 refuse
+rm -f "$work/tones6.wav" "$work/sweep60.wav" "$work/sine32.wav" "$work/track2.aac"
 
-"${FFMPEG[@]}" -i "$src" -c:a wmav2 -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.wma"
-ffmpeg_ref sine_44100_2.wma
-record sine_44100_2.wma 44100 2 0 lossy
-
-"${FFMPEG[@]}" -i "$src" -c:a wmav1 -b:a 128k -map_metadata -1 -bitexact "$work/sine_wmav1_44100_2.wma"
-ffmpeg_ref sine_wmav1_44100_2.wma
-record sine_wmav1_44100_2.wma 44100 2 0 lossy
+# WMA 1 and 2, references as ffmpeg decodes them to 16 bits (-f s16le), widened.
+wma() {
+  local name=$1 codec=$2 wav=$3 rate=$4 ch=$5
+  "${FFMPEG[@]}" -i "$wav" -c:a "$codec" -b:a 128k -map_metadata -1 -bitexact "$work/$name"
+  "${FFMPEG[@]}" -i "$work/$name" -f s16le -c:a pcm_s16le "$work/dec.raw"
+  "${SOX[@]}" -t raw -e signed-integer -b 16 -L -r "$rate" -c "$ch" "$work/dec.raw" \
+    -t raw -e signed-integer -b 32 -L "$work/$name.ref.s32"
+  rm -f "$work/dec.raw"
+  record "$name" "$rate" "$ch" 0 lossy
+}
+wma sine_44100_2.wma wmav2 "$src" 44100 2
+wma sine_wmav1_44100_2.wma wmav1 "$src" 44100 2
+wma sine_44100_1.wma wmav2 "$work/sine_s16_44100_1.wav" 44100 1
 
 rm -f "$work/dec.wav"
 # Move everything into place, the manifest last: its presence means a complete set.

@@ -1,0 +1,25 @@
+// What the AAC and the MP4 players share around libfaad2: the decoder's configuration
+// and the reduction of a decoded frame to what the output stage takes (mono or stereo).
+#pragma once
+
+#include <neaacdec.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Sets the configuration both players use: 16-bit output, no upsampling of implicit
+// SBR, the old ADTS header format off (libfaad2 2.10 refuses every MPEG-4 ADTS file
+// with it on) and five- and six-channel streams mixed down to stereo by the decoder.
+// defaults: also the default object type LC and rate 44100 Hz, for streams without a
+// header. False when libfaad2 refuses the configuration.
+bool AacConfigureDecoder(NeAACDecHandle decoder, bool defaults);
+
+// The samples of one decoded frame as the output stage takes them: count 16-bit
+// samples of channels interleaved channels at data. Mono and stereo are handed on as
+// they are; of more channels (those libfaad2 does not mix down) the first two are kept,
+// copied into scratch, so the song plays at its own speed. *outchannels is 1 or 2; the
+// result points at the samples to write and *outcount is their number.
+const int16_t* AacOutputSamples(const void* data, size_t count, int channels,
+                                std::vector<int16_t>& scratch, int* outchannels,
+                                size_t* outcount);

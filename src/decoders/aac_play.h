@@ -1,0 +1,16 @@
+// Playback of raw AAC songs (song types 8, 9: .aac .m2a) with libfaad2 on the common
+// decode loop. AAC songs do not seek and do not repeat.
+#pragma once
+
+#include <cstdint>
+
+// The play function: plays g_state.path (see decoder.h for the steps). Log lines:
+// "svPlayAac unclosed context" (an AAC song was still open; playing goes on with a
+// fresh stream), those of AacOpenFile, then "svPlayAac AacOpenFile failed on '%s'";
+// "svPlayAac svOutputOpen failed"; "faacDecDecode failed : %s '%s'" (the song ends);
+// "svPlayAac svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d".
+void svPlayAac();
+// Seek request from the play loop (GUI thread): stored in g_aacseek while an AAC song
+// is playing, no request is pending and ms >= 0; the player sets the slot back to none
+// on its next pass without seeking. Returns the pending request, or ms.
+int32_t AacSeekRequest(int32_t ms);
