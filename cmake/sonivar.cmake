@@ -6,7 +6,14 @@ endif()
 
 set(SV_WARNINGS -Wall -Wextra)
 set(SV_SAN_FLAGS "")
-if(SV_SANITIZE)
+if(SV_FUZZ)
+  # Everything carries libFuzzer's coverage hooks; only the fuzz programs link its main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SV_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(SV_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+elseif(SV_SANITIZE)
   set(SV_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(SV_TSAN)
   set(SV_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)

@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   # test framework
   googletest libgtest-dev libgmock-dev
+  # fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
   # GUI toolkit
   libwxgtk3.2-dev
   # sound device

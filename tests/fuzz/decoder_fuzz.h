@@ -1,0 +1,103 @@
+// The body of the decoder fuzz targets: the input is loaded into the song memory as a
+// song of the given name and played to its end on the play thread, through the output
+// stage into a sound device that consumes every block at once. The input's length
+// chooses a seek, asked for when the first block reaches the device: none (length a
+// multiple of 3), to 0 ms (remainder 1) or to half the song (remainder 2).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "decoders/decoder_table.h"
+#include "engine/player_state.h"
+#include "engine/song_types.h"
+#include "fuzz/fuzz_env.h"
+#include "output/output.h"
+#include "output/output_buffers.h"
+#include "output/sound_channel.h"
+#include "output/sound_device.h"
+#include "platform/locks.h"
+
+// A device that plays each block the moment it is submitted, and asks for the seek of
+// the run at the first block.
+class FuzzSoundDevice final : public SoundDevice {
+ public:
+  int32_t seekms = -1;  // the seek to ask for at the first block, -1 none
+  int32_t (*seekrequest)(int32_t) = nullptr;
+  uint64_t played = 0;  // bytes of the blocks submitted
+
+  int Open(int /*rate*/, SoundBlockDone done) override {
+    done_ = done;
+    return 0;
+  }
+  int Submit(int index, const uint8_t* /*data*/, uint32_t bytes) override {
+    played += bytes;
+    if (seekms >= 0 && seekrequest != nullptr) {
+      int32_t ms = seekms == 0 ? 0 : g_state.duration.load() / 2;
+      seekrequest(ms);
+      seekms = -1;
+    }
+    done_(index);
+    return 0;
+  }
+  int Pause() override { return 0; }
+  int Resume() override { return 0; }
+  void Reset() override {}
+  int Close() override { return 0; }
+
+ private:
+  SoundBlockDone done_ = nullptr;
+};
+
+// Plays data as the song name (its extension chooses the decoder) from the song memory.
+inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    FuzzHome::Get();
+    return svAllocBuffers() == 0;
+  }();
+  if (!ready) return;
+  FuzzHome::ResetSettingsForFuzz();
+  svLogClear();
+
+  std::vector<unsigned char> memory(data, data + size);
+  memory.push_back(0);  // the end pointer must point into the buffer
+  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", name.c_str());
+  g_songmemptr[0] = memory.data();
+  g_songmemptr[1] = memory.data() + size;
+  g_nloaded = 1;
+
+  std::snprintf(g_state.path, sizeof g_state.path, "%s", name.c_str());
+  g_state.type = GetSongType(g_state.path);
+  g_state.fromfile = 0;
+  g_state.duration = 0;
+  g_state.position = 0;
+  g_state.stop = 0;
+  g_abloop = 0;
+  g_marka = 0;
+  g_markbon = 0;
+  g_markb = 100;
+  g_sets.output = 0;
+
+  const DecoderEntry& entry = DecoderForType(g_state.type);
+  FuzzSoundDevice dev;
+  dev.seekrequest = entry.seekrequest;
+  dev.seekms = size % 3 == 0 ? -1 : size % 3 == 1 ? 0 : 1;
+  svSoundDeviceUse(&dev);
+  if (entry.thread != nullptr && svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal) == 0)
+    svThreadJoin();
+  svOutputClose(0);
+  svSndChannelCloseAtExit();
+  svSoundDeviceUse(nullptr);
+  g_nloaded = 0;
+  // SV_FUZZ_VERBOSE set: what the run played and logged, on stderr.
+  if (std::getenv("SV_FUZZ_VERBOSE") != nullptr) {
+    std::fprintf(stderr, "%s: %llu bytes played\n", name.c_str(),
+                 static_cast<unsigned long long>(dev.played));
+    std::ifstream log(svLogPath());
+    for (std::string line; std::getline(log, line);) std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+}

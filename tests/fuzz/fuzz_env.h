@@ -1,0 +1,88 @@
+// The environment every fuzz target runs in: a fresh home folder (SONIVAR_HOME) with
+// the log in it, made once per process and removed at exit, and neutral settings.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <fstream>
+
+#include "cd/cd_drives.h"
+#include "dsp/channel_mode.h"
+#include "engine/app_paths.h"
+#include "engine/player_state.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+#include "settings/settings_record.h"
+
+// Writes size bytes of data to path, replacing the file.
+inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+class FuzzHome {
+ public:
+  // The process's home folder, made on first use.
+  static const FuzzHome& Get() {
+    static FuzzHome home;
+    return home;
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  ~FuzzHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+ private:
+  FuzzHome() {
+    std::string templ = (std::filesystem::temp_directory_path() / "svfuzz-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    path_ = templ;
+    setenv("SONIVAR_HOME", path_.c_str(), 1);
+    svLocksSetDir(path_);
+    svLogSetPath(path_ + "/svLog.txt");
+    svLogSetInstance(2);  // not instance 1: the instance registry is left alone
+    g_instance = 2;
+    g_homedir = path_;
+    g_settingsdir = path_ + "/svsettings";
+    g_basesettingsdir = g_settingsdir;
+    g_songlistsdir = path_ + "/svsonglists";
+    g_fileoutdir = path_ + "/svfileout";
+    for (const std::string* dir : {&g_settingsdir, &g_songlistsdir, &g_fileoutdir})
+      std::filesystem::create_directories(*dir);
+    g_droplistpath = g_settingsdir + "/svdrop.svf";
+    g_cdalistpath = g_settingsdir + "/svcda.svf";
+    g_tmplistpath = g_settingsdir + "/svsonglisttmpf.svf";
+    g_dropsetspath = g_settingsdir + "/svdrop.svs";
+    g_defaultsetspath = g_settingsdir + "/svdefault.svs";
+    g_cdasetspath = g_settingsdir + "/svcda.svs";
+    g_recentpath = g_settingsdir + "/svrecentlistname.txt";
+    g_keybindingspath = g_settingsdir + "/svkeybindings.txt";
+    g_cddrivecount = 0;
+    ResetSettingsForFuzz();
+  }
+
+ public:
+  // Settings at neutral values, logging on without the error-storm limits.
+  static void ResetSettingsForFuzz() {
+    g_sets = Settings{};
+    g_sets.volumeleft = g_sets.volumeright = 1000;
+    g_sets.stereowidth = 100;
+    g_sets.monomix = 50;
+    g_sets.logflags = 0;
+    for (auto& p : g_sets.eqpresets)
+      for (int32_t& b : p.bands) b = 32;
+    ComputeMixWeights();
+    g_outmode = kModeStereo;
+    g_logoff = 0;
+    g_stopall = 0;
+  }
+
+ private:
+  std::string path_;
+};

@@ -1,0 +1,36 @@
+// Fuzz target: the MPEG header scan (tags, first representative frame, Xing data) over
+// the input as a song in the song memory.
+#include <mad.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "decoders/memfile.h"
+#include "decoders/mp3_scan.h"
+#include "engine/player_state.h"
+#include "fuzz/fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzHome::Get();
+  svLogClear();
+  std::vector<unsigned char> memory(data, data + size);
+  memory.push_back(0);
+  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", "scan.mp3");
+  std::snprintf(g_state.path, sizeof g_state.path, "%s", "scan.mp3");
+  g_songmemptr[0] = memory.data();
+  g_songmemptr[1] = memory.data() + size;
+  g_nloaded = 1;
+  SvFile file = svCreateFile("scan.mp3", 0);
+  if (file) {
+    Mp3Tags tags = Mp3FindTags(file, svGetFileSize(file));
+    svSetFilePointer(file, tags.front, 0);
+    mad_header header;
+    mad_header_init(&header);
+    XingHeader xing;
+    madscanheader(file, &header, &xing);
+    mad_header_finish(&header);
+    svCloseFile(file);
+  }
+  g_nloaded = 0;
+  return 0;
+}
