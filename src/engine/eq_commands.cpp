@@ -70,9 +70,11 @@ void ButtonOperation(int id, void (*operation)()) {
   if (Window()) PushButtonPaintUp(WINDOWEQ, id);
 }
 
-void SetFlag(int32_t bit, int on) {
+// A window switch: the bit of eqflags and the window's check.
+void SetSwitch(int32_t bit, int checkid, int on) {
   const int32_t flags = Flags();
   svSetStore(g_sets.eqflags, on != 0 ? flags | bit : flags & ~bit);
+  if (Window()) CheckBoxSetValue(WINDOWEQ, checkid, on);
 }
 
 }  // namespace
@@ -226,5 +228,5 @@ void RenameEqPreset() {
   ShowName();
 }
 
-void SetEqZoom(int on) { SetFlag(kEqFlagZoom, on); }
-void SetEqLink(int on) { SetFlag(kEqFlagLink, on); }
+void SetEqZoom(int on) { SetSwitch(kEqFlagZoom, ID_EQZOOM, on); }
+void SetEqLink(int on) { SetSwitch(kEqFlagLink, ID_EQLINK, on); }

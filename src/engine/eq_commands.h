@@ -42,6 +42,6 @@ void SelectEqPreset(int index);
 void RenameEqPreset();
 
 // ---- Window switches ------------------------------------------------------------------------------
-// "Zoom" (eqflags bit 5) and "Link" (bit 6).
+// "Zoom" (eqflags bit 5) and "Link" (bit 6), with their checks in the window.
 void SetEqZoom(int on);
 void SetEqLink(int on);

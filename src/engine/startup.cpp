@@ -100,6 +100,14 @@ bool OpenMostRecentList() {
   return false;
 }
 
+// Without a list the settings come from the default settings file (or the factory
+// values); as settings just loaded they are also the saved image that the reset
+// commands restore from.
+void UseDefaultSettings() {
+  LoadDefaultSettings();
+  g_savedsets = g_sets;
+}
+
 // Step 15: the first song list, the main window and the auto start.
 void ChooseFirstSongList() {
   if (g_argc > 1 && g_argv != nullptr) {
@@ -108,13 +116,13 @@ void ChooseFirstSongList() {
       ChangeSongListLater(listpath.c_str());
       return;
     }
-    LoadDefaultSettings();
+    UseDefaultSettings();
     MainWindowMake();
     SetStatus("");
     return;
   }
   bool opened = OpenMostRecentList();
-  if (!opened) LoadDefaultSettings();
+  if (!opened) UseDefaultSettings();
   MainWindowMake();
   if (!opened || g_sets.autostart == 0 || g_sets.output != 0)
     SetStatus("Stopped");

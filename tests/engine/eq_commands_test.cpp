@@ -313,6 +313,8 @@ TEST_F(EqCommandsTest, ShowingTheWindowFillsItAndItsSwitchesFollowTheSettings) {
   SetEqZoom(1);
   SetEqLink(0);
   EXPECT_EQ(g_sets.eqflags & (kEqFlagZoom | kEqFlagLink), kEqFlagZoom);
+  EXPECT_EQ(headless::ControlValue(WINDOWEQ, ID_EQZOOM), 1);
+  EXPECT_EQ(headless::ControlValue(WINDOWEQ, ID_EQLINK), 0);
 
   DoWindowEq(0);
   EXPECT_FALSE(WindowExists(WINDOWEQ));

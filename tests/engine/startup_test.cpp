@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "screen/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "settings/settings_record.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,9 @@ TEST_F(Startup, FirstRunInEmptyHomeCreatesFoldersAndWarnsNoList) {
   EXPECT_TRUE(WindowExists(WINDOWMAIN));
   EXPECT_EQ(headless::WindowTitle(WINDOWMAIN), "Sonivar   Stopped");
   EXPECT_EQ(headless::TimerArmed(TIMER_PLAYCLICK), -1);
+  // The factory settings are also what the reset commands restore.
+  EXPECT_STREQ(g_savedsets.eqpresets[0].name, "Rock");
+  EXPECT_EQ(std::memcmp(&g_savedsets, &g_sets, sizeof g_sets), 0);
 
   svShutdown();
   EXPECT_FALSE(WindowExists(WINDOWMAIN));

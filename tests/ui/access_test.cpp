@@ -315,7 +315,7 @@ TEST(Windows, MakersCheckTheMainWindowAndTheirSlot) {
   EXPECT_EQ(ListWindowMake(), 1);
   {
     TestWindow main(WINDOWMAIN);
-    EXPECT_EQ(EqualizerWindowMake(), 1);
+    EXPECT_EQ(FileOutWindowMake(), 1);
     TestWindow list(WINDOWLIST);
     EXPECT_EQ(ListWindowMake(), 1);
     auto* made = new wxFrame(nullptr, wxID_ANY, "made");
@@ -328,7 +328,7 @@ TEST(Windows, MakersCheckTheMainWindowAndTheirSlot) {
   }
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                 "ListWindowMake no App window",
-                                "EqualizerWindowMake not available yet",
+                                "FileOutWindowMake not available yet",
                                 "ListWindowMake already made",
                                 "AdvancedWindowMake failed"}));
 }

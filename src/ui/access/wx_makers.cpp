@@ -16,7 +16,6 @@ int NotAvailable(const char* maker, int window) {
 }  // namespace
 
 int ListWindowMake() { return NotAvailable("ListWindowMake", WINDOWLIST); }
-int EqualizerWindowMake() { return NotAvailable("EqualizerWindowMake", WINDOWEQ); }
 int EffectsWindowMake() { return NotAvailable("EffectsWindowMake", WINDOWFX); }
 int AdvancedWindowMake() { return NotAvailable("AdvancedWindowMake", WINDOWADVANCED); }
 int FileOutWindowMake() { return NotAvailable("FileOutWindowMake", WINDOWOUT1); }
