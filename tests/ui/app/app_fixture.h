@@ -87,6 +87,16 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// True once a session has run to its end and nothing is about to start another: no
+// click or step of the player armed, the player stopped, no play thread. A session with
+// file output can start and end between two looks of a pump, so tests wait for this
+// (and for what the session left behind) instead of for the playing state.
+inline bool PlayerIdle(MainFrame* frame) {
+  return frame != nullptr && !frame->PlayClickTimer.IsRunning() &&
+         !frame->PlayLoopTimer.IsRunning() && g_playstate == kPlayStopped &&
+         g_playing.load() == 0 && g_state.thread == nullptr;
+}
+
 // A fresh home folder, made the program's for the object's lifetime.
 class Home {
  public:

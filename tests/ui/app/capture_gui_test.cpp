@@ -75,9 +75,9 @@ TEST(CaptureGui, SongsOfTheCommandLineReachTheDeviceBitExact) {
   {
     StartedProgram program(songs);
     ASSERT_TRUE(program.ok());
-    // The list plays by itself, once.
-    ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0; }, 5000));
-    ASSERT_TRUE(gui::PumpUntil([] { return g_playstate == kPlayStopped; }, 20000));
+    // The list plays by itself, once: wait for the session's end, both songs played.
+    ASSERT_TRUE(gui::PumpUntil(
+        [] { return g_nplayed >= 2 && app_test::PlayerIdle(StartedProgram::Frame()); }, 60000));
     EXPECT_EQ(g_nplayed, 2);
     EXPECT_TRUE(StartedProgram::Frame()->GetTitle().EndsWith("Stopped"));
   }  // the shutdown closes the device, which closes its file

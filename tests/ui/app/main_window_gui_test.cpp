@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -499,10 +500,13 @@ TEST(MainWindowPlaying, PictureWhilePlayingAndCloseStopsFirst) {
   TogglePause();
   EXPECT_EQ(g_paused.load(), 1);
   EXPECT_TRUE(dynamic_cast<PushButton*>(Control(ID_PAUSE))->IsForcedDown());
+  const int32_t atpause = g_state.position.load();
   PositionSliderRelease(50);  // 0.4 s into the song
   TogglePause();
   EXPECT_FALSE(dynamic_cast<PushButton*>(Control(ID_PAUSE))->IsForcedDown());
-  EXPECT_TRUE(gui::PumpUntil([] { return g_state.position.load() < 1500; }, 5000));
+  // Only the seek takes the position back below where the pause found it; from 0.4 s
+  // the song plays on for more than 2 s before it could pass that point again.
+  EXPECT_TRUE(gui::PumpUntil([atpause] { return g_state.position.load() < atpause; }, 30000));
 
   // Closing while playing stops first: the window stays until the play thread has ended.
   WindowClose(WINDOWMAIN);
@@ -538,11 +542,22 @@ TEST(MainWindowPlaying, WavFileOutputWritesTheNextSong) {
   chosen.SetEventObject(output);
   output->GetEventHandler()->ProcessEvent(chosen);
   ASSERT_EQ(g_sets.singleplay, 1);
+  // The file is written in a few milliseconds, so the session may start and end
+  // between two looks: wait for what it leaves behind, the player idle again (Play arms
+  // its timer at once) and the file at its full size.
   PushButtonSimulateClick(WINDOWMAIN, ID_PLAY);
-  ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0; }, 5000));
-  ASSERT_TRUE(gui::PumpUntil([] { return g_playstate == kPlayStopped; }, 10000));
-
+  MainFrame* frame = StartedProgram::Frame();
+  ASSERT_TRUE(frame->PlayLoopTimer.IsRunning());
   const std::string written = g_fileoutdir + "/two.aif.wav";
+  const std::uintmax_t complete = static_cast<std::uintmax_t>(44 + frames * 4);
+  ASSERT_TRUE(gui::PumpUntil(
+      [&] {
+        std::error_code ec;
+        return app_test::PlayerIdle(frame) && std::filesystem::file_size(written, ec) == complete;
+      },
+      60000))
+      << written;
+
   const std::vector<unsigned char> file = app_test::ReadBytes(written);
   ASSERT_EQ(file.size(), static_cast<std::size_t>(44 + frames * 4)) << written;
   for (int64_t f = 0; f < frames; ++f) {
