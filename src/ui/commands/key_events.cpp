@@ -18,6 +18,9 @@ void DispatchTypedKey(wxKeyEvent& event) {
   auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
   wxWindow* top = w != nullptr ? wxGetTopLevelParent(w) : nullptr;
   if (top == nullptr) return;
+  // A field being typed in (the Equalizer window's preset name) keeps every character:
+  // a name must not quit, stop or zero the list on the way.
+  if (auto* field = dynamic_cast<wxTextCtrl*>(w); field != nullptr && field->IsEditable()) return;
   bool commandwindow = false;
   for (int window : {WINDOWMAIN, WINDOWLIST, WINDOWEQ, WINDOWFX, WINDOWPROMPTNUM})
     if (top == LiveWindow(window)) commandwindow = true;

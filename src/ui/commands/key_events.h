@@ -7,5 +7,6 @@ class wxKeyEvent;
 // A character event in the main, List, Equalizer, Effects or Prompt Number window: with
 // "Use Keyboard" on, its code (the character, or the key code of a special key,
 // translated for the list arrows and keypad Enter) goes through KeyDispatch, and the
-// event is consumed when a command used it; otherwise it passes on.
+// event is consumed when a command used it; otherwise it passes on. Characters typed
+// into an editable text field always pass on.
 void DispatchTypedKey(wxKeyEvent& event);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "ui/app/player_app.h"
 #include "ui/controls/panel_font.h"
 
 namespace gui {
@@ -162,6 +163,15 @@ void SendMouse(wxWindow* window, wxEventType type, int x, int y, bool leftdown, 
 void Click(wxWindow* window, int x, int y) {
   SendMouse(window, wxEVT_LEFT_DOWN, x, y);
   SendMouse(window, wxEVT_LEFT_UP, x, y);
+}
+
+bool TypeChar(wxWindow* window, int keycode, wxChar unicode) {
+  wxKeyEvent event(wxEVT_CHAR);
+  event.m_keyCode = keycode;
+  event.m_uniChar = unicode;
+  event.SetEventObject(window);
+  PlayerApp::OnKeyChar(event);
+  return event.GetSkipped();
 }
 
 // ---- Test window --------------------------------------------------------------------------------

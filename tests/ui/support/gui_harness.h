@@ -72,6 +72,9 @@ void SendMouse(wxWindow* window, wxEventType type, int x, int y, bool leftdown =
                bool shift = false);
 // A press and a release at the same point.
 void Click(wxWindow* window, int x, int y);
+// One character event as the toolkit delivers it to window, handed to the program's
+// key handler; true when the handler passed it on.
+bool TypeChar(wxWindow* window, int keycode, wxChar unicode);
 
 // A shown frame at the top left of the screen, in a window slot, with a panel in the
 // panel font; destroyed with the object.

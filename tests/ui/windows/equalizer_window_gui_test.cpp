@@ -19,6 +19,7 @@
 #include "engine/eq_commands.h"
 #include "engine/transport_settings.h"
 #include "screen/ids.h"
+#include "settings/settings_files.h"
 #include "settings/window_sizes.h"
 #include "ui/controls/arrow_spin.h"
 #include "ui/controls/check_button.h"
@@ -50,14 +51,18 @@ float Gain(int v, int preamp) {
                             static_cast<double>(0.2f));
 }
 
-// A menu item chosen as the user chooses it: its check flips, then its event.
+// A menu item chosen as the user chooses it: a check item's check flips, then its event.
 void Choose(int id) {
   wxMenuBar* bar = LiveWindow(WINDOWMAIN)->GetMenuBar();
   wxMenu* menu = nullptr;
   wxMenuItem* item = bar->FindItem(id, &menu);
   ASSERT_NE(item, nullptr);
-  item->Check(!item->IsChecked());
-  menu->SendEvent(id, item->IsChecked() ? 1 : 0);
+  int checked = -1;
+  if (item->IsCheckable()) {
+    item->Check(!item->IsChecked());
+    checked = item->IsChecked() ? 1 : 0;
+  }
+  menu->SendEvent(id, checked);
 }
 
 void Select(int index) {
@@ -188,6 +193,14 @@ TEST_F(EqualizerWindow, NameFieldRenamesAndClicksElsewhereGiveTheKeysBack) {
   EXPECT_FALSE(zoom->GetValue());
   EXPECT_EQ(g_sets.eqflags & kEqFlagZoom, 0);
   EXPECT_TRUE(Focused(Eq()->Holder()));
+
+  // Typed into the field, characters stay there: no command runs, no matter its key.
+  const int random = g_sets.random;
+  EXPECT_TRUE(gui::TypeChar(name, 's', 's'));
+  EXPECT_EQ(g_sets.random, random);
+  EXPECT_FALSE(gui::TypeChar(Eq()->Holder(), 's', 's'));  // elsewhere in the window the key is a command
+  EXPECT_NE(g_sets.random, random);
+  SetRandom(random);
 
   // Enter stores the name, the chooser shows it, and the keys go to the commands again.
   name->SetFocus();
@@ -342,5 +355,31 @@ TEST(EqualizerWindowPlaying, ASliderMoveReachesTheLevelTextAndThePlayingFilter) 
   // 10 bands: filter 3 (250 Hz) takes slot 11.
   EXPECT_FLOAT_EQ(EqStagedGainForTest(3), Gain(64 * 11 / 30, 0));
 }
+
+// A curve shaped band by band and a name, kept with "Save Settings", are there again
+// after a restart (without a list the settings go to the default settings file).
+TEST(EqualizerWindowRestart, ASavedPresetIsFoundAgain) {
+  Home home;
+  {
+    StartedProgram program;
+    ASSERT_NE(Eq(), nullptr);
+    Select(4);
+    SetEqLink(0);
+    for (int i = 0; i < kEqBandCount; ++i) SetEqBand(i, i * 2, 1);
+    Eq()->NameField()->ChangeValue("Ramp");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_EQPRESETNAME);
+    enter.SetEventObject(Eq()->NameField());
+    Eq()->NameField()->GetEventHandler()->ProcessEvent(enter);
+    program.dialogs().Answer(SV_YES);  // "Really save current settings as Default settings ?"
+    Choose(MENU_SAVESETTINGS);
+  }
+  StartedProgram again;
+  ASSERT_NE(Eq(), nullptr);
+  EXPECT_EQ(Eq()->Chooser()->GetSelection(), 4);
+  EXPECT_EQ(Eq()->Chooser()->GetString(4), "Ramp");
+  EXPECT_EQ(Eq()->NameField()->GetValue(), "Ramp");
+  for (int i = 0; i < kEqBandCount; ++i) EXPECT_EQ(Slider(i)->GetValue(), i * 2) << i;
+}
+
 
 }  // namespace
