@@ -11,10 +11,15 @@
 #include "engine/app_paths.h"
 #include "engine/key_bindings.h"
 #include "settings/settings_record.h"
+#include "ui/app/player_app.h"
 
 namespace {
 
-using gui::TypeChar;
+// Sends one character event as the toolkit delivers it to window; true when the
+// handler passed it on.
+bool Type(wxWindow* window, int keycode, wxChar unicode) {
+  return gui::TypeChar(window, keycode, unicode);
+}
 
 TEST(KeyEvents, CharactersInTheMainWindowRunCommands) {
   app_test::Home home;
@@ -27,20 +32,20 @@ TEST(KeyEvents, CharactersInTheMainWindowRunCommands) {
 
   g_sets.usekeyboard = 1;
   const int random = g_sets.random;
-  EXPECT_FALSE(TypeChar(main, 's', 's'));
+  EXPECT_FALSE(Type(main, 's', 's'));
   EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
   // A character no command uses, and an arrow without a List window, pass on.
-  EXPECT_TRUE(TypeChar(main, '~', '~'));
-  EXPECT_TRUE(TypeChar(main, WXK_UP, WXK_NONE));
+  EXPECT_TRUE(Type(main, '~', '~'));
+  EXPECT_TRUE(Type(main, WXK_UP, WXK_NONE));
 
   g_sets.usekeyboard = 0;
-  EXPECT_TRUE(TypeChar(main, 's', 's'));
+  EXPECT_TRUE(Type(main, 's', 's'));
   EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
 
   // A window that takes no commands keeps its characters.
   g_sets.usekeyboard = 1;
   auto* other = new wxFrame(nullptr, wxID_ANY, "other");
-  EXPECT_TRUE(TypeChar(other, 's', 's'));
+  EXPECT_TRUE(Type(other, 's', 's'));
   EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
   other->Destroy();
   g_sets.random = random;
