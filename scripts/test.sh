@@ -11,15 +11,33 @@ cmake --build build/test
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-export SDL_AUDIODRIVER=dummy
 export GDK_BACKEND=x11
 # The toolkit's own libraries keep caches alive until exit; only our leaks count.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+# Hermetic: no real sound device, and no session bus that anything could reach or start
+# (libdbus autolaunches one when none is named). ctest sets these and fresh user
+# folders for every test as well (tests/hermetic_env.cmake.in).
+export SDL_AUDIODRIVER=dummy
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$PWD/build/test/no-session-bus"
+export NO_AT_BRIDGE=1
+
+# A virtual display for the GUI tests. The server picks a free display number itself
+# (-displayfd), so runs started side by side never race for one.
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-test.XXXXXX")
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.out" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < 600; i++)); do
+  [ -s "$work/display" ] && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.out" >&2; echo "scripts/test.sh: no virtual display" >&2; exit 1; }
 
 jobs=$(nproc)
 status=0
 ctest --test-dir build/test -L unit -j "$jobs" --output-on-failure --timeout 600 || status=1
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+DISPLAY=:$(tr -d '\n' <"$work/display") \
   ctest --test-dir build/test -L gui --output-on-failure --timeout 600 || status=1
 
 echo
