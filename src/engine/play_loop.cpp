@@ -5,6 +5,7 @@
 
 #include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
+#include "dsp/effects.h"
 #include "dsp/equalizer.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
@@ -103,6 +104,8 @@ int StartSong() {
   PauseOffNoSeek();
   g_sliderdrag = 0;
   ResetPositionDisplay();
+  // The effects apply their parameters afresh to each song (its rate may differ).
+  g_fxchanged.store(EffectsActive() ? 1 : 0);
   g_state.level = 1.0;
   if (g_sets.output != 0 && MakeOutputFileName() != 0) return 1;
   const char* path = g_loadedpaths[g_curloaded];

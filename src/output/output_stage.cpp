@@ -68,6 +68,16 @@ int HandOver() {
   return 0;
 }
 
+// Hands the effects' output on to the fill buffer: the produced bytes in g_fxbuffer,
+// then whatever more the stage holds, until it holds nothing or the song stops.
+void HandOnEffects(Fifo* fifo, int produced) {
+  while (produced > 0) {
+    if (svFifoWrite(fifo, g_fxbuffer.get(), produced) != 0) return;
+    produced = kFxBufferBytes;
+    ReceiveEffects(g_fxbuffer.get(), &produced);
+  }
+}
+
 }  // namespace
 
 int svOutputOpen() {
@@ -80,6 +90,7 @@ int svOutputOpen() {
   svFifoSetBuffer(g_fifo.get(), SndBlockBytes(0));
   g_fifoready.store(0);
   svClearBuffers();
+  EffectsSongStart();
   g_sndpos = 0;
   for (int i = 0; i < kSndBlockCount; ++i) {
     g_sndbusy[i].store(0);
@@ -148,7 +159,7 @@ int svOutputWrite(void* data, int len, PlayerState* pstate) {
 }
 
 int WriteFiFo(Fifo* fifo, const uint8_t* data, int len) {
-  if (EffectsActive()) {
+  if (EffectsEngage()) {
     if (!g_fxbuffer) {
       g_fxbuffer.reset(new (std::nothrow) uint8_t[kFxBufferBytes]);
       if (!g_fxbuffer) svLog("WriteFiFo SVMALLOC g_fxbuffer failed");
@@ -156,9 +167,8 @@ int WriteFiFo(Fifo* fifo, const uint8_t* data, int len) {
     if (g_fxbuffer) {
       int produced = kFxBufferBytes;
       ApplyEffects(data, len, g_fxbuffer.get(), &produced);
-      if (produced == 0) return 0;
-      data = g_fxbuffer.get();
-      len = produced;
+      HandOnEffects(fifo, produced);
+      return 0;
     }
   }
   svFifoWrite(fifo, data, len);
@@ -236,7 +246,7 @@ int svOutputFlush() {
   if (EffectsActive() && g_fxbuffer) {
     int produced = kFxBufferBytes;
     ApplyEffects(nullptr, 0, g_fxbuffer.get(), &produced);
-    if (produced > 0) svFifoWrite(g_fifo.get(), g_fxbuffer.get(), produced);
+    HandOnEffects(g_fifo.get(), produced);
   }
   return svFifoWrite(g_fifo.get(), nullptr, 0);
 }

@@ -4,73 +4,18 @@
 // Its own executable, because it replaces the global operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
-
 #include "dsp/channel_mode.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
-
-namespace {
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t n) {
-  if (t_counting) g_allocations.fetch_add(1);
-  return std::malloc(n ? n : 1);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "output/stream_allocations.h"
 
 namespace {
 
 class SteadyStateTest : public OutputTest {
  protected:
-  // Streams a mono song in decoder-sized chunks on a play thread; returns the
-  // allocations made after the first three blocks.
-  long StreamSong() {
-    NewSong(44100, 1);
-    std::vector<uint8_t> chunk = Pattern(4608);
-    std::atomic<bool> done{false};
-    long counted = -1;
-    std::thread play([&] {
-      EXPECT_EQ(svOutputOpen(), 1);
-      for (int n = 0; n < 240; ++n) {
-        if (n == 20) {  // about three blocks in: every buffer has its size
-          g_allocations = 0;
-          t_counting = true;
-        }
-        svOutputWrite(chunk.data(), static_cast<int>(chunk.size()), &g_state);
-      }
-      t_counting = false;
-      counted = g_allocations;
-      svOutputFlush();
-      done = true;
-    });
-    while (!done) {  // the device's own thread
-      if (!dev_.CompleteOne()) std::this_thread::yield();
-    }
-    play.join();
-    svOutputClose(0);
-    return counted;
-  }
+  // A mono song; the allocations after its first three blocks.
+  long StreamSong() { return StreamSongCounted(dev_, 1, 240, false); }
 };
 
 TEST_F(SteadyStateTest, NoAllocationPerBlock) {
