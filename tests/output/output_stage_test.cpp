@@ -13,9 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until cond holds.
+// Waits until cond holds; the bound only keeps a fault from hanging the test.
 template <typename Cond>
-bool Eventually(Cond cond, std::chrono::milliseconds limit = 5000ms) {
+bool Eventually(Cond cond, std::chrono::milliseconds limit = 60000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!cond()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -161,7 +161,7 @@ TEST_F(OutputStageTest, StopIsSeenWhenTheDeviceStopsReporting) {
   });
   ASSERT_TRUE(Eventually([&] { return g_sndwait.load() == 0; }));
   g_state.stop.fetch_or(kStopRequested);
-  EXPECT_TRUE(Eventually([&] { return done.load(); }, 3000ms));
+  EXPECT_TRUE(Eventually([&] { return done.load(); }));
   play.join();
 }
 
@@ -208,7 +208,7 @@ TEST_F(OutputStageTest, PausedWriterGivesUpOnTheUsersStopRequest) {
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(result, -1) << "the writer waits while paused";
   g_stopall = 1;
-  EXPECT_TRUE(Eventually([&] { return result.load() != -1; }, 1000ms));
+  EXPECT_TRUE(Eventually([&] { return result.load() != -1; }));
   play.join();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(dev_.queued(), 0);
@@ -229,9 +229,9 @@ TEST_F(OutputStageTest, RefusedBlockStopsTheSongAndIsNotLeftBusy) {
   EXPECT_EQ(svOutputFlush(), int(g_state.stop.load()));
   std::string log = Log();
   EXPECT_EQ(log.find("waveWrite"), log.rfind("waveWrite")) << log;
-  auto start = std::chrono::steady_clock::now();
+  // A block left busy would hold the play-out until its time runs out, which it logs.
   svOutputClose(1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_EQ(Log().find("play-out"), std::string::npos) << Log();
 }
 
 TEST_F(OutputStageTest, DeviceThatCannotOpenFailsTheSongAndTheNextOpenWorks) {

@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "resources/pictures.h"
 #include "screen/widget_access.h"
@@ -488,7 +489,7 @@ TEST(FocusHolderTest, TakesTheFocusAndPassesCharactersOn) {
   wxUIActionSimulator keys;
   wxPoint centre = window.frame()->GetScreenRect().GetPosition() + wxPoint(50, 50);
   keys.MouseMove(centre);  // without a window manager the keyboard follows the pointer
-  gui::PumpFor(50);
+  EXPECT_TRUE(gui::PumpUntil([&] { return wxGetMouseState().GetPosition() == centre; }));
   keys.Char('k');
   bool arrived = gui::PumpUntil([&] { return !chars.empty(); });
   wxTheApp->Unbind(wxEVT_CHAR, onchar);

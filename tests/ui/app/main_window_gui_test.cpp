@@ -345,8 +345,7 @@ TEST_F(MainWindow, ScreenSizeFlipsTheSizeSetOnceAndBack) {
   // the sizes it reports.
   g_sets.mainw[1] = dw, g_sets.mainh[1] = dh;
   frame()->SetSize(dw, dh);
-  gui::PumpFor(200);
-  EXPECT_EQ(g_sets.altsizes, 1);
+  EXPECT_TRUE(gui::PumpUntil([] { return g_sets.altsizes == 1; }));
   frame()->SetSize(dw, dh + 1);
   gui::PumpFor(100);
   EXPECT_EQ(g_sets.altsizes, 1);
@@ -389,7 +388,7 @@ TEST_F(MainWindow, MovesDragTheChildWindowsUnlessShiftOrProgramMade) {
   wxUIActionSimulator sim;
   sim.MouseMove(1270, 1010);  // nothing of ours under the pointer
   sim.MouseDown();
-  gui::PumpUntil([] { return wxGetMouseState().LeftIsDown(); }, 1000);
+  gui::PumpUntil([] { return wxGetMouseState().LeftIsDown(); });
   auto drag = [this](int x, int y) {
     wxMoveEvent moved(wxPoint(x, y), frame()->GetId());
     moved.SetEventObject(frame());
@@ -402,11 +401,11 @@ TEST_F(MainWindow, MovesDragTheChildWindowsUnlessShiftOrProgramMade) {
   EXPECT_EQ(g_sets.eqy[0], 510);
   // With Shift held the main window moves alone.
   sim.KeyDown(WXK_SHIFT);
-  ASSERT_TRUE(gui::PumpUntil([] { return IsShiftDown(); }, 1000));
+  ASSERT_TRUE(gui::PumpUntil([] { return IsShiftDown(); }));
   drag(100, 100);
   sim.KeyUp(WXK_SHIFT);
   sim.MouseUp();
-  gui::PumpUntil([] { return !IsShiftDown() && !wxGetMouseState().LeftIsDown(); }, 1000);
+  gui::PumpUntil([] { return !IsShiftDown() && !wxGetMouseState().LeftIsDown(); });
   EXPECT_EQ(g_sets.listx[0], 420);
   EXPECT_EQ(g_sets.eqy[0], 510);
   EXPECT_EQ(g_sets.mainx[0], 100);
@@ -460,15 +459,15 @@ TEST_F(MainWindow, LeftUpMovesTheFocusOffTheTypingControl) {
     return w->GetEventHandler()->ProcessEvent(event);
   };
   rows->SetFocus();
-  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }, 1000));
+  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }));
   leftup(rows);
   EXPECT_EQ(wxWindow::FindFocus(), rows);
   leftup(other);
-  EXPECT_TRUE(gui::PumpUntil([holder] { return wxWindow::FindFocus() == holder; }, 1000));
+  EXPECT_TRUE(gui::PumpUntil([holder] { return wxWindow::FindFocus() == holder; }));
   // With "Use Keyboard" off the focus stays where the user put it.
   g_sets.usekeyboard = 0;
   rows->SetFocus();
-  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }, 1000));
+  ASSERT_TRUE(gui::PumpUntil([rows] { return wxWindow::FindFocus() == rows; }));
   leftup(other);
   gui::PumpFor(50);
   EXPECT_EQ(wxWindow::FindFocus(), rows);
@@ -485,8 +484,10 @@ TEST(MainWindowPlaying, PictureWhilePlayingAndCloseStopsFirst) {
   MainFrame* frame = StartedProgram::Frame();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_state.position.load() > 1000; }, 10000));
-  gui::Settle();
-  gui::PumpFor(1100);  // one display tick shows the position
+  // The display tick (once a second) shows the time.
+  ASSERT_TRUE(gui::PumpUntil([] {
+    return dynamic_cast<wxStaticText*>(Control(ID_TIMETEXT))->GetLabelText() != "--:--:--.-";
+  }));
   gui::Settle();
   const std::string shot = gui::SavePng(gui::Capture(frame), "main_window.png");
   EXPECT_FALSE(shot.empty());

@@ -394,9 +394,8 @@ TEST_F(MenuBar, FactorySizesHoldTheBarAndTheWholeLayout) {
     FactorySetGeometry(&factory, set);
     const wxSize size(factory.mainw[set], factory.mainh[set]);
     main->SetSize(size);
-    gui::PumpFor(200);
+    EXPECT_TRUE(gui::PumpUntil([&] { return main->GetSize() == size; }));
     gui::Settle();
-    EXPECT_EQ(main->GetSize(), size);
     const wxSize client = main->GetClientSize();
     int bottom = 0;
     for (wxWindow* child : StartedProgram::Frame()->Panel()->GetChildren())

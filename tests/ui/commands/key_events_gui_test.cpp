@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 
@@ -61,8 +62,10 @@ TEST(KeyEvents, TypedKeyTogglesRandom) {
   g_sets.usekeyboard = 1;
   const int random = g_sets.random;
   wxUIActionSimulator keys;
-  keys.MouseMove(main->GetScreenRect().GetPosition() + wxPoint(5, 5));  // no window manager:
-  gui::PumpFor(50);                                                      // keys follow the pointer
+  // No window manager: the keys go where the pointer is.
+  const wxPoint inside = main->GetScreenRect().GetPosition() + wxPoint(5, 5);
+  keys.MouseMove(inside);
+  ASSERT_TRUE(gui::PumpUntil([&] { return wxGetMouseState().GetPosition() == inside; }));
   keys.Char('s');
   EXPECT_TRUE(gui::PumpUntil([&] { return g_sets.random != random; }));
   g_sets.random = random;

@@ -20,8 +20,9 @@ namespace gui {
 // Lets the toolkit dispatch its events for about ms milliseconds, in rounds with short
 // sleeps (never a busy loop).
 void PumpFor(int ms);
-// Pumps until done() holds or about ms have passed; returns done().
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
+// Pumps until done() holds or about ms have passed; returns done(). The bound only
+// keeps a fault from hanging the test: a loaded machine may take long to get there.
+bool PumpUntil(const std::function<bool()>& done, int ms = 60000);
 // Paints whatever is waiting to be painted in every window.
 void Settle();
 

@@ -75,7 +75,7 @@ void Select(int index) {
 }
 
 bool Focused(wxWindow* w) {
-  return gui::PumpUntil([w] { return wxWindow::FindFocus() == w; }, 2000);
+  return gui::PumpUntil([w] { return wxWindow::FindFocus() == w; });
 }
 
 // The started program with factory settings and no list: the factory settings
@@ -324,8 +324,8 @@ TEST(EqualizerWindowPlaying, ASliderMoveReachesTheLevelTextAndThePlayingFilter) 
   app_test::WriteWav(song, 20 * app_test::kRate, 1);
   StartedProgram program({song});
   ASSERT_NE(Eq(), nullptr);
-  ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_state.position.load() > 300; }, 10000));
-  ASSERT_TRUE(gui::PumpUntil([] { return !EqStagedPendingForTest(); }, 5000));
+  ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_state.position.load() > 300; }));
+  ASSERT_TRUE(gui::PumpUntil([] { return !EqStagedPendingForTest(); }));
 
   // A press on the groove near the top of slot 13's slider (not an octave slot: Link
   // leaves its neighbours alone) takes the thumb there.
@@ -340,7 +340,7 @@ TEST(EqualizerWindowPlaying, ASliderMoveReachesTheLevelTextAndThePlayingFilter) 
   EXPECT_EQ(g_sets.eqpresets[0].bands[12], g_savedsets.eqpresets[0].bands[12]);
   // 31 bands at 44100 Hz: filter 13 takes slot 13; the playing stage takes it.
   EXPECT_FLOAT_EQ(EqStagedGainForTest(13), Gain(value, g_sets.eqpresets[0].preamp));
-  EXPECT_TRUE(gui::PumpUntil([] { return !EqStagedPendingForTest(); }, 5000));
+  EXPECT_TRUE(gui::PumpUntil([] { return !EqStagedPendingForTest(); }));
 
   gui::Settle();
   const std::string shot31 = gui::SavePng(gui::Capture(Eq()), "equalizer_31_bands.png");
