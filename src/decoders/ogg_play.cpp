@@ -83,7 +83,8 @@ DecodePass OggDecodeStream() {
       len += static_cast<int>(n);
       bad = 0;
     } else if (n == 0 || ++bad > kMaxBadReads) {
-      // The end of the stream: the part-chunk filled so far is dropped.
+      // The end of the stream: the part-chunk filled so far is the song's end, played.
+      if (len > 0 && !WriteDecodedChunk("OggDecodeStream", buf, len)) return DecodePass::kFailed;
       return DecodePass::kEndOfStream;
     }
     // A negative result is a gap or damage in the stream: passed over.

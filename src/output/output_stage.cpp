@@ -57,22 +57,35 @@ void WaitForBlock(int next) {
   g_sndwait.store(-1);
 }
 
+// At the end of a song (svOutputFlush) what the song has decoded is still handed over
+// after a stop request of the engine (Next, Previous): a file gets the song's end. The
+// flush gives up only after a failed delivery or on the user's Stop, and for the sound
+// device on any stop bit when the pool is full, since the engine cuts that sound anyway.
+bool FlushGivesUp() {
+  const uint32_t stop = g_state.stop.load();
+  if ((stop & kStopOutputDone) != 0 || g_stopall.load() != 0) return true;
+  return stop != 0 && OutputTarget() == 0;
+}
+
 // Hands the full (or, at the end, partly filled) block over until it is taken. 1 when
-// the song must give up.
-int HandOver() {
+// the song must give up: on any stop bit, or when flushing, as FlushGivesUp says.
+int HandOver(bool flushing) {
   while (svFifoToOutput() != 0) {
-    if (Stopped()) return 1;
+    if (flushing ? FlushGivesUp() : Stopped()) return 1;
     if (PauseWait() != 0) return 1;
     if (g_fifoready.load() == 0) break;
   }
   return 0;
 }
 
+int FifoWrite(Fifo* fifo, const uint8_t* data, int len, bool flushing);
+
 // Hands the effects' output on to the fill buffer: the produced bytes in g_fxbuffer,
 // then whatever more the stage holds, until it holds nothing or the song stops.
-void HandOnEffects(Fifo* fifo, int produced) {
+// flushing: the end of the song (FifoWrite).
+void HandOnEffects(Fifo* fifo, int produced, bool flushing = false) {
   while (produced > 0) {
-    if (svFifoWrite(fifo, g_fxbuffer.get(), produced) != 0) return;
+    if (FifoWrite(fifo, g_fxbuffer.get(), produced, flushing) != 0) return;
     produced = kFxBufferBytes;
     ReceiveEffects(g_fxbuffer.get(), &produced);
   }
@@ -175,12 +188,15 @@ int WriteFiFo(Fifo* fifo, const uint8_t* data, int len) {
   return 0;
 }
 
-int svFifoWrite(Fifo* fifo, const uint8_t* data, int len) {
+namespace {
+
+// svFifoWrite; flushing: the end of the song (HandOver).
+int FifoWrite(Fifo* fifo, const uint8_t* data, int len, bool flushing) {
   if (fifo == nullptr) return 1;
   if (len <= 0) {
     if (svFifoCount(fifo) > 0) {
       g_fifoready.store(1);
-      HandOver();
+      HandOver(flushing);
     }
     return 0;
   }
@@ -190,11 +206,17 @@ int svFifoWrite(Fifo* fifo, const uint8_t* data, int len) {
     data += n;
     left -= n;
     g_fifoready.store(1);
-    if (HandOver() != 0) return 1;
-    if (Stopped()) return 1;
+    if (HandOver(flushing) != 0) return 1;
+    if (flushing ? FlushGivesUp() : Stopped()) return 1;
   }
   svFifoPut(fifo, data, left);
   return 0;
+}
+
+}  // namespace
+
+int svFifoWrite(Fifo* fifo, const uint8_t* data, int len) {
+  return FifoWrite(fifo, data, len, false);
 }
 
 int svFifoToOutput() {
@@ -242,13 +264,14 @@ int svOutputFlush() {
   if (int32_t stop = g_stopall.load(); stop != 0) return stop;
   // After a failed delivery nothing more is handed over: the play loop may already be
   // closing the output on the GUI thread.
-  if (uint32_t stop = g_state.stop.load(); stop != 0) return static_cast<int>(stop);
+  if (uint32_t stop = g_state.stop.load(); (stop & kStopOutputDone) != 0)
+    return static_cast<int>(stop);
   if (EffectsActive() && g_fxbuffer) {
     int produced = kFxBufferBytes;
     ApplyEffects(nullptr, 0, g_fxbuffer.get(), &produced);
-    HandOnEffects(g_fifo.get(), produced);
+    HandOnEffects(g_fifo.get(), produced, true);
   }
-  return svFifoWrite(g_fifo.get(), nullptr, 0);
+  return FifoWrite(g_fifo.get(), nullptr, 0, true);
 }
 
 void svOutputClose(int wait) {

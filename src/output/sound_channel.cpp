@@ -64,9 +64,15 @@ void PlayOut(int rate) {
   int64_t queuedms = int64_t{busy} * kSndBlockFrames * 1000 / rate;
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(queuedms + kPlayOutMarginMs);
+  auto last = std::chrono::steady_clock::now();
   while (BusyBlocks() > 0) {
-    if (g_sndabortwait.load() != 0 || g_stopall.load() != 0 || g_sndpaused.load() != 0) return;
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (g_sndabortwait.load() != 0 || g_stopall.load() != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A paused device plays nothing: the wait goes on, and the pause does not count
+    // against the deadline.
+    if (g_sndpaused.load() != 0) deadline += now - last;
+    last = now;
+    if (now > deadline) {
       svLog("svCloseSndChannel play-out of %d blocks not reported within %lld ms", busy,
             static_cast<long long>(queuedms + kPlayOutMarginMs));
       return;

@@ -34,8 +34,8 @@ int svOpenSndChannel();
 // Stops the device and, by the reopen setting (or always with forceclose), closes it.
 // wait != 0 first lets the queued blocks play out: it sleeps a few ms per round (letting
 // the toolkit run on the GUI thread) and ends when no block is queued, on the Stop
-// command (g_sndabortwait, g_stopall), while paused, or after the queued duration plus
-// a margin.
+// command (g_sndabortwait, g_stopall), or after the queued duration plus a margin; a
+// pause holds the wait (and its deadline) until the device runs again.
 void svCloseSndChannel(int wait, bool forceclose = false);
 // Scales block (length bytes, at most one block) by the channel gains in place and
 // queues it as block index. 0, or -1 after "waveWrite submit failed err=%d".

@@ -14,10 +14,9 @@ namespace {
 constexpr size_t kChunk = kOggChunkBytes;
 
 // Bytes of mono-or-stereo 16-bit PCM the player hands over from sample `from` (per
-// channel) to the end: whole chunks only, as a part-chunk at the end is not played.
+// channel) to the end: all of them, the part-chunk at the end included.
 size_t PlayedBytes(const MediaFixture& f, int64_t from) {
-  size_t bytes = static_cast<size_t>(f.frames - from) * 2 * static_cast<size_t>(f.channels);
-  return bytes / kChunk * kChunk;
+  return static_cast<size_t>(f.frames - from) * 2 * static_cast<size_t>(f.channels);
 }
 
 // What the device receives for f played from sample `from` to the end.
@@ -36,8 +35,8 @@ class OggPlayTest : public PlayThreadTest {
   }
 };
 
-// Stereo and mono songs reach the device as oggdec decodes them, in whole 4096-byte
-// chunks; the length is whole seconds (the default end mark), from disk and from memory.
+// Stereo and mono songs reach the device as oggdec decodes them, to their last sample;
+// the length is whole seconds (the default end mark), from disk and from memory.
 TEST_F(OggPlayTest, PlaysWhatOggdecDecodes) {
   for (const char* file : {"sine_44100_2.ogg", "sine_44100_1.ogg", "sweep60_8000_1.ogg"}) {
     MediaFixture f = Media(file);

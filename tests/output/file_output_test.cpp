@@ -185,6 +185,31 @@ TEST_F(FileOutputTest, StoppedSongLeavesAValidShorterFile) {
   }
 }
 
+// Next or Previous during file output: the engine's stop request ends the decoder, but
+// what it has decoded, the held part block included, still reaches the file.
+TEST_F(FileOutputTest, SongEndedByTheEngineKeepsItsHeldBlock) {
+  for (int type : {kOutputWav, kOutputAif}) {
+    SCOPED_TRACE(type);
+    g_sets.output = type;
+    NewSong();
+    g_outputfilename = home_ / (type == kOutputWav ? "n.wav" : "n.aif");
+    ASSERT_EQ(svOutputOpen(), 1);
+    std::vector<uint8_t> pcm = Pattern(10000 * 4);
+    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    g_state.stop.fetch_or(kStopRequested);  // Next: the engine stops the song
+    EXPECT_EQ(svOutputFlush(), 0);
+    svOutputClose(1);
+    std::vector<uint8_t> f = ReadFile(g_outputfilename);
+    size_t header = type == kOutputWav ? 44 : 54;
+    ASSERT_EQ(f.size(), header + pcm.size());
+    if (type == kOutputWav) {
+      EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), f.begin() + long(header)));
+    } else {
+      EXPECT_EQ(Be32(f, 22), 10000u);
+    }
+  }
+}
+
 // 32-bit sizes: the block that would pass 4 GiB is refused as a write failure, which
 // ends the song, and the sizes written at close are still valid.
 TEST_F(FileOutputTest, SizeLimitRefusesTheBlockThatWouldPassFourGiB) {

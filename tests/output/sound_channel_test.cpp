@@ -117,6 +117,33 @@ TEST_F(SoundChannelTest, CloseWithWaitPlaysTheQueueOut) {
   EXPECT_EQ(dev_.discarded(), 0);
 }
 
+// Pause during the play-out at a song's end: the wait goes on through the pause (which
+// does not count against the deadline), and no queued block is thrown away.
+TEST_F(SoundChannelTest, CloseWithWaitOutlastsAPause) {
+  ASSERT_EQ(svOutputOpen(), 1);
+  std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
+  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+  svOutputFlush();
+  ASSERT_EQ(dev_.queued(), 3);
+  std::atomic<bool> closed{false};
+  std::thread device([&] {
+    dev_.CompleteOne();
+    svSoundPause(1);
+    // Longer than the deadline of two blocks (313 ms plus the 500 ms margin).
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_FALSE(closed.load()) << "the play-out wait ended in the pause";
+    svSoundPause(0);
+    dev_.CompleteOne();
+    dev_.CompleteOne();
+  });
+  svOutputClose(1);
+  closed = true;
+  device.join();
+  EXPECT_EQ(dev_.played().size(), 3u);
+  EXPECT_EQ(dev_.discarded(), 0);
+  EXPECT_FALSE(Logged("svCloseSndChannel play-out"));
+}
+
 // The wait ends on the Stop command, on the user's stop request, and at the latest after
 // the queued duration plus a margin when the device has stopped reporting.
 TEST_F(SoundChannelTest, CloseWithWaitIsCutShort) {
