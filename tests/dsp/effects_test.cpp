@@ -270,6 +270,7 @@ TEST_F(EffectsTest, NothingOfAStoppedSongOrAnEarlierSettingPlaysLater) {
     ASSERT_EQ(svOutputOpen(), 1);
     Write(loud);
     g_state.stop = 1;  // Stop: no drain
+    g_stopall = 1;
     EXPECT_NE(svOutputFlush(), 0);
     svOutputClose(0);
     const std::vector<uint8_t> next = Play(silence);
