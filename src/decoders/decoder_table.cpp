@@ -5,6 +5,7 @@
 #include "decoders/decoder.h"
 #include "decoders/flac_play.h"
 #include "decoders/mp3_play.h"
+#include "decoders/mp4_play.h"
 #include "decoders/ogg_play.h"
 #include "engine/song_types.h"
 
@@ -20,6 +21,8 @@ constexpr DecoderEntry kMp3 = {svPlayMp3, PlayThreadBody<svPlayMp3>, Mp3SeekRequ
                                RepeatRule::kToStartMark};
 constexpr DecoderEntry kAac = {svPlayAac, PlayThreadBody<svPlayAac>, AacSeekRequest,
                                RepeatRule::kSongEnds};
+constexpr DecoderEntry kMp4 = {svPlayMp4, PlayThreadBody<svPlayMp4>, Mp4SeekRequest,
+                               RepeatRule::kToStartMark};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the formats still to come have empty entries.
@@ -29,7 +32,7 @@ constexpr DecoderEntry kDecoders[kSongTypeCount] = {
     kNone,                // .wma
     kAif,  kAif,  kAif,   // .aif .aiff .wav
     kAac,  kAac,          // .aac .m2a
-    kNone, kNone,         // .m4a .mp4
+    kMp4,  kMp4,          // .m4a .mp4
     kFlac, kFlac,         // .fla .flac
     kNone, kNone, kNone,  // .svf .svs .m3u (not played)
     kNone,                // .cda

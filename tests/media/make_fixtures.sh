@@ -321,7 +321,9 @@ rm -f "$work/none" "$work/id3small" "$work/id3big" "$work/id3v1" "$work/lyrics3"
 
 # MP4/M4A with AAC, references by faad (which reads the MP4 container): it gives every
 # frame after the first whole, where the player ends with the last sample's duration.
-"${FFMPEG[@]}" -i "$src" -c:a aac -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.m4a"
+# The songs sought in have no noise substitution (its random state would make every
+# frame after a jump differ from faad's) and the long one has its tables first.
+"${FFMPEG[@]}" -i "$src" -c:a aac -aac_pns 0 -b:a 128k -map_metadata -1 -bitexact "$work/sine_44100_2.m4a"
 faad_ref sine_44100_2.m4a
 record sine_44100_2.m4a 44100 2 0 lossy
 "${FFMPEG[@]}" -i "$work/sine_s16_44100_1.wav" -c:a aac -b:a 64k -bitexact \
@@ -332,7 +334,7 @@ record tagged_44100_1.m4a 44100 2 0 lossy
 "${FFMPEG[@]}" -i "$work/tones6.wav" -c:a aac -b:a 256k -map_metadata -1 -bitexact "$work/tones_48000_6.mp4"
 faad_ref tones_48000_6.mp4 -d
 record tones_48000_6.mp4 48000 2 0 lossy
-"${FFMPEG[@]}" -i "$work/sweep60.wav" -c:a aac -b:a 48k -map_metadata -1 -bitexact "$work/sweep60_44100_1.m4a"
+"${FFMPEG[@]}" -i "$work/sweep60.wav" -c:a aac -aac_pns 0 -b:a 48k -map_metadata -1 -bitexact -movflags +faststart "$work/sweep60_44100_1.m4a"
 faad_ref sweep60_44100_1.m4a
 record sweep60_44100_1.m4a 44100 2 0 lossy
 # Two tracks: MP3 at 32000 Hz first, then the AAC track the player must choose.
@@ -351,6 +353,18 @@ record video.mp4 0 2 0 refuse
 : >"$work/mp3only_32000_2.mp4.ref.s32"
 record mp3only_32000_2.mp4 32000 2 0 refuse
 rm -f "$work/tones6.wav" "$work/sweep60.wav" "$work/sine32.wav" "$work/track2.aac"
+# packets FILE N: the packets of audio stream N as ffprobe reads them, one line each:
+# "duration,size,pos" (FILE.aN.packets), for the MP4 reader's sample tables.
+packets() {
+  ffprobe -v error -select_streams "a:$2" -show_entries packet=duration,size,pos -of csv=p=0 \
+    "$work/$1" | grep -v '^$' | sed 's/,$//' >"$work/$1.a$2.packets"
+}
+packets sine_44100_2.m4a 0
+packets tagged_44100_1.m4a 0
+packets tones_48000_6.mp4 0
+packets sweep60_44100_1.m4a 0
+packets twotrack_44100_2.mp4 0
+packets twotrack_44100_2.mp4 1
 
 # WMA 1 and 2, references as ffmpeg decodes them to 16 bits (-f s16le), widened.
 wma() {
