@@ -7,6 +7,7 @@
 #include "decoders/mp3_play.h"
 #include "decoders/mp4_play.h"
 #include "decoders/ogg_play.h"
+#include "decoders/wma_play.h"
 #include "engine/song_types.h"
 
 namespace {
@@ -23,13 +24,14 @@ constexpr DecoderEntry kAac = {svPlayAac, PlayThreadBody<svPlayAac>, AacSeekRequ
                                RepeatRule::kSongEnds};
 constexpr DecoderEntry kMp4 = {svPlayMp4, PlayThreadBody<svPlayMp4>, Mp4SeekRequest,
                                RepeatRule::kToStartMark};
+constexpr DecoderEntry kWma = {svPlayWma, PlayThreadBody<svPlayWma>, nullptr, RepeatRule::kSongEnds};
 constexpr DecoderEntry kNone = {};
 
-// Indexed by song type; the formats still to come have empty entries.
+// Indexed by song type; the types without a player have empty entries.
 constexpr DecoderEntry kDecoders[kSongTypeCount] = {
     kMp3,  kMp3,  kMp3,   // .mp1 .mp2 .mp3
     kOgg,                 // .ogg
-    kNone,                // .wma
+    kWma,                 // .wma
     kAif,  kAif,  kAif,   // .aif .aiff .wav
     kAac,  kAac,          // .aac .m2a
     kMp4,  kMp4,          // .m4a .mp4

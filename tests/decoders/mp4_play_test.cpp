@@ -195,9 +195,10 @@ TEST_F(Mp4PlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(1000), 30000);
   DrainUntilEnded();
   EXPECT_EQ(g_mp4seek.load(), -1);
-  ExpectPositionsJumpTo(30000, duration);
-
+  // The position jumps to that of the target sample, just before 30000 ms.
   const int64_t target = samples * 30000 / duration;
+  ExpectPositionsJumpTo(static_cast<int32_t>(duration * target / samples), duration);
+
   std::vector<uint8_t> all = DeviceBytes(f, 2646000);
   const std::vector<uint8_t>& got = dev_.stream();
   size_t tail = all.size() - static_cast<size_t>(target - 1) * kFrameBytes;  // from sample target

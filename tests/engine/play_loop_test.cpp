@@ -25,7 +25,7 @@ class PlayLoopParts : public EngineTest {};
 
 TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
   std::vector<std::string> songs = MakeSongs(1);
-  WriteSized(Home("x.wma"), 10);
+  WriteSized(Home("Track01.cda"), 10);
   struct Case {
     std::string path;
     int mode;
@@ -37,7 +37,7 @@ TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
   const Case cases[] = {
       {Home("x.txt"), kBufferMemory, 0, -1, -1, -1},  // unknown type: nothing is set
       {Home("list.svf"), kBufferMemory, 0, 1, 0, -1},  // a song list is not played
-      {Home("x.wma"), kBufferMemory, 0, 1, 0, -1},     // no WMA player in this build
+      {Home("Track01.cda"), kBufferMemory, 0, 1, 1, -1},  // no CD player in this build
       {songs[0], kBufferMemory, 0, 0, 0, 1},
       {songs[0], kBufferDirect, 1, 0, 1, 1},
       {songs[0], kBufferVirtualDisk, 0, 0, 1, 1},
@@ -64,7 +64,7 @@ TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
     svOutputClose(0);
     g_state.thread = nullptr;
   }
-  EXPECT_NE(LogText().find("LaunchPlayThread no player for type 4 '"), std::string::npos);
+  EXPECT_NE(LogText().find("LaunchPlayThread no player for type 17 '"), std::string::npos);
 }
 
 // A seek is asked for once until the engine clears g_seekbusy; a type that cannot seek

@@ -379,6 +379,10 @@ wma() {
 wma sine_44100_2.wma wmav2 "$src" 44100 2
 wma sine_wmav1_44100_2.wma wmav1 "$src" 44100 2
 wma sine_44100_1.wma wmav2 "$work/sine_s16_44100_1.wav" 44100 1
+# Twenty seconds, for stops while the song plays.
+"${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/sweep20.wav" synth 20 sine 100-4000 sine 3000-200 vol 0.5
+wma sweep20_44100_2.wma wmav2 "$work/sweep20.wav" 44100 2
+rm -f "$work/sweep20.wav"
 
 rm -f "$work/dec.wav"
 # Move everything into place, the manifest last: its presence means a complete set.
