@@ -107,8 +107,12 @@ int StartSong() {
   // The effects apply their parameters afresh to each song (its rate may differ).
   g_fxchanged.store(EffectsActive() ? 1 : 0);
   g_state.level = 1.0;
-  if (g_sets.output != 0 && MakeOutputFileName() != 0) return 1;
   const char* path = g_loadedpaths[g_curloaded];
+  // Only a song that will play gets an output file name: making it may delete an old
+  // file of that name.
+  if (g_sets.output != 0 && DecoderForType(GetSongType(path)).play != nullptr &&
+      MakeOutputFileName() != 0)
+    return 1;
   if (LaunchPlayThread(path) != 0) {
     svLog("PlayLoop LaunchPlayThread failed '%s'", path);
     g_playstate = kPlayLoadGroup;
