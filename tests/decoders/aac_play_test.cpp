@@ -38,13 +38,6 @@ class AacPlayTest : public PlayThreadTest {
     PlayThreadTest::SetUp();
     g_aacseek = -1;
   }
-  // Loads bytes into the song memory under name in the home folder and plays them.
-  std::vector<uint8_t> PlayBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-    const std::string path = home_ / name;
-    memory_ = std::make_unique<SongMemory>();
-    memory_->Add(path, bytes);
-    return PlayIntoNewDevice(path, 0);
-  }
 };
 
 // ADTS (stereo, mono, 5.1 mixed down), ADIF (with and without a bit rate) and songs with

@@ -49,12 +49,6 @@ class Mp4PlayTest : public PlayThreadTest {
     PlayThreadTest::SetUp();
     g_mp4seek = -1;
   }
-  std::vector<uint8_t> PlayBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-    const std::string path = home_ / name;
-    memory_ = std::make_unique<SongMemory>();
-    memory_->Add(path, bytes);
-    return PlayIntoNewDevice(path, 0);
-  }
 };
 
 // Stereo, mono, 5.1 mixed down and the AAC track of a file whose first track is MP3

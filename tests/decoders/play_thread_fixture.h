@@ -118,6 +118,14 @@ class PlayThreadTest : public OutputTest {
     if (rate != nullptr) *rate = dev.rate();
     return dev.stream();
   }
+  // Loads bytes into a fresh song memory under name in the home folder and plays them
+  // from there into a device of their own; returns what the device received.
+  std::vector<uint8_t> PlayBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::string path = home_ / name;
+    memory_ = std::make_unique<SongMemory>();
+    memory_->Add(path, bytes);
+    return PlayIntoNewDevice(path, 0);
+  }
   // Plays while the test completes the device's blocks one by one, until the thread
   // ends; the play positions seen between blocks are kept in positions_.
   void DrainUntilEnded() {

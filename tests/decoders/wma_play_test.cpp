@@ -29,15 +29,7 @@ size_t FindWaveFormat(const std::vector<unsigned char>& b, uint16_t tag, uint16_
   return it == b.end() ? std::string::npos : static_cast<size_t>(it - b.begin());
 }
 
-class WmaPlayTest : public PlayThreadTest {
- protected:
-  std::vector<uint8_t> PlayBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-    const std::string path = home_ / name;
-    memory_ = std::make_unique<SongMemory>();
-    memory_->Add(path, bytes);
-    return PlayIntoNewDevice(path, 0);
-  }
-};
+using WmaPlayTest = PlayThreadTest;
 
 // WMA 2 stereo and mono and WMA 1 reach the device exactly as ffmpeg -f s16le decodes
 // them, at the stream's rate, with the header's length as the default end mark; from
