@@ -1,0 +1,53 @@
+// Fuzz target: our MP4 reader over the input as a song in the song memory: the boxes,
+// the tracks and their sample tables, the AAC track's choice, and every sample read by
+// its offset and size (up to a few thousand).
+#include <cstdio>
+#include <vector>
+
+#include "decoders/mp4_file.h"
+#include "decoders/mp4_reader.h"
+#include "decoders/song_file.h"
+#include "engine/player_state.h"
+#include "fuzz/fuzz_env.h"
+
+namespace {
+
+size_t Read(void* user, void* dst, size_t n) { return static_cast<SongFile*>(user)->Read(dst, n); }
+bool Seek(void* user, int64_t pos) { return static_cast<SongFile*>(user)->Seek(pos); }
+
+constexpr uint64_t kMaxSamplesRead = 4096;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzHome::Get();
+  svLogClear();
+  std::vector<unsigned char> memory(data, data + size);
+  memory.push_back(0);
+  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", "fuzz.m4a");
+  g_songmemptr[0] = memory.data();
+  g_songmemptr[1] = memory.data() + size;
+  g_nloaded = 1;
+  SongFile file;
+  if (file.Open("fuzz.m4a", 0) == SongFile::kOpened) {
+    Mp4Io io{&file, Read, Seek, file.Size()};
+    Mp4Reader reader;
+    if (reader.Open(io) == 0) {
+      GetAACTrack(reader);
+      std::vector<unsigned char> sample;
+      uint64_t total = 0;
+      for (int t = 0; t < reader.TrackCount(); ++t) {
+        const Mp4Track& track = reader.Track(t);
+        for (uint64_t s = 0; s <= track.samples && total < kMaxSamplesRead; ++s, ++total) {
+          reader.SampleDuration(t, s);
+          reader.ReadSample(t, s, sample);
+        }
+        // Backwards, as a seek reads.
+        if (track.samples > 0) reader.ReadSample(t, track.samples / 2, sample);
+      }
+      for (const Mp4Tag& tag : reader.Tags()) total += tag.name.size() + tag.value.size();
+    }
+  }
+  g_nloaded = 0;
+  return 0;
+}
