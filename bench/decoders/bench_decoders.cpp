@@ -1,9 +1,11 @@
-// Decoding speed of the WAV player: 16- and 24-bit stereo songs played through
-// svPlayAif, from disk and from the song memory, into the output stage with a sound
-// device that takes every block at once, next to sox converting the same file to raw
-// 16-bit samples into /dev/null. (sox's own null output, "sox file -n", stops after the
-// header without reading the samples, so it is no measure.) Prints x realtime (seconds
-// of sound per second of wall time), best of three runs each.
+// Decoding speed of the players: each song played through its play function, from disk
+// and from the song memory, into the output stage with a sound device that takes every
+// block at once, next to a reference decoder writing the same song as raw 16-bit
+// samples into /dev/null: sox for 16- and 24-bit WAV (sox's own null output, "sox file
+// -n", stops after the header without reading the samples, so it is no measure), faad
+// for raw AAC (ADTS) and M4A, ffmpeg -f s16le for WMA 2. Prints x realtime (seconds of
+// sound per second of wall time), best of three runs each, and the ratio of the
+// reference's time to the player's.
 //
 //   sonivar_bench_decoders [seconds of sound, default 300]
 #include <sys/wait.h>
@@ -19,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/aif_play.h"
+#include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
 #include "engine/player_state.h"
 #include "engine/song_types.h"
@@ -85,18 +87,36 @@ double BestOfThree(const std::function<bool()>& fn) {
   return best;
 }
 
-// One song through the play function, as the play loop runs it; true when all of its
-// frames reached the device.
-bool PlayOnce(const std::string& path, int fromfile, uint64_t frames) {
+// One song through its play function, as the play loop runs it; true when all of its
+// frames reached the device (frames 0: when at least that much sound did, min bytes).
+bool PlayOnce(const std::string& path, int fromfile, uint64_t frames, uint64_t min = 0) {
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path.c_str());
   g_state.type = GetSongType(g_state.path);
   g_state.fromfile = fromfile;
   g_state.stop = 0;
   g_device.taken = 0;
-  svPlayAif();
+  DecoderForType(g_state.type).play();
   svOutputClose(0);
-  return g_state.stop.load() == 0 && g_device.taken == frames * 4;
+  if (g_state.stop.load() != 0) return false;
+  return frames != 0 ? g_device.taken == frames * 4 : g_device.taken >= min;
 }
+
+// The song memory holds this one song while it lives.
+class LoadedSong {
+ public:
+  explicit LoadedSong(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    song_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    g_nloaded = 1;
+    std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", path.c_str());
+    g_songmemptr[0] = song_.data();
+    g_songmemptr[1] = song_.data() + song_.size();
+  }
+  ~LoadedSong() { g_nloaded = 0; }
+
+ private:
+  std::vector<unsigned char> song_;
+};
 
 void Report(const char* what, double seconds, double wall) {
   if (wall < 0) {
@@ -137,16 +157,11 @@ int main(int argc, char** argv) {
     std::printf("WAV %d-bit stereo 44100 Hz, %.0f s of sound, best of 3 runs:\n", bits, seconds);
     uint64_t frames = static_cast<uint64_t>(seconds * 44100 + 0.5);
     double disk = BestOfThree([&] { return PlayOnce(path, 1, frames); });
-
-    // The song memory holds this one song.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    g_nloaded = 1;
-    std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", path.c_str());
-    g_songmemptr[0] = song.data();
-    g_songmemptr[1] = song.data() + song.size();
-    double memory = BestOfThree([&] { return PlayOnce(path, 0, frames); });
-    g_nloaded = 0;
+    double memory = 0;
+    {
+      LoadedSong loaded(path);
+      memory = BestOfThree([&] { return PlayOnce(path, 0, frames); });
+    }
 
     double sox = BestOfThree([&] {
       return Run({"sox", "-q", "-D", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L",
@@ -157,6 +172,61 @@ int main(int argc, char** argv) {
     Report("sox to /dev/null", seconds, sox);
     if (disk > 0 && sox > 0) std::printf("  svPlayAif from disk is %.2f x as fast as sox\n", sox / disk);
     if (disk < 0 || memory < 0 || sox < 0) status = 1;
+  }
+
+  // The compressed formats, made by ffmpeg from a sweep with noise (so every band has
+  // something to code), each next to its reference decoder.
+  std::string wav = dir + "/bench_src.wav";
+  if (!Run({"sox", "-R", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+            std::to_string(seconds), "sine", "100-8000", "whitenoise", "vol", "0.3"})) {
+    std::fprintf(stderr, "sox could not make %s\n", wav.c_str());
+    return 1;
+  }
+  struct Format {
+    const char* title;
+    const char* file;
+    std::vector<std::string> encode;     // ffmpeg's options for the file
+    std::vector<std::string> reference;  // the reference's command; "%" is the file
+    const char* refname;
+  };
+  const Format formats[] = {
+      {"AAC (ADTS) 128 kbit/s", "bench.aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"},
+       {"faad", "-q", "-f", "2", "-o", "/dev/null", "%"}, "faad"},
+      {"M4A (AAC) 128 kbit/s", "bench.m4a", {"-c:a", "aac", "-b:a", "128k"},
+       {"faad", "-q", "-f", "2", "-o", "/dev/null", "%"}, "faad"},
+      {"WMA 2 128 kbit/s", "bench.wma", {"-c:a", "wmav2", "-b:a", "128k"},
+       {"ffmpeg", "-nostdin", "-loglevel", "error", "-i", "%", "-f", "s16le", "-y", "/dev/null"},
+       "ffmpeg -f s16le"},
+  };
+  for (const Format& f : formats) {
+    std::string path = dir + "/" + f.file;
+    std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wav};
+    encode.insert(encode.end(), f.encode.begin(), f.encode.end());
+    encode.push_back(path);
+    if (!Run(encode)) {
+      std::fprintf(stderr, "ffmpeg could not make %s\n", path.c_str());
+      return 1;
+    }
+    std::vector<std::string> reference = f.reference;
+    for (std::string& a : reference)
+      if (a == "%") a = path;
+    // At least 95 % of the sound must reach the device.
+    uint64_t least = static_cast<uint64_t>(seconds * 44100 * 0.95) * 4;
+    std::printf("%s stereo 44100 Hz, %.0f s of sound, best of 3 runs:\n", f.title, seconds);
+    double disk = BestOfThree([&] { return PlayOnce(path, 1, 0, least); });
+    double memory = 0;
+    {
+      LoadedSong loaded(path);
+      memory = BestOfThree([&] { return PlayOnce(path, 0, 0, least); });
+    }
+    double ref = BestOfThree([&] { return Run(reference); });
+    Report("player from disk", seconds, disk);
+    Report("player from memory", seconds, memory);
+    Report(f.refname, seconds, ref);
+    if (disk > 0 && ref > 0) std::printf("  player from disk is %.2f x as fast as %s\n", ref / disk, f.refname);
+    if (memory > 0 && ref > 0)
+      std::printf("  player from memory is %.2f x as fast as %s\n", ref / memory, f.refname);
+    if (disk < 0 || memory < 0 || ref < 0) status = 1;
   }
   svSndChannelCloseAtExit();
   svSoundDeviceUse(nullptr);
