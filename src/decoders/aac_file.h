@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
 #include "engine/player_state.h"
 
@@ -48,6 +49,7 @@ struct AacStream {
   int ateof = 0;           // 1 when the file has no more bytes
   SongFile file;           // the open song, disk or memory
   NeAACDecFrameInfo frameinfo{};  // of the last decoded frame
+  unsigned char frameinfospill[kAacFrameInfoSpill] = {};  // libfaad2's overflow of frameinfo
   PlayerState* song = nullptr;    // the record opened for (g_state while playing)
   int64_t tagsize = 0;     // bytes of the ID3v2 tag in front (0 for none)
   AacHeader header = AacHeader::kNone;

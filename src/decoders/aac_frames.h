@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+// libfaad2 2.10 writes one channel position per channel of a program configuration
+// element into the frame information it fills, up to 93 of them into its array of 64,
+// over whatever follows the record. Every frame information record it fills is
+// followed by this many bytes of room, so those positions land there.
+inline constexpr size_t kAacFrameInfoSpill = 64;
+
 // Sets the configuration both players use: 16-bit output, no upsampling of implicit
 // SBR, the old ADTS header format off (libfaad2 2.10 refuses every MPEG-4 ADTS file
 // with it on) and five- and six-channel streams mixed down to stereo by the decoder.

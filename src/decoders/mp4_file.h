@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoders/mp4_reader.h"
+#include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
 #include "engine/player_state.h"
 
@@ -32,6 +33,7 @@ struct Mp4Context {
   int useaaclength = 0;          // 1 once the container's durations proved wrong
   uint64_t sampleid = 0;         // the next sample to decode
   NeAACDecFrameInfo frameinfo{}; // of the last decoded sample
+  unsigned char frameinfospill[kAacFrameInfoSpill] = {};  // libfaad2's overflow of frameinfo
   PlayerState* song = nullptr;   // the record opened for (g_state while playing)
 };
 
