@@ -18,7 +18,6 @@ std::string g_startcwd;
 std::string l_bindir;
 std::string g_title = "Sonivar";
 int g_instance = 0;
-std::string g_viewlinks[4];
 
 int g_argc = 0;
 char** g_argv = nullptr;

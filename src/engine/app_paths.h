@@ -22,10 +22,9 @@ extern std::string g_startcwd;         // current folder at startup (README sear
 extern std::string l_bindir;           // folder of the program file (README search)
 extern std::string g_title;            // "Sonivar", or "Sonivar<N>" for instance N >= 2
 extern int g_instance;                 // this process's instance number 1..32; 0 before
-extern std::string g_viewlinks[4];     // the text viewers' link texts (product address)
 
 extern int g_argc;     // command-line argument count, kept by the application object
 extern char** g_argv;  // command-line arguments; g_argv[0] is the program path
 
-// The product's web address shown by the text viewers.
+// The product's web address: where the text viewers' searches start, shown by About.
 inline constexpr char kProductAddress[] = "https://sonivar.org";

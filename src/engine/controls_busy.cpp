@@ -8,11 +8,6 @@
 
 namespace {
 
-// Controls of a File Output window.
-constexpr int kFileOutChangeFolder = 6074;  // button "Change folder"
-constexpr int kFileOutBitrate = 6089;       // Ogg Vorbis bitrate chooser
-constexpr int kFileOutChannels = 6091;      // Ogg Vorbis channel mode chooser
-
 struct MenuItemRef {
   int menu;
   int item;
@@ -52,11 +47,11 @@ void SwitchSet(bool on) {
   int window = WindowOutOfType(output);
   if (!WindowExists(window)) return;
   if (on)
-    PushButtonEnable(window, kFileOutChangeFolder);
+    PushButtonEnable(window, ID_OUTCHANGEFOLDER);
   else
-    PushButtonDisable(window, kFileOutChangeFolder);
+    PushButtonDisable(window, ID_OUTCHANGEFOLDER);
   if (output != 1) return;  // only the Ogg Vorbis window has the two choosers
-  for (int id : {kFileOutBitrate, kFileOutChannels}) {
+  for (int id : {ID_OUTBITRATE, ID_OUTMODE}) {
     if (on)
       PopupButtonEnable(window, id);
     else

@@ -24,9 +24,6 @@
 
 namespace {
 
-// The Prompt Number window's prompt text.
-constexpr int kPromptNumText = 6308;
-
 bool g_promptpending = false;  // a Play Index prompt is open
 bool g_keyssuspended = false;  // KeyDispatch passes every code on meanwhile
 
@@ -255,9 +252,9 @@ void OnKeyPlayIndex() {
   g_keyssuspended = true;
   ShowKeyMessage("Play index");
   const std::string text = StrFormat("Enter the index of a song to play (1 to %d)", g_nsongs);
-  PromptNumWindowMake();
+  DoWindowPromptNum(1);
   if (WindowExists(WINDOWPROMPTNUM)) {
-    StaticTextSetText(WINDOWPROMPTNUM, kPromptNumText, text.c_str());
+    StaticTextSetText(WINDOWPROMPTNUM, ID_PROMPTTEXT, text.c_str());
     return;
   }
   g_keyssuspended = false;

@@ -14,6 +14,7 @@
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/status.h"
+#include "engine/text_viewer.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
 #include "output/sound_channel.h"
@@ -213,7 +214,7 @@ int OnInit_() {
   g_title = instance >= 2 ? "Sonivar" + std::to_string(instance) : "Sonivar";
   ComputePaths();
   g_lastloadedpath.clear();
-  for (std::string& link : g_viewlinks) link = kProductAddress;
+  ResetViewerSearches();
 
   // 11. The remaining folders.
   if (!EnsureFolder(g_songlistsdir,

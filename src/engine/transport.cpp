@@ -16,6 +16,7 @@
 #include "engine/status.h"
 #include "engine/text_format.h"
 #include "output/sound_channel.h"
+#include "platform/file_utils.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
@@ -221,16 +222,11 @@ void OnMenuEjectCD() {
 }
 
 int32_t PlayIndex(const char* text) {
-  int64_t number = 0;
-  bool valid = text != nullptr && *text != '\0';
-  for (const char* p = text; valid && *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') {
-      valid = false;
-      break;
-    }
-    number = number * 10 + (*p - '0');
-    if (number > g_nsongs) valid = false;  // stops before the number can overflow
-  }
+  // The leading digits ("12abc" is 12); a number that does not fit 32 bits is no
+  // number at all, never a wrapped one.
+  int32_t number = 0;
+  bool valid = text != nullptr && *text != '\0' && ParseDecimal(text, &number) == 0 &&
+               number <= g_nsongs;
   if (valid && number >= 1) {
     g_request = static_cast<int32_t>(number) + 1;
     if (g_playing.load() != 0) {
@@ -244,7 +240,7 @@ int32_t PlayIndex(const char* text) {
     number = 0;
   }
   WindowClose(WINDOWPROMPTNUM);
-  return static_cast<int32_t>(number);
+  return number;
 }
 
 void ListDoubleClick(int32_t row) {

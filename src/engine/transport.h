@@ -40,9 +40,10 @@ void OnMenuPlayCD();
 void OnMenuEjectCD();
 
 // ---- Choosing a song --------------------------------------------------------------------------
-// Play index: text must be a song number 1..g_nsongs in decimal digits; anything else
-// (empty, other characters, a number out of range however long) is ignored. The
-// prompt window is closed either way. Returns the number taken, or 0.
+// Play index: the leading decimal digits of text ("12abc" is 12) must make a song
+// number 1..g_nsongs; anything else (empty, no leading digit, 0, a number out of range
+// however long) is ignored. The prompt window is closed either way. Returns the number
+// taken, or 0.
 int32_t PlayIndex(const char* text);
 // A double-click on row of the List window: the song-list view plays that song of the
 // list, the loaded-songs view that loaded song.

@@ -1,9 +1,12 @@
 #include "engine/transport_windows.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/eq_commands.h"
+#include "engine/player_state.h"
 #include "engine/text_format.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -40,6 +43,11 @@ const ChildWindow kEffects{WINDOWFX, EffectsWindowMake, "DoWindowEffects Effects
                            &Settings::effectswindow, 1, MENU_SHOWEFFECTS, 0};
 
 int CurrentSet() { return g_sets.altsizes == 1 ? 1 : 0; }
+
+void WarnMissingFolder(const char* folder) {
+  if (!svDirExists(folder))
+    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder).c_str());
+}
 
 void Remember(const ChildWindow& c, bool open) {
   int32_t& flags = g_sets.*c.flag;
@@ -110,7 +118,79 @@ void DoWindowFileOut(int show) {
     return;
   }
   if (ShowOrHide(fileout, WindowOutOfType(type), 1) != 0) return;
-  const char* folder = g_sets.outputs[kOutputSlotOfType[type]].folder;
-  if (!svDirExists(folder))
-    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder).c_str());
+  FillFileOutWindow(WindowOutOfType(type));
+  WarnMissingFolder(g_sets.outputs[kOutputSlotOfType[type]].folder);
+}
+
+void FillFileOutWindow(int window) {
+  const int type = svSetLoad(g_sets.output);
+  if (type < 1 || type > 4 || !WindowExists(window)) return;
+  const OutputSlot& slot = g_sets.outputs[kOutputSlotOfType[type]];
+  StaticTextSetText(window, ID_OUTFOLDERTEXT, slot.folder);
+  const bool playing = g_playing.load() != 0;
+  if (playing) PushButtonDisable(window, ID_OUTCHANGEFOLDER);
+  if (type != 1) return;
+  PopupButtonSetValue(window, ID_OUTBITRATE, std::clamp(svSetLoad(slot.param1), 0, 13));
+  PopupButtonSetValue(window, ID_OUTMODE, svSetLoad(slot.flags) != 0 ? 1 : 0);
+  if (playing) {
+    PopupButtonDisable(window, ID_OUTBITRATE);
+    PopupButtonDisable(window, ID_OUTMODE);
+  }
+}
+
+void ChangeFileOutFolder() {
+  const int type = svSetLoad(g_sets.output);
+  if (type < 1 || type > 4) return;
+  std::string folder;
+  if (DirDialog(&folder, "Select a FOLDER in which to put the new files") != 0 || folder.empty())
+    return;
+  OutputSlot& slot = g_sets.outputs[kOutputSlotOfType[type]];
+  if (folder.size() >= sizeof slot.folder) {
+    ShowWarning(StrFormat("The folder name is too long (at most %d bytes):\n\n '%s'",
+                          static_cast<int>(sizeof slot.folder) - 1, folder.c_str())
+                    .c_str());
+    return;
+  }
+  std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
+  const int window = WindowOutOfType(type);
+  if (WindowExists(window)) StaticTextSetText(window, ID_OUTFOLDERTEXT, slot.folder);
+  WarnMissingFolder(slot.folder);
+}
+
+void SetOggBitrate(int index) {
+  if (index < 0 || index > 13) return;
+  svSetStore(g_sets.outputs[kOutputSlotOfType[1]].param1, index);
+}
+
+void SetOggMode(int mode) {
+  if (mode < 0 || mode > 1) return;
+  svSetStore(g_sets.outputs[kOutputSlotOfType[1]].flags, mode);
+}
+
+WindowRect g_advancedrect{1, 1, 400, 300};
+
+void DoWindowAdvanced(int show) {
+  if (show == 0) {
+    WindowClose(WINDOWADVANCED);
+    return;
+  }
+  if (!WindowExists(WINDOWADVANCED) && (AdvancedWindowMake() != 0 || !WindowExists(WINDOWADVANCED))) {
+    svLog("DoWindowAdvanced AdvancedWindowMake failed");
+    return;
+  }
+  const WindowRect r = g_advancedrect;  // making the window may have moved it
+  WindowMove(WINDOWADVANCED, r.x, r.y);
+  WindowSetSize(WINDOWADVANCED, r.width, r.height);
+  CheckBoxSetValue(WINDOWADVANCED, ID_REOPENCHANNEL, svSetLoad(g_sets.outputs[0].flags) != 0);
+  if (WindowIsShown(WINDOWMAIN)) WindowShow(WINDOWADVANCED);
+}
+
+void SetReopenChannel(int on) { svSetStore(g_sets.outputs[0].flags, on != 0 ? 1 : 0); }
+
+void DoWindowPromptNum(int show) {
+  if (show == 0) {
+    WindowClose(WINDOWPROMPTNUM);
+    return;
+  }
+  if (!WindowExists(WINDOWPROMPTNUM)) PromptNumWindowMake();
 }

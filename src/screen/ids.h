@@ -151,6 +151,24 @@ enum EqControlId : int {
   ID_EQLEVELFIRST = 6260,      // texts 6260..6290: the slots' levels in dB
 };
 
+// Controls of the Advanced Settings, File Output, Prompt Number and text viewer windows.
+enum SmallWindowControlId : int {
+  ID_CLOSEBUTTON = 5100,       // "Close" (Advanced Settings, viewers, About)
+  ID_REOPENCHANNEL = 6049,     // Advanced: check "Close and re-open sound channel ..."
+  ID_OUTCHANGEFOLDER = 6074,   // File Output: "Change folder"
+  ID_OUTBITRATE = 6089,        // File Output (Ogg): bitrate chooser
+  ID_OUTMODE = 6091,           // File Output (Ogg): "Stereo (default)" / "Mono"
+  ID_OUTFOLDERTEXT = 6306,     // File Output: the output folder
+  ID_PROMPTCANCEL = 6082,      // Prompt Number: "Cancel"
+  ID_PROMPTOK = 6083,          // Prompt Number: "Ok"
+  ID_PROMPTNUMBER = 6096,      // Prompt Number: the number field
+  ID_PROMPTTEXT = 6308,        // Prompt Number: the question
+  ID_VIEWFIND = 6080,          // viewer: "Find"
+  ID_VIEWEDIT = 6081,          // viewer: "Edit" / "Save"
+  ID_VIEWSEARCH = 6102,        // viewer: the search field
+  ID_VIEWRESULT = 6307,        // viewer: the search result
+};
+
 // Menu indexes of the menu bar.
 enum MenuIndex : int {
   MENU_FILE = 0,

@@ -41,11 +41,13 @@ void PushButtonPaintUp(int window, int id) {
 void PushButtonPaintDown(int window, int id) {
   if (auto* b = Find<PushButton>("PushButtonPaintDown nopb", window, id)) b->PaintDown();
 }
+// Enabling also serves the toolkit's plain buttons (the File Output window's "Change
+// folder").
 void PushButtonEnable(int window, int id) {
-  if (auto* b = Find<PushButton>("PushButtonEnable nopb", window, id)) b->Enable(true);
+  if (auto* b = Find<wxWindow>("PushButtonEnable nopb", window, id)) b->Enable(true);
 }
 void PushButtonDisable(int window, int id) {
-  if (auto* b = Find<PushButton>("PushButtonDisable nopb", window, id)) b->Enable(false);
+  if (auto* b = Find<wxWindow>("PushButtonDisable nopb", window, id)) b->Enable(false);
 }
 void PushButtonSimulateClick(int window, int id) {
   if (auto* b = Find<PushButton>("PushButtonSimulateClick nocb", window, id)) b->SimulateClick();

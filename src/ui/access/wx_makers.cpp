@@ -17,6 +17,3 @@ int NotAvailable(const char* maker, int window) {
 
 int ListWindowMake() { return NotAvailable("ListWindowMake", WINDOWLIST); }
 int EffectsWindowMake() { return NotAvailable("EffectsWindowMake", WINDOWFX); }
-int AdvancedWindowMake() { return NotAvailable("AdvancedWindowMake", WINDOWADVANCED); }
-int FileOutWindowMake() { return NotAvailable("FileOutWindowMake", WINDOWOUT1); }
-int PromptNumWindowMake() { return NotAvailable("PromptNumWindowMake", WINDOWPROMPTNUM); }

@@ -143,7 +143,7 @@ const Item kSettingsMenu[] = {
     {MENU_USEMOUSEWHEEL, "Use MouseWheel", Kind::kCheck,
      [](int on) { Store(g_sets.usemousewheel, on); }},
     kSeparator,
-    {MENU_ADVANCED, "Advanced Settings...", Kind::kPlain, [](int) { AdvancedWindowMake(); }},
+    {MENU_ADVANCED, "Advanced Settings...", Kind::kPlain, [](int) { DoWindowAdvanced(1); }},
 };
 
 const Item kToolsMenu[] = {

@@ -1,0 +1,52 @@
+// The Advanced Settings window: one option of the sound channel and a Close button. Its
+// rectangle lives for the run (engine/transport_windows.h).
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "engine/app_paths.h"
+#include "engine/transport_windows.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
+#include "ui/access/wx_windows.h"
+#include "ui/controls/check_button.h"
+#include "ui/controls/panel_font.h"
+
+namespace {
+
+class AdvancedFrame : public wxFrame {
+ public:
+  AdvancedFrame(const wxString& title, const WindowRect& r)
+      : wxFrame(nullptr, WINDOWADVANCED, title, wxPoint(r.x, r.y), wxSize(r.width, r.height),
+                wxDEFAULT_FRAME_STYLE, "advanced") {
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
+    SetupPanel(panel);
+    new CheckButton(panel, ID_REOPENCHANNEL,
+                    " Close and re-open sound channel between songs (default no)",
+                    wxPoint(10, 20), wxSize(80, 12), false);
+    new wxButton(panel, ID_CLOSEBUTTON, "Close", wxPoint(r.width / 2 - 30, r.height - 60));
+    Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) {
+      if (e.GetId() == ID_REOPENCHANNEL) SetReopenChannel(e.GetInt());
+    });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+      if (e.GetId() == ID_CLOSEBUTTON) Close(false);
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+      Hide();
+      GetPosition(&g_advancedrect.x, &g_advancedrect.y);
+      GetSize(&g_advancedrect.width, &g_advancedrect.height);
+      g_windows[WINDOWADVANCED] = nullptr;
+      Destroy();
+    });
+  }
+};
+
+}  // namespace
+
+int AdvancedWindowMake() {
+  if (!MakerMayRun("AdvancedWindowMake", WINDOWADVANCED)) return 1;
+  const wxString title = FromUtf8(g_title.c_str()) + " Advanced Settings";
+  return FinishMadeWindow("AdvancedWindowMake", WINDOWADVANCED,
+                          new AdvancedFrame(title, g_advancedrect));
+}
