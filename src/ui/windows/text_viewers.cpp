@@ -200,12 +200,15 @@ class ViewerFrame : public wxFrame {
     SearchStep step = SearchViewerText(text, search_->GetValue().ToStdWstring(), ViewerSearchOf(kind_),
                                        to > from ? to : -1, text_->GetInsertionPoint());
     if (step.querycut) search_->ChangeValue(wxString(step.query));
+    // The search field takes the focus first: on GTK the field selects its text as it
+    // gets the focus, which would clear the selection of the match.
+    search_->SetFocus();
     if (step.found) {
-      text_->SetSelection(step.matchstart, step.matchstart + step.matchlength);
+      // Scrolling there moves the caret, so it comes before the selection.
       text_->ShowPosition(step.matchstart);
+      text_->SetSelection(step.matchstart, step.matchstart + step.matchlength);
     }
     result_->SetLabel(wxString(step.result));
-    search_->SetFocus();
   }
 
   // Edit: the text becomes editable. Save: it is written back to the file as UTF-8.

@@ -141,8 +141,9 @@ class StartedProgram {
     args_.push_back(nullptr);
     g_argc = static_cast<int>(args_.size()) - 1;
     g_argv = args_.data();
-    // A first start without a list warns once; the script answers it.
-    dialogs_.Answer(SV_OK);
+    // A first start without a list warns once; the script answers it. (With items on
+    // the command line there is no warning, and no answer waits for a later dialog.)
+    if (items_.empty()) dialogs_.Answer(SV_OK);
     ok_ = OnInit_() == 1;
     EXPECT_TRUE(ok_);
     EXPECT_TRUE(gui::PumpUntil([] { return WindowIsShown(WINDOWMAIN) == 1; }));
