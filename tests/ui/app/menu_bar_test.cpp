@@ -323,21 +323,24 @@ TEST_F(MenuBar, MultipleInstancesChangesOnlyInInstanceOne) {
 TEST_F(MenuBar, PlainItemsReachTheirCommands) {
   ASSERT_NE(Bar(), nullptr);
   wxFrame* main = LiveWindow(WINDOWMAIN);
-  // Each item, and what it leaves: a log line, the end of the title, or a warning.
+  // Each item, and what it leaves: a log line, the end of the title, a warning, or the
+  // window it opens (-1: none).
   struct Case {
     int id;
     std::string logged, title, warned;
+    int window = -1;
   };
   const std::string nolog = "No log file '" + svLogPath() + "'\n\nNo errors have been logged.";
   const Case cases[] = {
       {MENU_STOP, "", "  Stopped", ""},
       {MENU_ZEROLIST, "", "Zero - all 0 songs marked as unplayed", ""},
-      {MENU_ABOUT, "svViewAbout failed to create About window", "", ""},
-      {MENU_ADVANCED, "AdvancedWindowMake not available yet", "", ""},
-      {MENU_README, "svViewReadme failed to create Readme window", "", ""},
+      {MENU_ABOUT, "", "", "", WINDOWABOUT},
+      {MENU_ADVANCED, "", "", "", WINDOWADVANCED},
+      // No README in the fresh home: the viewer says so.
+      {MENU_README, "", "", "", WINDOWREADME},
       {MENU_CLEARLOG, "", "", ""},
       {MENU_VIEWLOG, "", "", nolog},
-      {MENU_EDITKEYS, "", "", "svEditKeyBindings failed to create window"},
+      {MENU_EDITKEYS, "", "", "", WINDOWKEYS},
       // Answered No: the bindings file stays.
       {MENU_BLANKKEYS, "", "", "The current key bindings will be overwritten\n\n'" +
                                    g_keybindingspath + "'"},
@@ -357,6 +360,12 @@ TEST_F(MenuBar, PlainItemsReachTheirCommands) {
     if (!c.warned.empty()) {
       ASSERT_EQ(program_.dialogs().Requests().size(), asked + 1);
       EXPECT_EQ(program_.dialogs().Requests().back().text, c.warned);
+    } else {
+      EXPECT_EQ(program_.dialogs().Requests().size(), asked);
+    }
+    if (c.window >= 0) {
+      ASSERT_NE(LiveWindow(c.window), nullptr);
+      LiveWindow(c.window)->Close(false);
     }
     if (c.id == MENU_CLEARLOG) {
       EXPECT_FALSE(std::filesystem::exists(svLogPath()));
