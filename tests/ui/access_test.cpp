@@ -328,7 +328,7 @@ TEST(Windows, MakersCheckTheMainWindowAndTheirSlot) {
   }
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                 "ListWindowMake no App window",
-                                "FileOutWindowMake not available yet",
+                                "FileOutWindowMake error WINDOWOUTCUR=10 g_sets.output=0",
                                 "ListWindowMake already made",
                                 "AdvancedWindowMake failed"}));
 }

@@ -107,7 +107,7 @@ int FileOutWindowMake() {
   const int type = svSetLoad(g_sets.output);
   const int window = type >= 1 && type <= 4 ? WindowOutOfType(type) : -1;
   if (window < 0 || (g_windows[window] != nullptr && LiveWindow(window) != nullptr)) {
-    svLog("FileOutWindowMake error WINDOWOUTCUR=%d g_sets.output=%d", window, type);
+    svLog("FileOutWindowMake error WINDOWOUTCUR=%d g_sets.output=%d", type + 10, type);
     return 1;
   }
   if (!MakerMayRun("FileOutWindowMake", window)) return 1;

@@ -178,7 +178,7 @@ TEST(SmallWindowsConverting, ChangeFolderSendsTheNextConvertedSongThere) {
   EXPECT_TRUE(gui::PumpUntil(
       [&] {
         std::error_code ec;
-        return g_playstate == kPlayStopped && g_playing.load() == 0 &&
+        return app_test::PlayerIdle(StartedProgram::Frame()) &&
                std::filesystem::file_size(written, ec) == size;
       },
       20000))
