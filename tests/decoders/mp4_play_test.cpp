@@ -204,13 +204,30 @@ TEST_F(Mp4PlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
                          all.end() - static_cast<long>(tail - kFrameBytes)));
 }
 
-// A seek at or past the end ends the song.
-TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSong) {
+// A seek at or past the end ends the song; with Repeat on it jumps to the start mark.
+TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
   MediaFixture f = Media("sweep60_44100_1.m4a");
-  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), Mp4Ms(2585, 44100), [] { return g_mp4seek.load(); });
+  const int32_t duration = Mp4Ms(2585, 44100);
+  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), duration, [] { return g_mp4seek.load(); });
   std::vector<uint8_t> whole = DeviceBytes(f, 2646000);
   EXPECT_LT(got.size(), whole.size() / 2);
   EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+
+  // Repeat on, start mark at 50000 ms: the seek past the end lands on its sample.
+  svOutputClose(0);
+  g_abloop = 1;
+  g_marka = 50000;
+  StartHeld(f.path(), 1);
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(duration + 1000), duration + 1000);
+  ASSERT_TRUE(WaitUntil([&] {
+    dev_.CompleteOne();
+    return g_state.position.load() >= 50000 || PlayThreadEnded();
+  }));
+  EXPECT_FALSE(PlayThreadEnded());
+  EXPECT_LT(g_state.position.load(), 52000);
+  g_state.stop.fetch_or(kStopRequested);
+  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
+  svThreadJoin();
 }
 
 TEST_F(Mp4PlayTest, StopWithASeekPendingClearsTheRequest) {

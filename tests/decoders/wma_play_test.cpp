@@ -127,6 +127,10 @@ TEST_F(WmaPlayTest, DamagedSongsPlayWhatIsLeft) {
   EXPECT_GT(got.size(), whole.size() / 4);
   EXPECT_LT(got.size(), whole.size());
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(whole.size() / 4), whole.begin()));
+  // FFmpeg's complaints about the packet the cut went through.
+  std::vector<std::string> cutlog = LogMessages();
+  ASSERT_FALSE(cutlog.empty());
+  for (const std::string& line : cutlog) EXPECT_EQ(line.rfind("svAvLog [", 0), 0u) << line;
 
   svLogClear();
   std::vector<unsigned char> flipped = good;
