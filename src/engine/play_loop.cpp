@@ -46,16 +46,29 @@ void WaitForStopBits(uint32_t bits) {
   }
 }
 
+// The step just run stopped a song: the next one is started at once, not a tick later.
+bool g_songstopped = false;
+// A step is running; it may let the toolkit run, and with it a wake-up of the player.
+bool g_instep = false;
+// A wake-up came while a step was running: the step runs again once it is done.
+bool g_wakepending = false;
+
 // Ends the current song's thread and output. playout: the queued sound is played to its
-// end first (Stop still cuts it short).
+// end (Stop still cuts it short). While the session goes on to another song, the sound
+// device is not waited for: its queued sound plays on, and the next song's blocks
+// follow it without a gap (or, at another rate, once it has played out).
 void FinishSong(bool playout) {
   if (g_state.thread == nullptr) return;
   WaitForStopBits(kStopThreadEnded | kStopOutputDone);
   // A file writer is closed only once the thread that writes it has ended.
   if (g_sets.output != 0) WaitForStopBits(kStopThreadEnded);
-  svOutputClose(playout ? 1 : 0);
+  if (playout && g_sets.output == 0 && g_sets.singleplay == 0 && g_stopall.load() == 0)
+    svOutputHold();
+  else
+    svOutputClose(playout ? 1 : 0);
   svThreadJoin();
   g_state.thread = nullptr;
+  g_songstopped = true;
 }
 
 // Pause off, without the seek that the Pause command makes. The button and the menu
@@ -241,6 +254,15 @@ int LoadGroup() {
   return 0;
 }
 
+void WakePlayer();
+
+// The play thread: the song's play function, then the player is woken on the GUI thread
+// to go on at once.
+void PlayThreadMain() {
+  g_state.threadentry();
+  PostToGui(&WakePlayer);
+}
+
 }  // namespace
 
 int LaunchPlayThread(const char* path) {
@@ -263,7 +285,7 @@ int LaunchPlayThread(const char* path) {
   g_state.position = 0;
   const int priority = g_sets.highpriority != 0 ? g_state.highpriority : g_state.normalpriority;
   std::thread* thread = nullptr;
-  if (int err = svThreadCreate(entry.thread, &thread, 0, priority); err != 0) {
+  if (int err = svThreadCreate(&PlayThreadMain, &thread, 0, priority); err != 0) {
     svLog("LaunchPlayThread svThreadCreate error %d", err);
     return err;
   }
@@ -358,6 +380,7 @@ namespace {
 void TimerStep() {
   if (g_playstate == kPlayStopped) {
     g_playstate = kPlayStarting;
+    g_sndabortwait = 0;  // a Stop of an earlier session cuts nothing of this one
     ControlsBusy();
     g_quitafter = 0;
     g_playing = 1;
@@ -375,6 +398,8 @@ void TimerStep() {
     TimerStartPlayLoop(g_markbon.load() != 0 ? 100 : 1000);
     return;
   }
+  // The end of the last song may still be playing: it plays out (Stop cuts it short).
+  svOutputFinish();
   if (g_quitafter != 0) {
     svShutdown();  // destroys the main window: nothing is left to show
     return;
@@ -384,17 +409,37 @@ void TimerStep() {
   ControlsIdle();
 }
 
+// One step, never inside another. When the step has stopped a song and the session goes
+// on, or a wake-up came during it, the player is woken again at once.
+void RunStep() {
+  g_instep = true;
+  g_songstopped = false;
+  TimerStep();
+  g_instep = false;
+  const bool goon = g_songstopped && g_playstate >= kPlayStarting && g_playstate < kPlayPlaying;
+  if ((goon || g_wakepending) && g_playstate != kPlayStopped) PostToGui(&WakePlayer);
+  g_wakepending = false;
+}
+
+// The wake-up of the player, posted to the GUI thread by a play thread that has ended
+// and by a step that has stopped a song: the step runs now instead of at the next tick.
+void WakePlayer() {
+  if (g_playstate == kPlayStopped) return;
+  if (g_instep) {
+    g_wakepending = true;
+    return;
+  }
+  RunStep();
+}
+
 }  // namespace
 
 void OnTimerPlay() {
   // A step waits for the play thread with the toolkit running; a play timer armed
   // meanwhile (Play pressed right after Stop) must not run a step inside the step.
-  static bool instep = false;
-  if (instep) {
+  if (g_instep) {
     TimerStartPlayLoop(100);
     return;
   }
-  instep = true;
-  TimerStep();
-  instep = false;
+  RunStep();
 }

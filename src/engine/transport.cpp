@@ -137,6 +137,7 @@ void OnButtonStop() {
   PauseOffQuietly();
   SetStatus(g_playing.load() != 0 ? "Stopping..." : "Stopped");
   g_sndabortwait = 1;  // the output stops waiting for its queued sound
+  svSndChannelCut();   // and nothing more of it sounds, nor of a next song behind it
   g_stopall = 1;
   g_playing = 0;
   g_keeploaded = 0;

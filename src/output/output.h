@@ -21,3 +21,12 @@ int svOutputWrite(void* data, int len, PlayerState* state);
 int svOutputFlush();
 // Ends the song's output: wait != 0 lets the queued sound play out first.
 void svOutputClose(int wait);
+// Ends the output of a song that ended by itself while the session goes on: with the
+// sound device kept open between songs, its queued sound plays on and svOutputOpen of
+// the next song at the same rate queues that song's blocks right behind it (no gap);
+// at another rate, for a file, or when svOutputFinish comes first, it plays out then.
+// Otherwise (a file, the device closed after every song) as svOutputClose(1).
+void svOutputHold();
+// The player has stopped: the sound a held device still plays is played out (the Stop
+// command cuts it short), then the device is stopped. Nothing to do when none is held.
+void svOutputFinish();

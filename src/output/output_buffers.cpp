@@ -68,6 +68,10 @@ void svFreeBuffers() {
 void svClearBuffers() {
   for (auto& b : g_sndbuf)
     if (b) std::fill_n(b.get(), kSndBlockBytes / 2, int16_t{0});
+  svClearWorkBuffers();
+}
+
+void svClearWorkBuffers() {
   if (g_fifo) svFifoClear(g_fifo.get());
   if (g_monobuf) std::fill_n(g_monobuf.get(), g_monobufsize, uint8_t{0});
   if (g_mp3inpbuf) std::fill_n(g_mp3inpbuf.get(), kMp3InputBytes, uint8_t{0});

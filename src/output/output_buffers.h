@@ -70,6 +70,9 @@ int svAllocBuffers();
 void svFreeBuffers();
 // Zero-fills the blocks, the MP3 buffers and g_monobuf, and empties the Fifo.
 void svClearBuffers();
+// The same without the blocks (some may still be queued in the device): empties the
+// Fifo, zero-filling the block it points at, and zero-fills g_monobuf and the MP3 buffers.
+void svClearWorkBuffers();
 
 // Fifo operations.
 // Sets up fifo over storage of size bytes: fifo, or nullptr for a null fifo or storage.

@@ -98,22 +98,33 @@ int svOutputOpen() {
     svLog("svOutputOpen output buffers not allocated");
     return -1;
   }
-  // Blocks a previous song may have left queued come back before the pool is cleared.
-  svSndChannelDiscard();
-  svFifoSetBuffer(g_fifo.get(), SndBlockBytes(0));
-  g_fifoready.store(0);
-  svClearBuffers();
-  EffectsSongStart();
-  g_sndpos = 0;
-  for (int i = 0; i < kSndBlockCount; ++i) {
-    g_sndbusy[i].store(0);
-    g_sndframes[i] = 0;
+  const int type = svSetLoad(g_sets.output);
+  if (type == 0 && svSndChannelCarriesOn(g_state.samplerate.load())) {
+    // The end of the last song still plays at this rate: this song's first block is
+    // queued right behind it, so the device plays the two without a gap.
+    svFifoSetBuffer(g_fifo.get(), SndBlockBytes(g_sndpos));
+    g_fifoready.store(0);
+    svClearWorkBuffers();
+  } else {
+    // The end of the last song, if it still plays, plays out first (another rate, or
+    // a file now); blocks left queued come back before the pool is cleared.
+    svSndChannelEndHeld();
+    svSndChannelDiscard();
+    svFifoSetBuffer(g_fifo.get(), SndBlockBytes(0));
+    g_fifoready.store(0);
+    svClearBuffers();
+    g_sndpos = 0;
+    for (int i = 0; i < kSndBlockCount; ++i) {
+      g_sndbusy[i].store(0);
+      g_sndframes[i] = 0;
+    }
   }
+  EffectsSongStart();
   int32_t eqflags = svSetLoad(g_sets.eqflags);
   EqSetup((eqflags & 4) ? 31 : 10, 1, (eqflags >> 3) & 1);
   EqDoParamChange();
   svApplyVolumeGains();
-  g_outputtype = svSetLoad(g_sets.output);
+  g_outputtype = type;
   if (g_outputtype == 0) {
     if (svOpenSndChannel() != 0) return -1;
   } else if (g_outputtype >= kOutputOgg && g_outputtype <= kOutputAif) {
@@ -273,6 +284,15 @@ int svOutputFlush() {
   }
   return FifoWrite(g_fifo.get(), nullptr, 0, true);
 }
+
+void svOutputHold() {
+  if (OutputTarget() == 0)
+    svSndChannelHold();
+  else
+    svOutputClose(1);
+}
+
+void svOutputFinish() { svSndChannelEndHeld(); }
 
 void svOutputClose(int wait) {
   if (OutputTarget() == 0) {

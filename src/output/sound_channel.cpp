@@ -30,6 +30,8 @@ SoundDevice* g_device = nullptr;      // the open device; guarded
 SoundDevice* g_nextdevice = nullptr;  // the device the next open uses (nullptr: SDL)
 bool g_open = false;                  // guarded
 int g_openrate = 0;                   // rate the device was opened at; guarded
+// The device runs on with the end of the last song queued (svSndChannelHold); guarded.
+bool g_held = false;
 // The auto-reset event the writer waits on; read by the completion notice.
 std::atomic<SvEvent*> g_event{nullptr};
 
@@ -47,6 +49,7 @@ void DeleteEvent() {
 
 // Pauses and empties the open device, then closes it when asked to. Lock held.
 void StopDeviceLocked(bool close) {
+  g_held = false;
   if (!g_open) return;
   g_device->Pause();
   g_device->Reset();
@@ -56,9 +59,12 @@ void StopDeviceLocked(bool close) {
   g_device = nullptr;
 }
 
-// Lets the queued blocks play out, bounded by their duration plus a margin.
-void PlayOut(int rate) {
-  g_sndabortwait.store(0);
+// Lets the queued blocks play out, bounded by their duration plus a margin. heldtail:
+// the end of a song that was left playing (svSndChannelEndHeld); a Stop given since
+// still cuts it, and the engine's own stop request (a Single Play end, a fill that
+// found nothing more) does not.
+void PlayOut(int rate, bool heldtail = false) {
+  if (!heldtail) g_sndabortwait.store(0);
   int busy = BusyBlocks();
   if (busy == 0 || rate <= 0) return;
   int64_t queuedms = int64_t{busy} * kSndBlockFrames * 1000 / rate;
@@ -66,7 +72,7 @@ void PlayOut(int rate) {
                   std::chrono::milliseconds(queuedms + kPlayOutMarginMs);
   auto last = std::chrono::steady_clock::now();
   while (BusyBlocks() > 0) {
-    if (g_sndabortwait.load() != 0 || g_stopall.load() != 0) return;
+    if (g_sndabortwait.load() != 0 || (!heldtail && g_stopall.load() != 0)) return;
     const auto now = std::chrono::steady_clock::now();
     // A paused device plays nothing: the wait goes on, and the pause does not count
     // against the deadline.
@@ -152,6 +158,44 @@ void svCloseSndChannel(int wait, bool forceclose) {
     if (!close) return;
   }
   DeleteEvent();
+}
+
+void svSndChannelHold() {
+  {
+    std::lock_guard lock(g_chanmutex);
+    if (g_open && !ReopenEverySong()) {
+      g_held = true;
+      return;
+    }
+  }
+  svCloseSndChannel(1);
+}
+
+bool svSndChannelCarriesOn(int rate) {
+  std::lock_guard lock(g_chanmutex);
+  return g_held && g_open && !ReopenEverySong() && g_openrate == rate;
+}
+
+void svSndChannelEndHeld() {
+  int rate;
+  {
+    std::lock_guard lock(g_chanmutex);
+    if (!g_held) return;
+    g_held = false;
+    rate = g_openrate;
+  }
+  PlayOut(rate, true);
+  svCloseSndChannel(0);
+}
+
+void svSndChannelCut() {
+  std::lock_guard lock(g_chanmutex);
+  if (!g_open) return;
+  g_held = false;
+  g_device->Pause();
+  g_device->Reset();
+  // A writer waiting for a block goes on to see the stop.
+  if (SvEvent* ev = g_event.load()) svSemaphorePost(ev);
 }
 
 int waveWrite(int16_t* block, int length, int index) {

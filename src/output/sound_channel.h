@@ -37,6 +37,19 @@ int svOpenSndChannel();
 // command (g_sndabortwait, g_stopall), or after the queued duration plus a margin; a
 // pause holds the wait (and its deadline) until the device runs again.
 void svCloseSndChannel(int wait, bool forceclose = false);
+// The song has ended by itself: with the device kept open between songs it runs on with
+// the song's end queued (held), else as svCloseSndChannel(1).
+void svSndChannelHold();
+// True when a held device is open at rate with the reopen setting off: the next song's
+// blocks can follow the queued ones (play thread, at svOutputOpen).
+bool svSndChannelCarriesOn(int rate);
+// Plays out what a held device still plays, then stops it as svCloseSndChannel(0). The
+// wait ends on the Stop command's abort-wait flag, not on g_stopall; a pause holds it.
+// Nothing to do when no device is held.
+void svSndChannelEndHeld();
+// The Stop command: the open device stops sounding at once, and what it holds queued
+// comes back as done; the next svOpenSndChannel runs it again.
+void svSndChannelCut();
 // Scales block (length bytes, at most one block) by the channel gains in place and
 // queues it as block index. 0, or -1 after "waveWrite submit failed err=%d".
 int waveWrite(int16_t* block, int length, int index);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,6 +218,75 @@ TEST_F(PlaySession, StopBetweenSongsStartsNoOtherSong) {
   EXPECT_EQ(StreamSongs(), std::vector<int>{0});
 }
 
+// The end of a play thread wakes the player at once: the next song starts from the
+// posted wake-ups alone, without the play timer.
+TEST_F(PlaySession, TheThreadsEndStartsTheNextSongWithoutTheTimer) {
+  UseList(MakeSongs(2));
+  PlayCommand();
+  for (int step = 0; step < 100 && g_state.thread == nullptr; ++step) {
+    headless::TakeTimer(TIMER_PLAYLOOP);
+    OnTimerPlay();
+  }
+  ASSERT_NE(g_state.thread, nullptr);
+  ASSERT_EQ(g_cursong, 0);
+  // From here on the test never runs the timer: only what the program posts runs.
+  for (int round = 0; round < 5000 && g_cursong != 1; ++round) {
+    headless::RunPosted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(g_cursong, 1);
+  EXPECT_EQ(g_playstate, kPlayPlaying);
+  Session s = Run();  // the rest as usual
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1}));
+}
+
+// Songs of a group follow each other in the device queue: the next song's first block
+// is queued while the last blocks of the song before are still queued, nothing of the
+// first song is thrown away, and the device is neither reset nor reopened between them.
+TEST_F(PlaySession, NextSongIsQueuedBehindTheEndOfTheSongBefore) {
+  std::vector<std::string> songs = MakeSongs(2, 3 * kSndBlockFrames + 100);
+  UseList(songs);
+  device_.autocomplete = false;
+  int queuedatsecond = -1;
+  std::optional<SlowDevice> slow;
+  Session s = Play([&](Session& s) {
+    if (s.started.size() != 2 || slow) return;
+    queuedatsecond = device_.queued();
+    slow.emplace(device_);
+  });
+  slow.reset();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1}));
+  EXPECT_GE(queuedatsecond, 4) << "the first song's blocks were still queued";
+  EXPECT_EQ(device_.played().size(), 8u);
+  EXPECT_EQ(device_.stream(), DeviceStreamOf(songs, {0, 1}));
+  EXPECT_EQ(device_.discarded(), 0);
+  EXPECT_EQ(device_.opens(), 1);
+}
+
+// Stop while the last block of a song plays, the next song already queued behind it:
+// nothing of the next song sounds.
+TEST_F(PlaySession, StopAtTheLastBlockOfASongPlaysNothingOfTheNext) {
+  std::vector<std::string> songs = MakeSongs(2, 3 * kSndBlockFrames + 100);
+  UseList(songs);
+  device_.autocomplete = false;
+  bool stopped = false;
+  Session s = Play([&](Session& s) {
+    if (s.started.size() != 2 || stopped) return;
+    // The first song's four blocks but its last have played.
+    for (int i = 0; i < 3; ++i) device_.CompleteOne();
+    StopCommand();
+    stopped = true;
+    while (device_.CompleteOne()) {
+    }
+  });
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(StreamSongs(), std::vector<int>{0});
+  EXPECT_EQ(device_.played().size(), 3u);
+}
+
 // The play timer firing while a step waits for the play thread (Play pressed right after
 // Stop) runs no step inside the step; it is armed again for later.
 TEST_F(PlaySession, PlayTimerDuringAWaitRunsNoNestedStep) {
@@ -238,7 +308,8 @@ TEST_F(PlaySession, PlayTimerDuringAWaitRunsNoNestedStep) {
     posted = true;
   });
   ASSERT_TRUE(s.finished);
-  EXPECT_EQ(statebefore, kPlayStartSong);  // the outer step is stopping the song
+  // The outer step is ending the song or its group (the song's sound plays on meanwhile).
+  EXPECT_TRUE(statebefore == kPlayStartSong || statebefore == kPlayLoadGroup) << statebefore;
   EXPECT_EQ(stateafter, statebefore);
   EXPECT_EQ(armed, 100);
   EXPECT_EQ(s.started, std::vector<int>{0});

@@ -144,6 +144,58 @@ TEST_F(SoundChannelTest, CloseWithWaitOutlastsAPause) {
   EXPECT_FALSE(Logged("svCloseSndChannel play-out"));
 }
 
+// A song that ended by itself leaves its sound queued (held): the next song at the same
+// rate queues its first block right behind it, with no reset and no reopen between;
+// at another rate the held end plays out first, then the device opens at the new rate.
+TEST_F(SoundChannelTest, HeldSongEndIsFollowedAtOnceOrPlaysOutBeforeAnotherRate) {
+  for (int nextrate : {44100, 48000}) {
+    SCOPED_TRACE(nextrate);
+    const size_t playedbefore = dev_.played().size();
+    const int discardedbefore = dev_.discarded();
+    NewSong(44100);
+    ASSERT_EQ(svOutputOpen(), 1);
+    const int opensbefore = dev_.opens();
+    std::vector<uint8_t> first = Pattern(size_t{kSndBlockBytes} * 2 + 400, 1);
+    svOutputWrite(first.data(), static_cast<int>(first.size()), &g_state);
+    ASSERT_EQ(svOutputFlush(), 0);
+    svOutputHold();
+    ASSERT_EQ(dev_.queued(), 3);
+    std::atomic<bool> opened{false};
+    // The device plays the held blocks only once the next song has opened its output
+    // (same rate) or while the next open waits for them (another rate).
+    std::thread device([&] {
+      while (nextrate == 44100 && !opened.load()) std::this_thread::sleep_for(1ms);
+      for (int i = 0; i < 3;) {
+        if (dev_.CompleteOne()) ++i;
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+    NewSong(nextrate);
+    ASSERT_EQ(svOutputOpen(), 1);
+    opened = true;
+    if (nextrate == 44100) {
+      EXPECT_EQ(dev_.opens(), opensbefore) << "the device stays open";
+    }
+    std::vector<uint8_t> second = Pattern(size_t{kSndBlockBytes} + 40, 7);
+    svOutputWrite(second.data(), static_cast<int>(second.size()), &g_state);
+    ASSERT_EQ(svOutputFlush(), 0);
+    device.join();
+    while (dev_.CompleteOne()) {
+    }
+    svOutputClose(0);
+    std::vector<FakeSoundDevice::Block> played = dev_.played();
+    std::vector<uint8_t> got;
+    for (size_t i = playedbefore; i < played.size(); ++i)
+      got.insert(got.end(), played[i].bytes.begin(), played[i].bytes.end());
+    std::vector<uint8_t> want = first;
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_TRUE(got == want) << got.size() << " bytes played, want " << want.size();
+    EXPECT_EQ(dev_.discarded(), discardedbefore);
+    EXPECT_EQ(dev_.opens(), opensbefore + (nextrate == 44100 ? 0 : 1));
+    EXPECT_EQ(dev_.rate(), nextrate);
+  }
+}
+
 // The wait ends on the Stop command, on the user's stop request, and at the latest after
 // the queued duration plus a margin when the device has stopped reporting.
 TEST_F(SoundChannelTest, CloseWithWaitIsCutShort) {

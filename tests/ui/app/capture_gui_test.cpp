@@ -1,7 +1,7 @@
 // The whole program playing songs given on its command line into SDL's disk driver,
 // which writes the exact byte stream the device gets: with the equalizer off and the
 // volume at its maximum (a prepared default settings file), the stream holds each
-// song's samples unchanged, in order.
+// song's samples unchanged, in order, the second right after the first.
 //
 // Its own executable: SDL reads its driver choice once, when the program first opens
 // the sound device.
@@ -21,14 +21,19 @@ using app_test::Home;
 using app_test::StartedProgram;
 
 // The frames of song id (left, right) in a 16-bit stereo stream from byte offset at;
-// returns the offset after them, or npos with a trace of the first difference.
+// returns the offset after them, or npos with a trace of the first difference. Silence
+// before the song (the device's start) is skipped when allowed, else it is a failure.
 std::size_t ExpectSong(const std::vector<unsigned char>& stream, std::size_t at, int id,
-                       int64_t frames) {
+                       int64_t frames, bool silencebefore) {
   auto sample = [&stream](std::size_t i) {
     return static_cast<int16_t>(stream[i] | stream[i + 1] << 8);
   };
-  // Silence (the device's, between songs) is skipped.
+  const std::size_t from = at;
   while (at + 3 < stream.size() && sample(at) == 0 && sample(at + 2) == 0) at += 4;
+  if (!silencebefore && at != from) {
+    ADD_FAILURE() << "song " << id << " follows " << (at - from) / 4 << " frames of silence";
+    return std::string::npos;
+  }
   for (int64_t f = 0; f < frames; ++f, at += 4) {
     if (at + 3 >= stream.size()) {
       ADD_FAILURE() << "song " << id << " ends after " << f << " frames";
@@ -84,9 +89,10 @@ TEST(CaptureGui, SongsOfTheCommandLineReachTheDeviceBitExact) {
 
   const std::vector<unsigned char> stream = app_test::ReadBytes(raw);
   ASSERT_GT(stream.size(), static_cast<std::size_t>((aframes + bframes) * 4));
-  std::size_t at = ExpectSong(stream, 0, 1, aframes);
+  std::size_t at = ExpectSong(stream, 0, 1, aframes, true);
   ASSERT_NE(at, std::string::npos);
-  at = ExpectSong(stream, at, 2, bframes);
+  // Songs of the same rate follow each other with no silence between them.
+  at = ExpectSong(stream, at, 2, bframes, false);
   ASSERT_NE(at, std::string::npos);
   // Nothing but silence after the second song.
   for (; at + 1 < stream.size(); at += 2) ASSERT_EQ(stream[at] | stream[at + 1], 0) << at;
