@@ -3,9 +3,6 @@
 #include "dsp/equalizer.h"
 #include "settings/settings_record.h"
 
-// The List window's views arrive with that window; until then there is no view to fill.
-void ShowView() {}
-
 // After a load or reset of the settings the equalizer takes its band count, EqExtra and
 // preset from g_sets again; the change reaches the play thread at its next block. The
 // limiter level is read by the MP3 limiter itself when that decoder runs.

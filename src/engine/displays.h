@@ -1,8 +1,8 @@
 // Refreshing what the windows show after the song list or the settings changed.
 //
-// RefreshAllControls belongs to the main window (transport_refresh.cpp) and
-// ResetPositionDisplay to the player displays (player_display.cpp). ShowView is an empty
-// body until the List window exists.
+// RefreshAllControls belongs to the main window (transport_refresh.cpp),
+// ResetPositionDisplay to the player displays (player_display.cpp) and ShowView to the
+// List window's views (list_views.cpp).
 #pragma once
 
 // Every check, chooser, label and child window set again from g_sets.

@@ -5,6 +5,7 @@
 
 #include "engine/app_paths.h"
 #include "engine/eq_commands.h"
+#include "engine/list_views.h"
 #include "engine/player_state.h"
 #include "engine/startup.h"
 #include "engine/text_format.h"
@@ -135,6 +136,7 @@ int MoveListSelection(int code) {
 
 void KeyListScroll(const char* message, int code) {
   ShowKeyMessage(message);
+  g_listscrolled = 1;
   KeyDispatch(code);
 }
 

@@ -9,6 +9,7 @@
 #include "dsp/equalizer.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
+#include "engine/list_views.h"
 #include "engine/player_display.h"
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
@@ -131,6 +132,7 @@ int StartSong() {
     g_playstate = kPlayLoadGroup;
     return 0;
   }
+  g_listscrolled = 0;
   g_cursong = k;
   ShowSongTitle();
   if (g_markaon.load() == 0) {

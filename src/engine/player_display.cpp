@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/displays.h"
+#include "engine/list_views.h"
 #include "engine/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/status.h"
@@ -60,7 +61,7 @@ void ShowSongTitle() {
         break;
     }
   }
-  ShowView();
+  ShowViewAfterSong();
 }
 
 void ResetPositionDisplay() {

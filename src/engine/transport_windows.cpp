@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/eq_commands.h"
+#include "engine/list_views.h"
 #include "engine/player_state.h"
 #include "engine/text_format.h"
 #include "platform/file_utils.h"
@@ -83,7 +84,9 @@ int ShowOrHide(const ChildWindow& c, int window, int show) {
 
 }  // namespace
 
-void DoWindowList(int show) { ShowOrHide(kList, WINDOWLIST, show); }
+void DoWindowList(int show) {
+  if (ShowOrHide(kList, WINDOWLIST, show) == 0 && show != 0) FillListWindow();
+}
 void DoWindowEq(int show) {
   if (ShowOrHide(kEq, WINDOWEQ, show) == 0 && show != 0) FillEqWindow();
 }

@@ -248,7 +248,9 @@ void ListSelect(int w, int id, int row) {
   Lock lock(g_mutex);
   Record("ListSelect", w, id, nullptr, row);
   Control* c = Find("ListSelect nocb", w, id, true);
-  if (c && row >= 0 && row < static_cast<int>(c->rows.size())) {
+  // As on the screen: selecting the selected row again makes no selection event, so it
+  // is not counted either.
+  if (c && row >= 0 && row < static_cast<int>(c->rows.size()) && c->selected != row) {
     ++g_model.programselections;
     c->selected = row;
   }
@@ -269,6 +271,10 @@ void ListGetText(int w, int id, int row, char* buffer) {
 void ListSetHeader(int w, int id, int column, const char* text) {
   SetCtrlText("ListSetHeader", "ListSetHeader nocb", w, id, text);
   (void)column;
+}
+void ListWindowRefresh(int what) {
+  Lock lock(g_mutex);
+  Record("ListWindowRefresh", WINDOWLIST, -1, nullptr, what);
 }
 bool ListTakeProgramSelection() {
   Lock lock(g_mutex);

@@ -50,6 +50,8 @@ void ListSelect(int window, int id, int row);  // counts one program-made select
 // kListTextMax bytes and a zero. A row out of range logs and leaves buffer untouched.
 void ListGetText(int window, int id, int row, char* buffer);
 void ListSetHeader(int window, int id, int column, const char* text);
+// The List window sets its column to the stored width of the view now shown (what: 0).
+void ListWindowRefresh(int what);
 // Takes one count of program-made selections; true when there was one (the List
 // window's selection handler ignores that event).
 bool ListTakeProgramSelection();

@@ -7,6 +7,7 @@
 #include "engine/app_paths.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
+#include "engine/list_views.h"
 #include "engine/player_state.h"
 #include "engine/status.h"
 #include "platform/file_utils.h"
@@ -104,6 +105,7 @@ int ChangeSongList(const char* path) {
   if (path == nullptr || !SetCurrentListPath(path)) return 1;
   if (WindowExists(WINDOWMAIN)) SetStatus("");
   g_nloaded = 0;
+  ForgetListClick();  // a row of the list before is no song of this one
   const int opened = OpenSongList();
   if (opened != 0 && opened != 3) {
     svLog("ChangeSongList OpenSongList failed on '%s'", path);

@@ -13,6 +13,7 @@
 #include "ui/controls/check_button.h"
 #include "ui/controls/image_slider.h"
 #include "ui/controls/push_button.h"
+#include "ui/controls/row_list.h"
 
 namespace {
 
@@ -112,14 +113,20 @@ void ListAppend(int window, int id, const char* text) {
   auto* list = Find<wxListCtrl>("ListAppend nocb", window, id);
   if (list == nullptr) return;
   if (list->GetColumnCount() == 0) list->InsertColumn(0, wxEmptyString);
-  list->InsertItem(list->GetItemCount(), FromUtf8(text));
+  if (auto* rows = dynamic_cast<RowList*>(list))
+    rows->AppendRow(FromUtf8(text));
+  else
+    list->InsertItem(list->GetItemCount(), FromUtf8(text));
 }
 void ListClear(int window, int id) {
   auto* list = Find<wxListCtrl>("ListClear nocb", window, id);
   if (list == nullptr) return;
   int width = list->GetColumnCount() > 0 ? list->GetColumnWidth(0) : wxLIST_AUTOSIZE_USEHEADER;
   if (list->GetSelectedItemCount() > 0 && list->GetItemCount() > 0) list->EnsureVisible(0);
-  list->DeleteAllItems();
+  if (auto* rows = dynamic_cast<RowList*>(list))
+    rows->ClearRows();
+  else
+    list->DeleteAllItems();
   list->DeleteAllColumns();
   list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, width);
 }
@@ -150,7 +157,9 @@ void ListGetText(int window, int id, int row, char* buffer) {
     svLog("ListGetText failed to get text");
     return;
   }
-  CopyUtf8(list->GetItemText(row, 0).utf8_string(), buffer, kListTextMax + 1);
+  auto* rows = dynamic_cast<RowList*>(list);
+  const wxString text = rows != nullptr ? rows->RowText(row) : list->GetItemText(row, 0);
+  CopyUtf8(text.utf8_string(), buffer, kListTextMax + 1);
 }
 void ListSetHeader(int window, int id, int column, const char* text) {
   auto* list = Find<wxListCtrl>("ListSetHeader nocb", window, id);

@@ -15,5 +15,4 @@ int NotAvailable(const char* maker, int window) {
 
 }  // namespace
 
-int ListWindowMake() { return NotAvailable("ListWindowMake", WINDOWLIST); }
 int EffectsWindowMake() { return NotAvailable("EffectsWindowMake", WINDOWFX); }

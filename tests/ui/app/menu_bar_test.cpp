@@ -268,32 +268,23 @@ TEST_F(MenuBar, TitleInfoItemsChooseTheModeAndTickOnlyTheirOwn) {
 
 TEST_F(MenuBar, ShowListsOpensAndClosesTheListWindow) {
   ASSERT_NE(Bar(), nullptr);
-  // The factory settings remember the List window as open; the first choice forgets it.
+  // The factory settings remember the List window as open: the startup made it, and
+  // the first choice closes it, which unticks the item and check 6017.
   ASSERT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 1);
-  Choose(MENU_SHOWLISTS);
-  EXPECT_EQ(g_sets.listflags & 1, 0);
-  EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 0);
-  // The List window cannot be made yet: the failure is logged and nothing is remembered.
-  {
-    gui::LogWatch log;
+  ASSERT_TRUE(WindowExists(WINDOWLIST));
+  for (int round = 0; round < 2; ++round) {
     Choose(MENU_SHOWLISTS);
-    EXPECT_TRUE(log.Contains("DoWindowList ListWindowMake failed"));
+    EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWLIST] == nullptr; }));
     EXPECT_EQ(g_sets.listflags & 1, 0);
+    EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 0);
+    EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 0);
+    // The next choice makes it again and remembers it as open.
     Choose(MENU_SHOWLISTS);
+    EXPECT_EQ(g_sets.listflags & 1, 1);
+    EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 1);
+    EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 1);
+    EXPECT_TRUE(gui::PumpUntil([] { return WindowIsShown(WINDOWLIST) == 1; }));
   }
-  // A List window that exists is remembered as open, then closed by the next choice,
-  // which unticks the item and check 6017.
-  auto* list = new wxFrame(nullptr, wxID_ANY, "Sonivar Lists");
-  RegisterWindow(WINDOWLIST, list);
-  Choose(MENU_SHOWLISTS);
-  EXPECT_EQ(g_sets.listflags & 1, 1);
-  EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 1);
-  EXPECT_TRUE(gui::PumpUntil([list] { return list->IsShown(); }));
-  Choose(MENU_SHOWLISTS);
-  EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWLIST] == nullptr; }));
-  EXPECT_EQ(g_sets.listflags & 1, 0);
-  EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 0);
-  EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 0);
   // Switching the effects on from the Settings menu also asks for their window.
   gui::LogWatch log;
   Choose(MENU_EFFECTS);

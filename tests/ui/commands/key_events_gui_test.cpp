@@ -36,6 +36,8 @@ TEST(KeyEvents, CharactersInTheMainWindowRunCommands) {
   EXPECT_FALSE(Type(main, 's', 's'));
   EXPECT_EQ(g_sets.random, random == 0 ? 1 : 0);
   // A character no command uses, and an arrow without a List window, pass on.
+  WindowClose(WINDOWLIST);
+  ASSERT_TRUE(gui::PumpUntil([] { return !WindowExists(WINDOWLIST); }));
   EXPECT_TRUE(Type(main, '~', '~'));
   EXPECT_TRUE(Type(main, WXK_UP, WXK_NONE));
 

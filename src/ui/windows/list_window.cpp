@@ -1,0 +1,187 @@
+#include "ui/windows/list_window.h"
+
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+
+#include "engine/app_paths.h"
+#include "engine/list_views.h"
+#include "engine/text_format.h"
+#include "engine/transport.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
+#include "settings/settings_record.h"
+#include "ui/access/wx_windows.h"
+#include "ui/app/file_drop_target.h"
+#include "ui/controls/button_faces.h"
+#include "ui/controls/check_button.h"
+#include "ui/controls/focus_holder.h"
+#include "ui/controls/panel_font.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/row_list.h"
+
+namespace {
+
+// Where the list starts below the buttons, and what the column leaves of the width for
+// the scroll bar.
+constexpr int kListTop = 71;
+constexpr int kColumnMargin = 20;
+
+// The four view buttons in their order.
+struct ViewButton {
+  int id;
+  int32_t view;
+  const Symbol* symbol;
+};
+const ViewButton kViewButtons[] = {
+    {ID_VIEWPLAYERINFO, kListViewPlayerInfo, &LIST_PLAYERINFO},
+    {ID_VIEWSONGLIST, kListViewSongList, &LIST_SONGLIST},
+    {ID_VIEWLOADED, kListViewLoaded, &LIST_LOADED},
+    {ID_VIEWSONGINFO, kListViewSongInfo, &LIST_SONGINFO},
+};
+
+struct ShowCheck {
+  int id;
+  const char* label;
+  int y;
+  void (*set)(int on);
+};
+const ShowCheck kShowChecks[] = {
+    {ID_SHOWINDEX, "Show index", 24, SetListShowIndex},
+    {ID_SHOWDIR, "Show dir", 40, SetListShowDir},
+    {ID_SHOWPATH, "Show path", 56, SetListShowPath},
+};
+
+int SizeSet() { return g_sets.altsizes == 1 ? 1 : 0; }
+
+int32_t& ColumnOfView() { return g_sets.listcolumns[SizeSet()][ListViewColumn(CurrentListView())]; }
+
+}  // namespace
+
+ListFrame::ListFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(LiveWindow(WINDOWMAIN), wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame") {
+  panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
+  SetupPanel(panel_);
+  // Typed command keys go here, not into the list's type-ahead search.
+  focus_ = new FocusHolder(panel_, wxPoint(2, 21));
+
+  const ButtonBackgrounds backgrounds = LoadButtonBackgrounds();
+  for (const ViewButton& b : kViewButtons) {
+    MakeSymbolButton(panel_, b.id, wxPoint(cursorx_, cursory_), backgrounds, *b.symbol);
+    cursorx_ += kPushButtonWidth;
+  }
+  for (const ShowCheck& c : kShowChecks)
+    new CheckButton(panel_, c.id, c.label, wxPoint(cursorx_ + 4, c.y), wxSize(80, 12), false);
+
+  list_ = new RowList(panel_, ID_LISTCTRL, wxPoint(2, 73), wxSize(450, 265),
+                      wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES |
+                          wxLC_ALIGN_LEFT);
+  list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, 420);
+
+  SetDropTarget(new FileDropTarget);
+  list_->SetDropTarget(new FileDropTarget);
+
+  Bind(wxEVT_BUTTON, &ListFrame::OnButton, this);
+  Bind(wxEVT_CHECKBOX, &ListFrame::OnCheck, this);
+  list_->Bind(wxEVT_LIST_ITEM_SELECTED, &ListFrame::OnSelected, this);
+  list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ListFrame::OnActivated, this);
+  list_->Bind(wxEVT_LIST_COL_END_DRAG, &ListFrame::OnColumnDragged, this);
+  Bind(wxEVT_SIZE, &ListFrame::OnSize, this);
+  Bind(wxEVT_MOVE, &ListFrame::OnMove, this);
+  Bind(wxEVT_CLOSE_WINDOW, &ListFrame::OnClose, this);
+  focus_->SetFocus();
+}
+
+ListFrame::~ListFrame() {
+  if (g_windows[WINDOWLIST] == this) g_windows[WINDOWLIST] = nullptr;
+}
+
+void ListFrame::RestoreColumn() { list_->SetColumnWidth(0, ColumnOfView()); }
+
+void ListFrame::OnButton(wxCommandEvent& event) {
+  for (const ViewButton& b : kViewButtons) {
+    if (b.id != event.GetId()) continue;
+    SwitchListView(b.view);
+    return;
+  }
+  event.Skip();
+}
+
+void ListFrame::OnCheck(wxCommandEvent& event) {
+  for (const ShowCheck& c : kShowChecks)
+    if (c.id == event.GetId()) return c.set(event.GetInt());
+  event.Skip();
+}
+
+void ListFrame::OnSelected(wxListEvent& event) {
+  OnListWindowSingleClick(static_cast<int>(event.GetIndex()) + 1);
+}
+
+void ListFrame::OnActivated(wxListEvent& event) {
+  // A double-click or Enter on a row: the same as Enter through the commands.
+  const int row = ListGetRowSelected(WINDOWLIST, ID_LISTCTRL);
+  ListDoubleClick(row >= 0 ? row : static_cast<int>(event.GetIndex()));
+}
+
+void ListFrame::OnColumnDragged(wxListEvent& event) {
+  event.Skip();
+  // The column has its new width once the drag has been handled.
+  CallAfter([this] { StoreColumn(list_->GetColumnWidth(0)); });
+}
+
+void ListFrame::StoreRect() {
+  const int set = SizeSet();
+  const wxPoint pos = GetPosition();
+  const wxSize size = GetSize();
+  g_sets.listx[set] = pos.x;
+  g_sets.listy[set] = pos.y;
+  g_sets.listw[set] = size.x;
+  g_sets.listh[set] = size.y;
+}
+
+void ListFrame::StoreColumn(int width) {
+  const int least = g_sets.listw[SizeSet()] - kColumnMargin;
+  ColumnOfView() = width < least ? least : width;
+}
+
+void ListFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (list_ == nullptr) return;
+  const wxSize client = GetClientSize();
+  panel_->SetSize(client);
+  list_->SetSize(0, kListTop, client.x, client.y - kListTop);
+  list_->SetColumnWidth(0, client.x - kColumnMargin);
+  StoreRect();
+  const int width = g_sets.listw[SizeSet()] - kColumnMargin;
+  list_->SetColumnWidth(0, width);
+  StoreColumn(width);
+}
+
+void ListFrame::OnMove(wxMoveEvent& event) {
+  event.Skip();
+  StoreRect();
+}
+
+void ListFrame::OnClose(wxCloseEvent&) {
+  Hide();
+  StoreRect();
+  g_windows[WINDOWLIST] = nullptr;
+  svSetStore(g_sets.listflags, svSetLoad(g_sets.listflags) & ~kListWindowShown);
+  if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_LISTWINDOW, 0);
+  MenuCheck(MENU_SHOW, MENU_SHOWLISTS, 0);
+  Destroy();
+}
+
+int ListWindowMake() {
+  if (!MakerMayRun("ListWindowMake", WINDOWLIST)) return 1;
+  const int set = SizeSet();
+  const wxPoint pos(g_sets.listx[set], g_sets.listy[set]);
+  const wxSize size(g_sets.listw[set], g_sets.listh[set]);
+  auto* frame = new ListFrame(FromUtf8(StrFormat("%s List", g_title.c_str()).c_str()), pos, size);
+  return FinishMadeWindow("ListWindowMake", WINDOWLIST, frame);
+}
+
+void ListWindowRefresh(int what) {
+  auto* frame = dynamic_cast<ListFrame*>(LiveWindow(WINDOWLIST));
+  if (frame != nullptr && what == 0) frame->RestoreColumn();
+}

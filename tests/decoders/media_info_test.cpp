@@ -1,0 +1,218 @@
+// The media information dumps: ID3 lines exact for a tagged song (from disk and from
+// the song memory), the comment wrapped, an MPEG file without a frame header, the FLAC
+// listing against metaflac's, the Ogg, AAC, WAV and AIFF lines, refusals, and the
+// song-info lines of a catalog.
+#include <id3tag.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder_fixture.h"
+#include "decoders/media_info.h"
+#include "songlist/song_info.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class MediaInfoTest : public DecoderTest {
+ protected:
+  // The lines of the dump of path (read from disk, or from the song memory).
+  static Lines Dump(const std::string& path, int fromfile = 1, int* result = nullptr) {
+    InfoSong song;
+    std::snprintf(song.rec.path, sizeof song.rec.path, "%s", path.c_str());
+    song.rec.fromfile = fromfile;
+    song.filesize = static_cast<int64_t>(ReadBytes(path).size());
+    Lines lines;
+    const int r = DumpMediaInfo(song, [&lines](const std::string& l) { lines.push_back(l); });
+    if (result != nullptr) *result = r;
+    return lines;
+  }
+  static bool Logged(const std::string& what) {
+    for (const std::string& m : LogMessages())
+      if (m.find(what) != std::string::npos) return true;
+    return false;
+  }
+  // Lines from the first one equal to first, up to the end.
+  static Lines From(const Lines& lines, const std::string& first) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == first) return Lines(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+    return {};
+  }
+};
+
+// An ID3v2 tag rendered by libid3tag: text frames, and a comment without description.
+std::string RenderTag(const std::vector<std::pair<const char*, std::string>>& frames,
+                      const std::string& comment) {
+  struct id3_tag* tag = id3_tag_new();
+  auto add = [tag](const char* id, const std::string& text, unsigned field) {
+    struct id3_frame* frame = id3_frame_new(id);
+    id3_field_settextencoding(id3_frame_field(frame, 0), ID3_FIELD_TEXTENCODING_UTF_8);
+    id3_ucs4_t* ucs4 = id3_utf8_ucs4duplicate(reinterpret_cast<const id3_utf8_t*>(text.c_str()));
+    if (field == 1)
+      id3_field_setstrings(id3_frame_field(frame, 1), 1, &ucs4);
+    else
+      id3_field_setfullstring(id3_frame_field(frame, field), ucs4);
+    std::free(ucs4);
+    id3_tag_attachframe(tag, frame);
+  };
+  for (const auto& [id, text] : frames) add(id, text, 1);
+  if (!comment.empty()) add(ID3_FRAME_COMMENT, comment, 3);
+  id3_tag_options(tag, ID3_TAG_OPTION_COMPRESSION | ID3_TAG_OPTION_CRC, 0);
+  const id3_length_t size = id3_tag_render(tag, nullptr);
+  std::string bytes(size, '\0');
+  id3_tag_render(tag, reinterpret_cast<id3_byte_t*>(bytes.data()));
+  id3_tag_delete(tag);
+  return bytes;
+}
+
+TEST_F(MediaInfoTest, Id3TagLinesExactFromDiskAndFromTheSongMemory) {
+  // Ten words of nine letters: the first line ends before the space at character 59.
+  std::string comment;
+  for (char c = 'a'; c < 'a' + 10; ++c) comment += (comment.empty() ? "" : " ") + std::string(9, c);
+  const std::string tag = RenderTag({{"TIT2", "Song"}, {"TPE1", "Bänd"}, {"TCOP", "2026 Sonivar"},
+                                     {"TCON", "Rock"}, {"TALB", "Été"}},
+                                    comment);
+  const std::vector<unsigned char> audio = ReadBytes(Media("sine_44100_2.mp3").path());
+  const std::string path = home_ / "tagged.mp3";
+  WriteBytes(path, tag + std::string(audio.begin(), audio.end()));
+  const Lines expected = {
+      "id3 tag:",
+      "     Title: Song",
+      "          \tCopyright (C) 2026 Sonivar",
+      "",
+      "    Artist: Bänd",
+      "     Album: Été",
+      "     Genre: Rock",
+      "   Comment: aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffffffff",
+      "          \tggggggggg hhhhhhhhh iiiiiiiii jjjjjjjjj",
+  };
+  const Lines disk = Dump(path);
+  EXPECT_EQ(From(disk, "id3 tag:"), expected);
+  ASSERT_FALSE(disk.empty());
+  EXPECT_EQ(disk[0].rfind("Duration : 0:0", 0), 0u) << disk[0];
+  EXPECT_NE(std::find(disk.begin(), disk.end(), "Layer : 3"), disk.end());
+  EXPECT_NE(std::find(disk.begin(), disk.end(), "Samplerate : 44100"), disk.end());
+
+  SongMemory memory;
+  memory.AddFile(path);
+  EXPECT_EQ(From(Dump(path, 0), "id3 tag:"), expected);
+
+  // The same song without its tag.
+  const std::string bare = home_ / "bare.mp3";
+  WriteBytes(bare, std::string(audio.begin(), audio.end()));
+  EXPECT_EQ(Dump(bare).back(), "no id3 tag");
+}
+
+TEST_F(MediaInfoTest, AnMpegFileWithoutAFrameHeader) {
+  const std::string path = home_ / "noise.mp3";
+  WriteBytes(path, std::string(3000, '\0'));
+  EXPECT_EQ(Dump(path), (Lines{"Duration : 0:00", "Layer : 0", "Mode : single channel",
+                               "Bitrate : 0", "Samplerate : 0", "no id3 tag"}));
+  EXPECT_TRUE(Logged("DumpSongInfo IDS_WARN_NOHEADER"));
+}
+
+TEST_F(MediaInfoTest, FlacListingAsMetaflacListsItAlsoForASongInMemory) {
+  const std::string path = Media("sine_s16_44100_2.flac").path();
+  Lines reference;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("metaflac --list '" + path + "'").c_str(), "r"),
+                                               pclose);
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+      std::string l(line);
+      if (!l.empty() && l.back() == '\n') l.pop_back();
+      // Our listing keeps its own spelling of this one label.
+      if (l.rfind("  minimum blocksize:", 0) == 0) l.replace(2, 7, "minumum");
+      reference.push_back(l);
+    }
+  }
+  ASSERT_GT(reference.size(), 10u);
+  Lines listing = Dump(path);
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(listing[0], "Duration : 0:01");
+  EXPECT_EQ(listing[1], "flac comments:");
+  EXPECT_EQ(Lines(listing.begin() + 2, listing.end()), reference);
+
+  SongMemory memory;
+  memory.AddFile(path);
+  EXPECT_EQ(Dump(path, 0), listing) << "always listed from the file on disk";
+
+  int result = 0;
+  const std::string broken = home_ / "broken.flac";
+  WriteBytes(broken, "fLaC but nothing more");
+  EXPECT_EQ(Dump(broken, 1, &result), Lines{"flac comments:"});
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(Logged("DumpTagsFlac do_major_operation_on_file failed on '" + broken + "'"));
+}
+
+TEST_F(MediaInfoTest, OggLinesWithItsCommentsAsTheyAre) {
+  const Lines lines = Dump(Media("sine_44100_2.ogg").path());
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Duration : 0:01");
+  EXPECT_EQ(lines[1], "Channels=2");
+  EXPECT_EQ(lines[2], "Samplerate=44100 Hz");
+  const Lines tags = From(lines, "ogg tags:");
+  ASSERT_FALSE(tags.empty());
+  EXPECT_EQ(tags.back().rfind("Encoded by: Xiph.Org libVorbis", 0), 0u) << tags.back();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Decoded length=" + std::to_string(Media("sine_44100_2.ogg").frames) + " samples"),
+            lines.end());
+}
+
+TEST_F(MediaInfoTest, LengthLinesOfTheOtherFormatsAndRefusals) {
+  struct Case {
+    std::string file;
+    Lines lines;
+    int result;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"sine_s16_44100_2.wav", {"Duration : 0:01"}, 0, nullptr},
+      {"sine_s32_44100_1.aif", {"Duration : 0:00"}, 0, nullptr},
+      {"sweep_s16_32000_2.aiff", {}, 0, nullptr},  // ".aiff": the size line only
+      {"sine_44100_2.aac", {"Duration : 0:01", "Channels : 2", "Samplerate : 44100"}, 0, nullptr},
+      {"sine_f32_8000_2.wav", {}, 1, "DumpInfoWav AifOpenFile failed on '"},
+  };
+  for (const Case& c : cases) {
+    int result = -1;
+    Lines lines = Dump(Media(c.file).path(), 1, &result);
+    if (c.file.ends_with(".aac")) {
+      ASSERT_EQ(lines.size(), 4u);
+      EXPECT_EQ(lines.back().rfind("Bitrate : ", 0), 0u);
+      EXPECT_TRUE(lines.back().ends_with("000")) << lines.back();
+      lines.pop_back();
+    }
+    EXPECT_EQ(lines, c.lines) << c.file;
+    EXPECT_EQ(result, c.result) << c.file;
+    if (c.logged != nullptr) EXPECT_TRUE(Logged(c.logged)) << c.file;
+  }
+}
+
+TEST_F(MediaInfoTest, SongInfoLinesOfACatalogFollowTheSizeLine) {
+  const std::string path = Media("sine_s16_44100_2.wav").path();
+  const std::string catalog = home_ / "catalog.txt";
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(catalog.c_str(), "w"), std::fclose);
+    EXPECT_EQ(DumpSongInfo(path.c_str(), out.get(), 1),
+              static_cast<int64_t>(ReadBytes(path).size()));
+  }
+  const std::vector<unsigned char> bytes = ReadBytes(catalog);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "Size : " + FormatThousands(static_cast<int64_t>(ReadBytes(path).size())) +
+                " bytes\nDuration : 0:01\n");
+}
+
+TEST(MediaInfoText, UtfEightIsCutOnCharacterBoundaries) {
+  EXPECT_EQ(CutUtf8("abcdef", 3), "abc");
+  EXPECT_EQ(CutUtf8("Été à", 3), "Été");
+  EXPECT_EQ(CutUtf8("Été", 10), "Été");
+  EXPECT_EQ(TagLabel("Title"), "     Title: ");
+  EXPECT_EQ(DurationLine(-1), "Duration : 0:00");
+  EXPECT_EQ(DurationLine(3725000), "Duration : 1:02:05");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The List window on the real toolkit: its controls in their places, its rectangle in
+// both size sets and when the main window moves, the column width of each view, a
+// double-click and Enter playing the chosen song, closing, a long list, and a picture
+// of each view.
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "engine/list_views.h"
+#include "engine/player_state.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
+#include "settings/settings_record.h"
+#include "settings/window_sizes.h"
+#include "songlist/open_list.h"
+#include "ui/access/wx_windows.h"
+#include "ui/app/player_app.h"
+#include "ui/controls/check_button.h"
+#include "ui/controls/focus_holder.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/row_list.h"
+#include "ui/windows/list_window.h"
+
+namespace {
+
+using app_test::Home;
+using app_test::StartedProgram;
+
+// The started program with a list of three songs opened (nothing plays) and the List
+// window, which the factory settings remember as open.
+class ListWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program_.ok());
+    for (int i = 0; i < 3; ++i) {
+      songs_.push_back(home_.Path("song" + std::to_string(i) + ".wav"));
+      app_test::WriteWav(songs_.back(), (i == 0 ? 8 : 20) * app_test::kRate, i + 1);
+    }
+    list_ = home_.Path("three.svf");
+    std::ofstream out(list_);
+    for (const std::string& s : songs_) out << s << "\n";
+    out.close();
+    ASSERT_EQ(ChangeSongList(list_.c_str()), 0);
+    ASSERT_NE(Frame(), nullptr);
+    ASSERT_TRUE(gui::PumpUntil([] { return WindowIsShown(WINDOWLIST) == 1; }));
+  }
+  static ListFrame* Frame() { return dynamic_cast<ListFrame*>(LiveWindow(WINDOWLIST)); }
+  static RowList* Rows() { return Frame()->List(); }
+  static wxWindow* Control(int id) { return wxWindow::FindWindowById(id, Frame()); }
+  static wxRect Rect(int window) {
+    int x, y, w, h;
+    EXPECT_EQ(WindowGetCoordinates(window, &x, &y, &w, &h), 0);
+    return {x, y, w, h};
+  }
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (long i = 0; i < Rows()->RowCount(); ++i) texts.push_back(Rows()->RowText(i).utf8_string());
+    return texts;
+  }
+  // A double-click on row with the real pointer.
+  static void DoubleClickRow(long row) {
+    wxRect r;
+    ASSERT_TRUE(Rows()->GetItemRect(row, r));
+    wxUIActionSimulator sim;
+    sim.MouseMove(Rows()->ClientToScreen(wxPoint(r.x + 20, r.y + r.height / 2)));
+    gui::PumpFor(50);
+    sim.MouseDblClick();
+  }
+  // The user selects row (not the program: no selection is counted).
+  static void UserSelects(long row) {
+    Rows()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+
+  Home home_;
+  StartedProgram program_;
+  std::vector<std::string> songs_;
+  std::string list_;
+};
+
+TEST_F(ListWindow, EveryControlInItsPlace) {
+  struct Expected {
+    int id;
+    char kind;  // P push button, C check
+    int x, y, w, h;
+    const char* text;
+  };
+  const Expected table[] = {
+      {6063, 'P', 2, 21, 50, 48, nullptr},     {6062, 'P', 52, 21, 50, 48, nullptr},
+      {6061, 'P', 102, 21, 50, 48, nullptr},   {6064, 'P', 152, 21, 50, 48, nullptr},
+      {6052, 'C', 206, 24, 80, 12, "Show index"}, {6053, 'C', 206, 40, 80, 12, "Show dir"},
+      {6054, 'C', 206, 56, 80, 12, "Show path"},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.id);
+    wxWindow* c = Control(e.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetPosition(), wxPoint(e.x, e.y));
+    if (e.kind == 'P') {
+      EXPECT_NE(dynamic_cast<PushButton*>(c), nullptr);
+      EXPECT_EQ(c->GetSize(), wxSize(e.w, e.h));
+    } else {
+      auto* check = dynamic_cast<CheckButton*>(c);
+      ASSERT_NE(check, nullptr);
+      EXPECT_EQ(check->GetCreationSize(), wxSize(e.w, e.h));
+      EXPECT_FALSE(check->IsAlert());
+      EXPECT_EQ(check->GetDescriptor(), e.text);
+    }
+  }
+  // The list fills the window below the buttons, one column, one row selectable.
+  const wxSize client = Frame()->GetClientSize();
+  EXPECT_EQ(Rows()->GetId(), ID_LISTCTRL);
+  EXPECT_EQ(Rows()->GetPosition(), wxPoint(0, 71));
+  EXPECT_EQ(Rows()->GetSize(), wxSize(client.x, client.y - 71));
+  EXPECT_EQ(Rows()->GetColumnCount(), 1);
+  EXPECT_TRUE(Rows()->HasFlag(wxLC_REPORT) && Rows()->HasFlag(wxLC_SINGLE_SEL));
+  EXPECT_EQ(Frame()->GetTitle(), "Sonivar Songs Loaded");
+  EXPECT_EQ(Frame()->GetName(), "frame");
+  // The checks show the view flags of the factory settings: index and path.
+  EXPECT_TRUE(dynamic_cast<CheckButton*>(Control(ID_SHOWINDEX))->GetValue());
+  EXPECT_FALSE(dynamic_cast<CheckButton*>(Control(ID_SHOWDIR))->GetValue());
+  EXPECT_TRUE(dynamic_cast<CheckButton*>(Control(ID_SHOWPATH))->GetValue());
+  bool holder = false;
+  for (wxWindow* child : Control(ID_LISTCTRL)->GetParent()->GetChildren())
+    if (auto* h = dynamic_cast<FocusHolder*>(child)) holder = h->GetPosition() == wxPoint(2, 21);
+  EXPECT_TRUE(holder);
+}
+
+TEST_F(ListWindow, StandsAtItsRectangleOfEachSizeSetAndFollowsTheMainWindow) {
+  g_sets.listx[1] = 420, g_sets.listy[1] = 80, g_sets.listw[1] = 380, g_sets.listh[1] = 300;
+  const wxRect first(g_sets.listx[0], g_sets.listy[0], g_sets.listw[0], g_sets.listh[0]);
+  EXPECT_EQ(Rect(WINDOWLIST), first);
+  OnMenuAltSizes(1);
+  EXPECT_TRUE(gui::PumpUntil([] { return Rect(WINDOWLIST) == wxRect(420, 80, 380, 300); }));
+  OnMenuAltSizes(0);
+  EXPECT_TRUE(gui::PumpUntil([first] { return Rect(WINDOWLIST) == first; }));
+
+  // The main window moves by 20, 10: the List window goes along and keeps its place.
+  const wxRect main = Rect(WINDOWMAIN);
+  MainWindowMoved(main.x + 20, main.y + 10, main.width, main.height);
+  const wxRect moved(first.x + 20, first.y + 10, first.width, first.height);
+  EXPECT_TRUE(gui::PumpUntil([moved] { return Rect(WINDOWLIST) == moved; }));
+  EXPECT_EQ(g_sets.listx[0], moved.x);
+  EXPECT_EQ(g_sets.listy[0], moved.y);
+
+  // Closing keeps the rectangle and unticks the window everywhere.
+  WindowClose(WINDOWLIST);
+  EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWLIST] == nullptr; }));
+  EXPECT_EQ(wxRect(g_sets.listx[0], g_sets.listy[0], g_sets.listw[0], g_sets.listh[0]), moved);
+  EXPECT_EQ(g_sets.listflags & kListWindowShown, 0);
+  EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 0);
+  EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWLISTS), 0);
+}
+
+TEST_F(ListWindow, EachViewHasItsColumnWidth) {
+  const int widths[] = {470, 480, 490, 500};
+  for (int v = 0; v < 4; ++v) g_sets.listcolumns[0][v] = widths[v];
+  const int32_t views[] = {kListViewPlayerInfo, kListViewSongList, kListViewLoaded,
+                           kListViewSongInfo};
+  for (int v = 0; v < 4; ++v) {
+    SwitchListView(views[v]);
+    EXPECT_EQ(Rows()->GetColumnWidth(0), widths[v]) << v;
+  }
+  // A column dragged narrower than the window keeps the window's width less 20.
+  SwitchListView(kListViewSongList);
+  Rows()->SetColumnWidth(0, 60);
+  wxListEvent drag(wxEVT_LIST_COL_END_DRAG, ID_LISTCTRL);
+  drag.SetEventObject(Rows());
+  Rows()->GetEventHandler()->ProcessEvent(drag);
+  const int least = g_sets.listw[0] - 20;
+  EXPECT_TRUE(gui::PumpUntil([least] { return g_sets.listcolumns[0][1] == least; }));
+  EXPECT_EQ(g_sets.listcolumns[0][0], widths[0]);
+  // Widening the window widens the column of the view shown.
+  WindowSetSize(WINDOWLIST, g_sets.listw[0] + 100, g_sets.listh[0]);
+  EXPECT_TRUE(gui::PumpUntil([least] { return g_sets.listcolumns[0][1] == least + 100; }));
+  EXPECT_EQ(Rows()->GetColumnWidth(0), least + 100);
+}
+
+TEST_F(ListWindow, DoubleClickAndEnterPlayTheChosenSong) {
+  g_sets.listflags &= ~(kListShowIndex | kListShowPath);
+  SwitchListView(kListViewSongList);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.wav", "song1.wav", "song2.wav"}));
+  gui::Settle();
+  // In the player-info view a double-click plays nothing.
+  SwitchListView(kListViewPlayerInfo);
+  gui::Settle();
+  DoubleClickRow(0);
+  gui::PumpFor(300);
+  EXPECT_EQ(g_playing.load(), 0);
+
+  SwitchListView(kListViewSongList);
+  gui::Settle();
+  DoubleClickRow(1);
+  EXPECT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_cursong == 1; }, 10000));
+  EXPECT_EQ(ListClickedSong(), songs_[1]) << "the click before the double-click is remembered";
+  EXPECT_TRUE(gui::PumpUntil([] { return ListGetRowSelected(WINDOWLIST, ID_LISTCTRL) == 1; }));
+
+  // Enter on another row while a song plays moves there without stopping the player.
+  UserSelects(2);
+  wxKeyEvent enter(wxEVT_CHAR);
+  enter.m_keyCode = WXK_RETURN;
+  enter.m_uniChar = WXK_RETURN;
+  enter.SetEventObject(Rows());
+  PlayerApp::OnKeyChar(enter);
+  EXPECT_FALSE(enter.GetSkipped());
+  EXPECT_TRUE(gui::PumpUntil([] { return g_cursong == 2; }, 10000));
+  EXPECT_EQ(g_playing.load(), 1);
+}
+
+TEST_F(ListWindow, TenThousandSongsFillTheSongListAtOnce) {
+  const std::string big = home_.Path("big.svf");
+  {
+    std::ofstream out(big);
+    for (int i = 0; i < 10000; ++i) out << songs_[i % 3] << "\n";
+  }
+  ASSERT_EQ(ChangeSongList(big.c_str()), 0);
+  g_sets.listflags = (g_sets.listflags | kListShowIndex) & ~(kListShowPath | kListShowDir);
+  SwitchListView(kListViewSongList);
+  EXPECT_EQ(Rows()->GetItemCount(), 10000);
+  char text[kListTextMax + 1] = {};
+  ListGetText(WINDOWLIST, ID_LISTCTRL, 9999, text);
+  EXPECT_STREQ(text, "10000 song0.wav");
+  gui::Settle();
+}
+
+TEST_F(ListWindow, PictureOfEachView) {
+  // A song playing, so every view has something to show.
+  g_sets.listflags = (g_sets.listflags | kListShowIndex) & ~(kListShowPath | kListShowDir);
+  FillListWindow();
+  PushButtonSimulateClick(WINDOWMAIN, ID_PLAY);
+  ASSERT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_cursong == 0; }, 10000));
+  struct Shot {
+    int32_t view;
+    const char* name;
+  };
+  for (const Shot& s : {Shot{kListViewPlayerInfo, "list_window_player_info.png"},
+                        Shot{kListViewSongList, "list_window_song_list.png"},
+                        Shot{kListViewLoaded, "list_window_songs_loaded.png"},
+                        Shot{kListViewSongInfo, "list_window_song_info.png"}}) {
+    SwitchListView(s.view);
+    gui::Settle();
+    gui::PumpFor(100);
+    gui::Settle();
+    const std::string path = gui::SavePng(gui::Capture(Frame()), s.name);
+    EXPECT_FALSE(path.empty());
+    std::printf("List window picture: %s\n", path.c_str());
+  }
+}
+
+}  // namespace
