@@ -20,7 +20,6 @@
 #include "settings/window_sizes.h"
 #include "songlist/open_list.h"
 #include "ui/access/wx_windows.h"
-#include "ui/app/player_app.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/push_button.h"
@@ -202,12 +201,7 @@ TEST_F(ListWindow, DoubleClickAndEnterPlayTheChosenSong) {
 
   // Enter on another row while a song plays moves there without stopping the player.
   UserSelects(2);
-  wxKeyEvent enter(wxEVT_CHAR);
-  enter.m_keyCode = WXK_RETURN;
-  enter.m_uniChar = WXK_RETURN;
-  enter.SetEventObject(Rows());
-  PlayerApp::OnKeyChar(enter);
-  EXPECT_FALSE(enter.GetSkipped());
+  EXPECT_FALSE(gui::TypeChar(Rows(), WXK_RETURN, WXK_RETURN));
   EXPECT_TRUE(gui::PumpUntil([] { return g_cursong == 2; }, 10000));
   EXPECT_EQ(g_playing.load(), 1);
 }
