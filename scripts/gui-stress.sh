@@ -2,11 +2,12 @@
 # Runs the GUI tests N times side by side, each run under a virtual X display of its
 # own, and reports every failing run with the names of its failing tests.
 #
-#   scripts/gui-stress.sh [-n RUNS] [-b BUILD_DIR] [-L LABEL] [-k]
+#   scripts/gui-stress.sh [-n RUNS] [-b BUILD_DIR] [-L LABEL] [-j JOBS] [-k]
 #
 #   -n RUNS       runs started at the same time (10)
 #   -b BUILD_DIR  an already built tree (build/test)
 #   -L LABEL      the ctest label to run (gui; "unit" stresses the unit tests the same way)
+#   -j JOBS       tests each run starts at a time (1)
 #   -k            keep the folder with every run's output, also when all passed
 #
 # Each run gets its own X server, started with -displayfd so that the server picks a
@@ -19,14 +20,16 @@ cd "$(dirname "$0")/.."
 runs=10
 build=build/test
 label=gui
+jobs=1
 keep=0
-while getopts "n:b:L:k" opt; do
+while getopts "n:b:L:j:k" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     L) label=$OPTARG ;;
+    j) jobs=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 build=$(cd "$build" && pwd)
@@ -70,22 +73,22 @@ run_one() {
   echo "subdirs(\"$build\")" >CTestTestfile.cmake
   local rc=0
   DISPLAY=:$(tr -d '\n' <display) SV_TEST_OUTPUT="$dir" \
-    ctest --test-dir "$dir" -L "$label" --output-on-failure --timeout 600 >ctest.out 2>&1 || rc=$?
+    ctest --test-dir "$dir" -L "$label" -j "$jobs" --output-on-failure --timeout 600 >ctest.out 2>&1 || rc=$?
   echo $rc >rc
 }
 
-echo "gui-stress: $runs runs of 'ctest -L $label' on $build, side by side; output in $work"
+echo "gui-stress: $runs runs of 'ctest -L $label -j $jobs' on $build, side by side; output in $work"
 start=$(date +%s)
-jobs=()
+pids=()
 for ((r = 1; r <= runs; r++)); do
   dir=$work/run$r
   mkdir -p "$dir"
   [ "$label" != gui ] || start_display "$dir"
   [ "$label" = gui ] || echo 0 >"$dir/display"
   run_one "$dir" &
-  jobs+=($!)
+  pids+=($!)
 done
-for job in "${jobs[@]}"; do wait "$job" || true; done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
 took=$(($(date +%s) - start))
 
 failed=0

@@ -373,11 +373,19 @@ TEST_F(PlaySession, MarksBoundWhatIsPlayed) {
   g_markbon = 1;
   g_markb = 7000;
   Session s;
+  // The play position after each step: the device plays on its own, so how far the
+  // song got past the end mark before the engine looked depends on the machine's load.
+  std::vector<int32_t> positions;
   {
     SlowDevice slow(device_, 3);
-    s = Play();
+    s = Play([&](Session&) { positions.push_back(g_state.position.load()); });
   }
   ASSERT_TRUE(s.finished);
+  // The engine saw the position past the end mark at the first step that ended past it
+  // or at the next one: it sought from there, at most that far.
+  auto past = std::find_if(positions.begin(), positions.end(), [](int32_t p) { return p > 7000; });
+  ASSERT_NE(past, positions.end());
+  const int32_t seen = past + 1 != positions.end() ? past[1] : past[0];
   std::vector<uint8_t> stream = device_.stream();
   int64_t before = 0;  // frames from before the start mark
   int latest = 0;
@@ -392,9 +400,11 @@ TEST_F(PlaySession, MarksBoundWhatIsPlayed) {
   // about the blocks it could queue.
   EXPECT_LE(before, (kSndBlockCount + 2) * kSndBlockFrames);
   for (int t = 5000; t < 7000; t += 10) ASSERT_TRUE(slots.count(t / 10)) << t;
-  // Past the end mark only what was decoded ahead of the position the engine saw.
+  // Past the end mark only what was decoded ahead of the position the engine saw: about
+  // the blocks it could queue.
   EXPECT_GE(latest, 7000);
-  EXPECT_LT(latest, 11000);
+  EXPECT_LE(latest, seen + (kSndBlockCount + 2) * kSndBlockFrames * 1000 / kRate)
+      << "the engine saw " << seen;
 }
 
 // Each file writer gets its song, one file per song.
