@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -45,15 +46,17 @@ class PlaySession : public EngineTest {
   }
 
   // A device that plays one block every ms milliseconds on a thread of its own, as a
-  // real one would, while the object lives.
+  // real one would, while the object lives. With a gate it plays a block only when
+  // gate() holds.
   class SlowDevice {
    public:
-    explicit SlowDevice(FakeSoundDevice& d, int ms = 1) : thread_([this, &d, ms] {
-      while (!done_) {
-        d.CompleteOne();
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      }
-    }) {}
+    explicit SlowDevice(FakeSoundDevice& d, int ms = 1, std::function<bool()> gate = {})
+        : thread_([this, &d, ms, gate] {
+            while (!done_) {
+              if (!gate || gate()) d.CompleteOne();
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+          }) {}
     ~SlowDevice() {
       done_ = true;
       thread_.join();
@@ -535,8 +538,17 @@ TEST_F(PlaySession, DisplaysFollowTheSong) {
   device_.autocomplete = false;
   Session s;
   {
-    SlowDevice slow(device_);
-    s = Play();
+    // One block per step of the engine while the song is decoded, so that however the
+    // machine is loaded the engine looks while the song plays; freely once its thread
+    // has ended, so that the queue plays out.
+    std::atomic<int> steps{0};
+    int played = 0;
+    SlowDevice slow(device_, 1, [&] {
+      if ((g_state.stop.load() & kStopThreadEnded) == 0 && steps.load() <= played) return false;
+      ++played;
+      return true;
+    });
+    s = Play([&](Session&) { ++steps; });
   }
   ASSERT_TRUE(s.finished);
   std::vector<int> positions;

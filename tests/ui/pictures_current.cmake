@@ -1,8 +1,12 @@
 cmake_policy(VERSION 3.25)
-# Draws the pictures into OUTPUT with GENERATOR and compares every XPM file with the
-# one of the same name in SOURCE.
-file(REMOVE_RECURSE "${OUTPUT}")
-file(MAKE_DIRECTORY "${OUTPUT}")
+# Draws the pictures into a fresh folder beside OUTPUT with GENERATOR and compares every
+# XPM file with the one of the same name in SOURCE. Each run draws into a folder of its
+# own, so runs of one build side by side do not take each other's pictures away.
+execute_process(COMMAND mktemp -d "${OUTPUT}-XXXXXX" OUTPUT_VARIABLE OUTPUT
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "no folder to draw the pictures in")
+endif()
 execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the picture generator failed: ${result}")
@@ -24,3 +28,4 @@ foreach(name IN LISTS kept)
     message(SEND_ERROR "resources/${name} is not drawn by the generator")
   endif()
 endforeach()
+file(REMOVE_RECURSE "${OUTPUT}")
