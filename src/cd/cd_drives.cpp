@@ -1,13 +1,280 @@
 #include "cd/cd_drives.h"
 
+#include <cstdio>
+#include <string>
+
+#include "cd/cd_engine.h"
+#include "cd/cd_passthrough.h"
+#include "engine/app_paths.h"
+#include "platform/log.h"
+
 CdDrive g_cddrives[kMaxCdDrives + 1];
 int g_cddrivecount = 0;
+int g_cdactive = 0;
+std::vector<uint8_t> g_cdabuf;
 
-// The drive scan arrives with the CD reading engine; until then no drive is known,
-// which every caller handles as "no Audio CD".
-int CdaInitCDRom() {
-  g_cddrivecount = 0;
+namespace {
+
+bool g_cdinit = false;        // the engine was initialised by CR_Init
+int32_t g_readeropenedat = 0;  // the sector at which the reader was last opened
+int32_t g_rangeend = 0;        // start of the disc's last track: the end of the readable range
+int32_t g_chunkbytes = 0;      // the reader's buffer size
+
+bool DriveIndexOk(int drive) { return drive >= 1 && drive <= kMaxCdDrives; }
+
+// Empty while the settings folder is not known (the engine then keeps no settings file).
+std::string IniPath() { return g_settingsdir.empty() ? std::string() : g_settingsdir + "/svcda.ini"; }
+
+}  // namespace
+
+int CdaUseSimulationFromEnvironment();
+
+int GetNextCDDriveLetter(int n) {
+  if (n <= 0) {
+    svLog("GetNextCDDriveLetter bad drive index");
+    return 0;
+  }
+  for (int letter = 'C'; letter <= 'Z'; ++letter) {
+    if (!PassIsCdLetter(letter)) continue;
+    bool taken = false;
+    for (int i = 1; i <= n && i <= kMaxCdDrives; ++i) taken = taken || g_cddrives[i].letter == letter;
+    if (!taken) return letter;
+  }
   return 0;
 }
 
-void CdaShutdown() {}
+int CdaInitCDRom() {
+  for (int i = 0; i <= kMaxCdDrives; ++i) {
+    CdDrive& d = g_cddrives[i];
+    d.letter = d.present = d.active = d.hasaudio = d.track = d.tracklast = 0;
+    d.root[0] = '\0';
+  }
+  g_cdactive = 0;
+  CdaUseSimulationFromEnvironment();
+  const std::string ini = IniPath();
+  if (!g_cdinit) {
+    if (CR_Init(ini.c_str()) == 1) {
+      svLog("CdaInitCDRom CR_Init 1 '%s' failed", ini.c_str());
+      return 1;
+    }
+    g_cdinit = true;
+  }
+  int count = 0;
+  for (int attempt = 1;; ++attempt) {
+    count = CR_DriveCount();
+    if (count > 0) break;
+    if (attempt == 2) {
+      g_cddrivecount = 0;
+      svLog("CdaInitCDRom no cdrom drive found");
+      return 1;
+    }
+    CR_SetTransport(CR_GetTransport() == 0 ? 1 : 0);
+    CR_SaveSettings();
+    if (CR_Init(ini.c_str()) == 1) {
+      g_cdinit = false;
+      g_cddrivecount = 0;
+      svLog("CdaInitCDRom CR_Init 2 '%s' failed", ini.c_str());
+      return 1;
+    }
+  }
+  if (count > kMaxCdDrives) {
+    svLog("CdaInitCDRom found %d cdrom drives, limited to first %d", count, kMaxCdDrives);
+    count = kMaxCdDrives;
+  }
+  g_cddrivecount = count;
+  int withaudio = 0;
+  for (int i = 1; i <= count; ++i) {
+    CdDrive& d = g_cddrives[i];
+    d.present = 1;
+    d.letter = GetNextCDDriveLetter(i);
+    std::snprintf(d.root, sizeof d.root, "%c:%c", d.letter, '/');
+    CR_SelectDrive(i - 1);
+    if (CR_UnitReady() == 1) {
+      CR_ReadToc();
+      d.tracklast = CR_TrackCount();
+      // A single track is a data disc, not an Audio CD.
+      if (d.tracklast > 1) {
+        d.hasaudio = 1;
+        ++withaudio;
+      }
+    }
+  }
+  return withaudio > 0 ? 0 : 1;
+}
+
+int CdaSetActiveDriveLetter(int letter) {
+  if (letter < 'D' || letter > 'Z') {
+    svLog("CdaSetActiveDriveLetter bad driveletter '%c' (%d)", letter >= 32 && letter < 127 ? letter : '?', letter);
+    return 1;
+  }
+  if (CdaInitCDRom() != 0) {
+    svLog("CdaSetActiveDriveLetter CdaInitCDRom failed driveletter '%c' (%d)", letter, letter);
+    return 1;
+  }
+  int found = 0;
+  for (int i = 1; i <= g_cddrivecount && i <= kMaxCdDrives; ++i)
+    if (g_cddrives[i].letter == letter) {
+      found = i;
+      break;
+    }
+  if (found == 0) {
+    svLog("CdaSetActiveDriveLetter '%c:' not found", letter);
+    return 1;
+  }
+  for (int i = 1; i <= kMaxCdDrives; ++i) g_cddrives[i].active = 0;
+  g_cddrives[found].active = 1;
+  g_cdactive = found;
+  CR_SelectDrive(found - 1);
+  return 0;
+}
+
+int CdaGetCdInfo(int drive, int* first, int* last) {
+  if (!DriveIndexOk(drive)) {
+    svLog("CdaGetCdInfo bad drive index=%d", drive);
+    return 1;
+  }
+  if (first == nullptr) {
+    svLog("CdaGetCdInfo drive=%d null StrtTrk", drive);
+    return 1;
+  }
+  if (last == nullptr) {
+    svLog("CdaGetCdInfo drive=%d null EndTrk", drive);
+    return 1;
+  }
+  if (CdaMediaPresent() != 1) {
+    svLog("CdaGetCdInfo no media present");
+    return 1;
+  }
+  CR_ReadToc();
+  const int n = CR_TrackCount();
+  if (n < 1) {
+    svLog("CdaGetCdInfo no tracks");
+    return 1;
+  }
+  *first = 1;
+  *last = n;
+  return 0;
+}
+
+int CdaTrackStartSeconds(int track) {
+  if (track < 1 || track > CR_TrackCount()) return 0;
+  return CR_TocEntry(track - 1) / kCdSectorsPerSecond;
+}
+
+int CdaTrackLengthSeconds(int track) {
+  if (track < 1 || track > CR_TrackCount()) return 0;
+  return (CR_TocEntry(track) - CR_TocEntry(track - 1)) / kCdSectorsPerSecond;
+}
+
+int CdaGetTrackStartEnd(int drive) {
+  if (!DriveIndexOk(drive)) {
+    svLog("CdaGetTrackStartEnd bad drive index=%d", drive);
+    return 1;
+  }
+  CdDrive& d = g_cddrives[drive];
+  const int start = CdaTrackStartSeconds(d.track);
+  d.lbastart = start * kCdSectorsPerSecond;
+  d.lbalast = (start + CdaTrackLengthSeconds(d.track)) * kCdSectorsPerSecond;
+  return 0;
+}
+
+int CdaNumTracks() { return CR_TrackCount(); }
+
+int CdaMediaPresent() { return CR_UnitReady() == 1 ? 1 : 0; }
+
+int CdaSetBlockSize(int drive, int size) {
+  if (DriveIndexOk(drive)) return 0;
+  svLog("CdaSetBlockSize bad drive index=%d blocksize=%d", drive, size);
+  return 1;
+}
+
+int CdaSetSpindleSpeed(int drive, int speed) {
+  if (DriveIndexOk(drive)) return 0;
+  svLog("CdaSetSpindleSpeed bad drive index=%d speed=%d", drive, speed);
+  return 1;
+}
+
+int CdaOpenRipper() {
+  DriveParams p;
+  CR_GetDriveParams(&p);
+  p.nNumReadSectors = kCdSectorsPerRead;
+  p.nSpeed = 1;
+  p.bLockDuringRead = 0;
+  if (CR_SetCDROMParameters(&p) != 0) {
+    svLog("CdaOpenRipper CR_SetCDROMParameters failed");
+    return 1;
+  }
+  CR_ReadToc();
+  const int32_t first = CR_TocEntry(0);
+  g_rangeend = CR_TocEntry(CR_TrackCount() - 1);
+  if (CR_OpenRipper(&g_chunkbytes, first, g_rangeend - 1) != 0) {
+    svLog("CdaOpenRipper CR_OpenRipper failed");
+    return 1;
+  }
+  g_readeropenedat = 0;
+  return 0;
+}
+
+int CdaReadTrack(int drive, int32_t* bytes) {
+  if (bytes == nullptr) return 1;
+  *bytes = 0;
+  if (!DriveIndexOk(drive)) {
+    svLog("CdaReadTrack bad drive index=%d", drive);
+    return 1;
+  }
+  CdDrive& d = g_cddrives[drive];
+  if (g_cdabuf.empty()) {
+    svLog("CdaReadTrack drive=%d NULL buf (lba=%d)", drive, d.lba);
+    return 1;
+  }
+  if (g_readeropenedat != d.lba) {
+    CR_CloseReader();
+    if (CR_OpenRipper(&g_chunkbytes, d.lba, g_rangeend - 1) != 0) {
+      svLog("CdaReadTrack CR_OpenRipper failed lba=%d lbasperread=%d", d.lba, kCdSectorsPerRead);
+      return 1;
+    }
+    g_readeropenedat = d.lba;
+  }
+  // The engine's chunk never exceeds the buffer: sectors per read is set to its size.
+  if (g_chunkbytes > static_cast<int32_t>(g_cdabuf.size()) || CR_RipChunk(g_cdabuf.data(), bytes) == 1) {
+    svLog("CdaReadTrack CR_RipChunk failed lba=%d lbasperread=%d", d.lba, kCdSectorsPerRead);
+    return 1;
+  }
+  return 0;
+}
+
+int CdaEject(int drive) {
+  if (!DriveIndexOk(drive)) {
+    svLog("CdaEject bad drive index=%d", drive);
+    return 1;
+  }
+  if (CdaInitCDRom() != 0) {
+    svLog("CdaEject CdaInitCDRom failed");
+    return 1;
+  }
+  CR_SelectDrive(drive - 1);
+  if (CR_UnitReady() == 1) {
+    DriveParams p;
+    CR_GetDriveParams(&p);
+    if (CR_EjectCD(1) != 1) svLog("CdaEject CR_EjectCD failed drive=%d '%s'", drive, p.DriveName);
+  }
+  return 0;
+}
+
+int CdaCleanup(int drive) {
+  if (DriveIndexOk(drive)) return 0;
+  svLog("CdaCleanup bad drive index=%d", drive);
+  return 1;
+}
+
+int CdaClose(int drive) {
+  CR_CloseReader();
+  CdaCleanup(drive);
+  std::vector<uint8_t>().swap(g_cdabuf);
+  return 0;
+}
+
+void CdaShutdown() {
+  CR_Shutdown();
+  g_cdinit = false;
+}

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr int kMaxCdDrives = 16;
+inline constexpr int kCdSectorsPerRead = 10;  // g_cdsectorsperread: one read is 23520 bytes
+inline constexpr int kCdSectorsPerSecond = 75;
 
 struct CdDrive {
   int32_t letter;     // drive letter 'C'..'Z'; 0 when the record is free
@@ -25,8 +28,33 @@ struct CdDrive {
 extern CdDrive g_cddrives[kMaxCdDrives + 1];
 // Number of drives found by the last scan, 0..16.
 extern int g_cddrivecount;
+// The drive selected for playing, 0 (none) or 1..g_cddrivecount.
+extern int g_cdactive;
+// The read buffer of the track being played: kCdSectorsPerRead sectors; empty while no
+// track is open.
+extern std::vector<uint8_t> g_cdabuf;
 
-// (Re)scans the drives. Returns 0, or 1 when the scan failed (logged).
+// (Re)scans the drives. Returns 0, or 1 when no drive holds an Audio CD (logged when the
+// scan itself failed).
 int CdaInitCDRom();
 // Shuts the CD reading engine down at program exit.
 void CdaShutdown();
+// The first CD drive letter 'C'..'Z' not yet held by records 1..n; 0 when none.
+int GetNextCDDriveLetter(int n);
+int CdaSetActiveDriveLetter(int letter);
+int CdaGetCdInfo(int drive, int* first, int* last);
+int CdaGetTrackStartEnd(int drive);
+// Whole seconds from the TOC of the selected drive; 0 outside the TOC.
+int CdaTrackStartSeconds(int track);
+int CdaTrackLengthSeconds(int track);
+int CdaNumTracks();
+int CdaMediaPresent();
+int CdaSetBlockSize(int drive, int size);
+int CdaSetSpindleSpeed(int drive, int speed);
+int CdaOpenRipper();
+// Reads kCdSectorsPerRead sectors at the record's lba into g_cdabuf; *bytes delivered.
+int CdaReadTrack(int drive, int32_t* bytes);
+// Ejects the disc of drive 1..16; 0 also when the drive refused (logged).
+int CdaEject(int drive);
+int CdaCleanup(int drive);
+int CdaClose(int drive);

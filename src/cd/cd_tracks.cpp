@@ -1,6 +1,7 @@
 #include "cd/cd_tracks.h"
 
 #include "cd/cd_drives.h"
+#include "cd/cd_engine.h"
 
 int CdaDriveTrackCount(int drive) {
   if (drive < 1 || drive > kMaxCdDrives || drive > g_cddrivecount) return 0;
@@ -10,8 +11,10 @@ int CdaDriveTrackCount(int drive) {
   return d.tracklast >= 1 && d.tracklast <= 99 ? d.tracklast : 0;
 }
 
-// The track lengths come with the CD reading engine's table of contents.
 int CdaDriveTrackSeconds(int drive, int track) {
-  (void)drive, (void)track;
-  return -1;
+  if (drive < 1 || drive > kMaxCdDrives || drive > g_cddrivecount) return -1;
+  if (track < 1 || track > CR_DriveTrackCount(drive - 1)) return -1;
+  const int32_t start = CR_DriveTocEntry(drive - 1, track - 1);
+  const int32_t next = CR_DriveTocEntry(drive - 1, track);
+  return next > start ? (next - start) / kCdSectorsPerSecond : 0;
 }

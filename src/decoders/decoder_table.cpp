@@ -1,5 +1,6 @@
 #include "decoders/decoder_table.h"
 
+#include "cd/cda_play.h"
 #include "decoders/aac_play.h"
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
@@ -25,6 +26,8 @@ constexpr DecoderEntry kAac = {svPlayAac, PlayThreadBody<svPlayAac>, AacSeekRequ
 constexpr DecoderEntry kMp4 = {svPlayMp4, PlayThreadBody<svPlayMp4>, Mp4SeekRequest,
                                RepeatRule::kToStartMark};
 constexpr DecoderEntry kWma = {svPlayWma, PlayThreadBody<svPlayWma>, nullptr, RepeatRule::kSongEnds};
+constexpr DecoderEntry kCda = {svPlayCda, PlayThreadBody<svPlayCda>, CdaSeekRequest,
+                               RepeatRule::kCdTrack};
 constexpr DecoderEntry kNone = {};
 
 // Indexed by song type; the types without a player have empty entries.
@@ -37,7 +40,7 @@ constexpr DecoderEntry kDecoders[kSongTypeCount] = {
     kMp4,  kMp4,          // .m4a .mp4
     kFlac, kFlac,         // .fla .flac
     kNone, kNone, kNone,  // .svf .svs .m3u (not played)
-    kNone,                // .cda
+    kCda,                 // .cda
 };
 
 }  // namespace

@@ -216,10 +216,12 @@ void OnMenuEjectCD() {
     ShowWarning("Eject CD : Stop first");
     return;
   }
-  // The CD layer has no eject yet: the drives are scanned and each one that holds an
-  // Audio CD is named in the log.
-  for (const std::string& root : ScanAudioCds())
-    svLog("OnMenuEjectCD no eject in the CD layer for '%s'", root.c_str());
+  if (CdaInitCDRom() != 0) return;
+  // CdaEject scans again, so the drives to eject are taken first.
+  std::vector<int> drives;
+  for (int i = 1; i <= g_cddrivecount && i <= kMaxCdDrives; ++i)
+    if (g_cddrives[i].hasaudio != 0) drives.push_back(i);
+  for (int drive : drives) CdaEject(drive);
 }
 
 int32_t PlayIndex(const char* text) {

@@ -1,0 +1,48 @@
+// The MMC and SCSI command blocks the CD reading engine sends, byte for byte, and the
+// parsing of the READ TOC answer. lun goes into the top three bits of byte 1.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+inline constexpr int kCdSectorBytes = 2352;
+inline constexpr int kCdMaxTocEntries = 100;  // 99 tracks and the lead-out
+inline constexpr uint32_t kTocAnswerBytes = 2048;
+
+struct Cdb {
+  uint8_t b[12]{};
+  int32_t len = 0;
+};
+
+Cdb CdbTestUnitReady();
+Cdb CdbInquiry(int lun);                    // allocation length 36
+Cdb CdbReadToc(int lun);                    // LBA form, from track 1, 2048 bytes
+Cdb CdbStartStop(int lun, bool eject);      // 2 eject, 3 load
+Cdb CdbPreventAllow(int lun, bool lock);
+// SET CD SPEED with nSpeed x 176 kB/s (0xFFFF from 48 on), write speed 0xFFFF.
+Cdb CdbSetCdSpeed(int lun, int speed);
+// MODE SELECT (6) with the 0x31 speed page; its 8 data bytes go to data.
+Cdb CdbModeSelectSpeedPage(int speed, uint8_t data[8]);
+// The read command of method 0..9 for count sectors at lba; false for another method.
+bool CdbRead(int method, int lun, int32_t lba, int32_t count, Cdb* cdb);
+
+// The block length switch: a MODE SELECT (10) when atapi, else (6), and its data.
+struct ModeSelectBlock {
+  Cdb cdb;
+  uint8_t data[24]{};
+  int32_t datalen = 0;
+};
+// density and blocklen as sent; setspeed and speed choose the page behind the block
+// descriptor (only for a block length other than 2048 and speed > 0).
+ModeSelectBlock BuildBlockLengthSwitch(bool atapi, int lun, int density, int blocklen,
+                                       int setspeed, int speed);
+
+struct TocEntry {
+  uint8_t adrcontrol = 0;
+  uint8_t track = 0;
+  int32_t lba = 0;
+};
+// Parses the received part of a READ TOC answer into entries (at most 100); the count
+// is the answer's own (length - 2) / 8, clamped to what was received and to 100.
+// Returns the number of entries stored.
+int ParseTocAnswer(std::span<const uint8_t> received, TocEntry* entries);

@@ -1,0 +1,432 @@
+#include "cd/cd_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cd/cd_passthrough.h"
+#include "cd/cd_profile.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+
+namespace {
+
+// The largest sectors-per-read whose byte size still fits a signed 32-bit count.
+constexpr int32_t kMaxReadSectors = INT32_MAX / kCdSectorBytes;
+
+struct DriveRec {
+  DriveParams p;
+  TocEntry toc[kCdMaxTocEntries];
+  int32_t tocn = 0;
+};
+
+struct Engine {
+  std::vector<DriveRec> drives;
+  uint8_t selected = 0;
+  std::string inipath;
+  int32_t transport = 0;  // nTransportLayer: 1 the pass-through layer
+  int32_t adapters = 0;
+  bool initialised = false;
+  // The reader. The buffer keeps its capacity from range to range.
+  std::vector<uint8_t> buf;
+  bool open = false;
+  int32_t current = 0, start = 0, end = 0, sectorsleft = 0;
+  int64_t bytesleft = 0;
+  bool firstchunk = false;
+};
+
+std::unique_ptr<Engine> g_engine;
+// A read method beyond the table is logged once per run.
+std::atomic<bool> g_badmethodlogged{false};
+
+bool Ready() { return g_engine != nullptr && g_engine->initialised; }
+
+DriveRec* Selected() {
+  if (!Ready() || g_engine->selected >= g_engine->drives.size()) return nullptr;
+  return &g_engine->drives[g_engine->selected];
+}
+
+int Exec(const DriveParams& p, const Cdb& c, ScsiDir dir, uint8_t* data, uint32_t len, uint32_t* moved = nullptr) {
+  ScsiRequest r;
+  r.cdb = c.b;
+  r.cdblen = c.len;
+  r.dir = dir;
+  r.data = data;
+  r.datalen = len;
+  r.senselen = 14;
+  int status = PassExecute(p.nAdapter, p.nTarget, p.nLun, r);
+  if (moved != nullptr) *moved = r.transferred;
+  return status;
+}
+
+// A command without data goes out with the direction "out".
+int ExecNoData(const DriveParams& p, const Cdb& c) { return Exec(p, c, ScsiDir::kOut, nullptr, 0); }
+
+const char* const kDriveKeys[17] = {"nOffsetStart", "nOffsetEnd", "nSpeed", "nSpinUpTime",
+                                    "bSwapLefRightChannel", "nNumReadSectors", "nAspiTimeOut",
+                                    "bLockDuringRead", "DriveType", "ReadMethod", "SetSpeed",
+                                    "EnableMode", "nDensity", "Endian", "bAtapi", "bAspiPosting",
+                                    "nRippingMode"};
+
+int32_t* DriveField(DriveParams& p, int k) {
+  int32_t* f[17] = {&p.nOffsetStart, &p.nOffsetEnd, &p.nSpeed, &p.nSpinUpTime,
+                    &p.bSwapLefRightChannel, &p.nNumReadSectors, &p.nAspiTimeOut,
+                    &p.bLockDuringRead, &p.DriveType, &p.ReadMethod, &p.SetSpeed,
+                    &p.EnableMode, &p.nDensity, &p.Endian, &p.bAtapi, &p.bAspiPosting,
+                    &p.nRippingMode};
+  return f[k];
+}
+
+void ApplySection(const Profile& ini, const std::string& section, DriveParams& p) {
+  for (int k = 0; k < 17; ++k) {
+    int32_t* f = DriveField(p, k);
+    *f = ini.GetInt(section, kDriveKeys[k], *f);
+  }
+}
+
+std::string SectionName(const char* drivename) {
+  std::string s = drivename;
+  std::replace(s.begin(), s.end(), ' ', '_');
+  return s;
+}
+
+void LoadSettings() {
+  Profile ini;
+  if (!g_engine->inipath.empty()) ini.Load(g_engine->inipath);
+  for (DriveRec& d : g_engine->drives) ApplySection(ini, SectionName(d.p.DriveName), d.p);
+  int32_t active = ini.GetInt("CD-ROM", "nActive", g_engine->selected);
+  if (!g_engine->drives.empty()) active = std::clamp(active, 0, static_cast<int32_t>(g_engine->drives.size()) - 1);
+  g_engine->selected = static_cast<uint8_t>(active);
+  g_engine->transport = ini.GetInt("CD-ROM", "nTransportLayer", g_engine->transport);
+}
+
+void Scan() {
+  int adapters = 0;
+  if (PassSupportInfo(&adapters) != 1) return;
+  g_engine->adapters = adapters & 0xFF;
+  Profile ini;
+  if (!g_engine->inipath.empty()) ini.Load(g_engine->inipath);
+  for (int ha = 0; ha < g_engine->adapters; ++ha)
+    for (int t = 0; t < 12; ++t)
+      for (int l = 0; l < 8; ++l) {
+        int type = 0;
+        if (PassDeviceType(ha, t, l, &type) != 1 || (type != 5 && type != 4)) continue;
+        DriveRec d;
+        d.p = DefaultDriveParams();
+        d.p.nAdapter = static_cast<uint8_t>(ha);
+        d.p.nTarget = static_cast<uint8_t>(t);
+        d.p.nLun = static_cast<uint8_t>(l);
+        uint8_t inq[36]{};
+        if (Exec(d.p, CdbInquiry(l), ScsiDir::kIn, inq, sizeof inq) != 1) continue;
+        char name[25] = {};
+        std::memcpy(name, inq + 8, 24);
+        for (char& c : name)
+          if (c == '\0' && &c != name + 24) c = ' ';
+        int same = 0;
+        for (const DriveRec& o : g_engine->drives)
+          if (std::strstr(o.p.DriveName, name) != nullptr) ++same;
+        if (same > 0)
+          std::snprintf(d.p.DriveName, sizeof d.p.DriveName, "%s(%d)", name, same);
+        else
+          std::snprintf(d.p.DriveName, sizeof d.p.DriveName, "%s", name);
+        ApplySection(ini, "CDROM_DEFAULTS", d.p);
+        g_engine->drives.push_back(d);
+      }
+}
+
+// Sets the read speed as p.SetSpeed says; speed <= 0 sends nothing.
+void SetSpeedCmd(const DriveParams& p, int speed) {
+  if (speed <= 0) return;
+  if (p.SetSpeed == 1) {
+    ExecNoData(p, CdbSetCdSpeed(p.nLun, speed));
+  } else if (p.SetSpeed == 2) {
+    uint8_t data[8];
+    Cdb c = CdbModeSelectSpeedPage(speed, data);
+    Exec(p, c, ScsiDir::kOut, data, sizeof data);
+  }
+}
+
+void BlockLengthSwitch(const DriveParams& p, int blocklen) {
+  if (p.EnableMode == 0) return;
+  const int density = blocklen == 2048 ? 0x81 : p.nDensity;
+  ModeSelectBlock m = BuildBlockLengthSwitch(p.bAtapi != 0, p.nLun, density, blocklen, p.SetSpeed, p.nSpeed);
+  Exec(p, m.cdb, ScsiDir::kOut, m.data, static_cast<uint32_t>(m.datalen));
+}
+
+void Lock(const DriveParams& p, bool lock) {
+  if (p.bLockDuringRead != 0) ExecNoData(p, CdbPreventAllow(p.nLun, lock));
+}
+
+// Reads n sectors at lba into the reader's buffer; true when the drive delivered them.
+bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
+  std::vector<uint8_t>& buf = g_engine->buf;
+  std::fill(buf.begin(), buf.end(), 0);
+  Cdb c;
+  if (!CdbRead(p.ReadMethod, p.nLun, lba, n, &c)) {
+    if (!g_badmethodlogged.exchange(true)) svLog("CR_RipChunk bad ReadMethod %d '%s'", p.ReadMethod, p.DriveName);
+    return false;
+  }
+  if (Exec(p, c, ScsiDir::kIn, buf.data(), static_cast<uint32_t>(buf.size())) != 1) return false;
+  const size_t bytes = std::min(buf.size(), static_cast<size_t>(n) * kCdSectorBytes);
+  if (p.Endian == 0)
+    for (size_t k = 0; k + 1 < bytes; k += 2) std::swap(buf[k], buf[k + 1]);
+  if (p.bSwapLefRightChannel != 0)
+    for (size_t k = 0; k + 3 < bytes; k += 4) {
+      std::swap(buf[k], buf[k + 2]);
+      std::swap(buf[k + 1], buf[k + 3]);
+    }
+  return true;
+}
+
+}  // namespace
+
+DriveParams DefaultDriveParams() {
+  DriveParams p{};
+  std::snprintf(p.DriveName, sizeof p.DriveName, "DONTKNOW");
+  p.nNumReadSectors = 26;
+  p.SetSpeed = 1;
+  p.Endian = 1;
+  p.bAtapi = 1;
+  p.nAspiTimeOut = 3000;
+  p.bLockDuringRead = 1;
+  return p;
+}
+
+void ApplyDriveTypePreset(DriveParams& p) {
+  const int t = p.DriveType;
+  if (t == 19) return;
+  p.SetSpeed = 0;
+  p.Endian = 1;
+  p.nDensity = 0;
+  p.EnableMode = 0;
+  p.bAtapi = 0;
+  if (t == 0) {
+    p.ReadMethod = 0;
+    p.SetSpeed = 1;
+    p.bAtapi = 1;
+  } else if (t == 1 || t == 3 || t == 5) {
+    p.ReadMethod = 1;
+    p.nDensity = 130;
+    p.EnableMode = 1;
+  } else if (t == 2) {
+    p.ReadMethod = 1;
+    p.SetSpeed = 4;
+    p.nDensity = 130;
+    p.EnableMode = 1;
+  } else if (t == 4) {
+    p.ReadMethod = 2;
+    p.SetSpeed = 6;
+  } else if ((t >= 6 && t <= 13) || t == 18) {
+    p.ReadMethod = 1;
+    p.SetSpeed = 5;
+    p.EnableMode = 1;
+    p.Endian = 0;
+  } else if (t == 14 || t == 15) {
+    p.ReadMethod = 3;
+    p.SetSpeed = 2;
+  } else if (t == 16) {
+    p.SetSpeed = 3;
+    p.EnableMode = 1;
+  }
+  // 17 and above 19: only the reset above.
+}
+
+int CR_Shutdown() {
+  PassStop();
+  g_engine.reset();
+  return 0;
+}
+
+int CR_Init(const char* inipath) {
+  CR_Shutdown();
+  g_engine = std::make_unique<Engine>();
+  g_engine->inipath = inipath != nullptr ? inipath : "";
+  LoadSettings();
+  // The host-adapter library of other systems does not exist here: only the
+  // pass-through layer can start.
+  if (g_engine->transport != 1) return kCrAspiNotFound;
+  const int started = PassStart();
+  if (started != 0) return started;
+  g_engine->initialised = true;
+  Scan();
+  if (g_engine->drives.empty()) {
+    g_engine->initialised = false;
+    return kCrNoDrive;
+  }
+  g_engine->selected = 0;
+  LoadSettings();
+  ApplyDriveTypePreset(g_engine->drives[g_engine->selected].p);
+  return 0;
+}
+
+int CR_DriveCount() { return Ready() ? static_cast<int>(g_engine->drives.size()) : 0; }
+
+void CR_SelectDrive(int index) {
+  if (Ready()) g_engine->selected = static_cast<uint8_t>(index & 0xFF);
+}
+
+int CR_GetDriveParams(DriveParams* p) {
+  if (p == nullptr) return 1;
+  std::memset(p, 0, sizeof *p);
+  DriveRec* d = Selected();
+  if (d == nullptr) return 1;
+  *p = d->p;
+  return 0;
+}
+
+int CR_SetCDROMParameters(const DriveParams* p) {
+  DriveRec* d = Selected();
+  if (d == nullptr || p == nullptr) return 1;
+  char name[sizeof d->p.DriveName];
+  std::memcpy(name, d->p.DriveName, sizeof name);
+  d->p = *p;
+  std::memcpy(d->p.DriveName, name, sizeof name);
+  if (d->p.DriveType != 19) ApplyDriveTypePreset(d->p);
+  return 0;
+}
+
+int CR_ReadToc() {
+  DriveRec* d = Selected();
+  if (d == nullptr) return 0;
+  d->tocn = 0;
+  std::vector<uint8_t> answer(kTocAnswerBytes, 0);
+  uint32_t moved = 0;
+  if (Exec(d->p, CdbReadToc(d->p.nLun), ScsiDir::kIn, answer.data(), kTocAnswerBytes, &moved) != 1) return 0;
+  d->tocn = ParseTocAnswer(std::span<const uint8_t>(answer.data(), std::min<uint32_t>(moved, kTocAnswerBytes)), d->toc);
+  return 0;
+}
+
+int CR_TrackCount() {
+  DriveRec* d = Selected();
+  return d == nullptr || d->tocn < 1 ? 0 : d->tocn - 1;
+}
+
+int32_t CR_TocEntry(int i, uint8_t* track, uint8_t* adrcontrol) {
+  DriveRec* d = Selected();
+  if (d == nullptr || i < 0 || i >= d->tocn) return 0;
+  if (track != nullptr) *track = d->toc[i].track;
+  if (adrcontrol != nullptr) *adrcontrol = d->toc[i].adrcontrol;
+  return d->toc[i].lba;
+}
+
+int CR_UnitReady() {
+  DriveRec* d = Selected();
+  if (d == nullptr) return 1;
+  Cdb c = CdbTestUnitReady();
+  return Exec(d->p, c, ScsiDir::kNone, nullptr, 0);
+}
+
+int CR_OpenRipper(int32_t* chunkbytes, int32_t first, int32_t last) {
+  DriveRec* d = Selected();
+  if (d == nullptr || d->p.nRippingMode != 0) return 1;
+  const DriveParams& p = d->p;
+  if (p.nNumReadSectors < 1 || p.nNumReadSectors > kMaxReadSectors) {
+    svLog("CR_OpenRipper bad nNumReadSectors %d '%s'", p.nNumReadSectors, p.DriveName);
+    return 1;
+  }
+  Engine& e = *g_engine;
+  e.buf.resize(static_cast<size_t>(p.nNumReadSectors) * kCdSectorBytes);
+  const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(first) + p.nOffsetStart);
+  const int64_t end = std::max<int64_t>(static_cast<int64_t>(last) + 1, static_cast<int64_t>(first) + 10) + p.nOffsetEnd;
+  e.start = static_cast<int32_t>(std::min<int64_t>(start, INT32_MAX));
+  e.end = static_cast<int32_t>(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
+  BlockLengthSwitch(p, kCdSectorBytes);
+  Lock(p, true);
+  e.sectorsleft = static_cast<int32_t>(std::clamp<int64_t>(end - start, INT32_MIN, INT32_MAX));
+  e.bytesleft = (end - start) * kCdSectorBytes;
+  e.firstchunk = true;
+  e.open = true;
+  if (chunkbytes != nullptr) *chunkbytes = p.nNumReadSectors * kCdSectorBytes;
+  return 0;
+}
+
+int CR_RipChunk(uint8_t* buffer, int32_t* bytes) {
+  if (bytes != nullptr) *bytes = 0;
+  DriveRec* d = Selected();
+  if (d == nullptr || d->p.nRippingMode != 0 || bytes == nullptr || buffer == nullptr || !g_engine->open) return 1;
+  const DriveParams& p = d->p;
+  Engine& e = *g_engine;
+  if (e.firstchunk) {
+    e.current = e.start;
+    SetSpeedCmd(p, p.nSpeed);
+    const uint32_t from = svMilliClock();
+    const int64_t spinms = static_cast<int64_t>(std::max(0, p.nSpinUpTime)) * 1000;
+    while (static_cast<int64_t>(svMilliClock() - from) < spinms) ReadSectors(p, e.start, 1);
+  }
+  if (e.bytesleft <= 0) return 4;
+  const int32_t n = std::min(e.sectorsleft, p.nNumReadSectors);
+  if (!ReadSectors(p, e.current, n)) {
+    // Move the head away and back at single speed, then take what the second read gives.
+    const bool secondhalf = (static_cast<int64_t>(e.start) + e.end) / 2 < e.current;
+    const int32_t reseek = secondhalf ? std::max(e.start, e.end - p.nNumReadSectors - 10) : e.start;
+    ReadSectors(p, reseek, p.nNumReadSectors);
+    SetSpeedCmd(p, 1);
+    ReadSectors(p, e.current, n);
+  }
+  e.firstchunk = false;
+  const int64_t deliver = std::min<int64_t>(static_cast<int64_t>(n) * kCdSectorBytes, e.bytesleft);
+  std::memcpy(buffer, e.buf.data(), static_cast<size_t>(deliver));
+  e.current += n;
+  e.sectorsleft -= n;
+  e.bytesleft -= deliver;
+  *bytes = static_cast<int32_t>(deliver);
+  return 0;
+}
+
+int CR_CloseReader() {
+  DriveRec* d = Selected();
+  if (d == nullptr) return 1;
+  if (!g_engine->open) return 0;
+  g_engine->open = false;
+  BlockLengthSwitch(d->p, 2048);
+  Lock(d->p, false);
+  return 0;
+}
+
+int CR_EjectCD(int eject) {
+  DriveRec* d = Selected();
+  if (d == nullptr) return 1;
+  Lock(d->p, false);
+  return ExecNoData(d->p, CdbStartStop(d->p.nLun, eject != 0));
+}
+
+int CR_GetTransport() { return g_engine != nullptr ? g_engine->transport : 0; }
+
+void CR_SetTransport(int layer) {
+  if (g_engine != nullptr) g_engine->transport = layer;
+}
+
+int CR_SaveSettings() {
+  if (g_engine == nullptr) return 1;
+  if (g_engine->inipath.empty()) return 1;  // no settings folder known yet
+  Profile ini;
+  ini.Load(g_engine->inipath);
+  for (DriveRec& d : g_engine->drives) {
+    const std::string section = SectionName(d.p.DriveName);
+    for (int k = 0; k < 17; ++k) ini.SetInt(section, kDriveKeys[k], *DriveField(d.p, k));
+  }
+  ini.SetInt("CD-ROM", "nActive", g_engine->selected);
+  ini.SetInt("CD-ROM", "nTransportLayer", g_engine->transport);
+  return ini.Save(g_engine->inipath);
+}
+
+int CR_DriveTrackCount(int index) {
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
+  const int n = g_engine->drives[static_cast<size_t>(index)].tocn;
+  return n < 1 ? 0 : n - 1;
+}
+
+int32_t CR_DriveTocEntry(int index, int i) {
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
+  const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
+  return i >= 0 && i < d.tocn ? d.toc[i].lba : 0;
+}
+
+const char* CR_DriveName(int index) {
+  if (g_engine == nullptr || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return "";
+  return g_engine->drives[static_cast<size_t>(index)].p.DriveName;
+}

@@ -1,0 +1,70 @@
+// The CD reading engine: the CD devices of the machine with one settings record each
+// (kept in svcda.ini), the TOC of a disc, raw audio reading by ranges and chunks with
+// the command form that suits the drive, the speed, the block length, the tray lock and
+// the eject. One engine instance; the operations act on its selected drive and answer
+// 0 for success unless said otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "cd/cd_commands.h"
+
+struct DriveParams {
+  char DriveName[256];           // identification; names the drive's settings section
+  int32_t nNumReadSectors;       // sectors per read command
+  int32_t nOffsetStart;          // added to the first sector of every range
+  int32_t nOffsetEnd;            // added to the end of every range
+  int32_t nSpeed;                // read speed (x single speed) set at a range's first chunk; <= 0 none
+  int32_t nSpinUpTime;           // seconds of reading the first sector before the first chunk
+  int32_t bSwapLefRightChannel;  // 1: exchange left and right of every frame
+  int32_t DriveType;             // preset of the command settings; 19 keeps the record's own
+  int32_t ReadMethod;            // read command form 0..9
+  int32_t SetSpeed;              // 1 SET CD SPEED, 2 speed page, 4/5 page with the block length switch
+  int32_t Endian;                // 1 samples as delivered; 0 the two bytes of every sample exchanged
+  int32_t EnableMode;            // 1: block length 2352 while a range is open, 2048 after
+  int32_t nDensity;              // density code sent with the switch to 2352
+  int32_t bAtapi;                // 1 MODE SELECT (10), 0 MODE SELECT (6)
+  uint8_t nTarget;               // SCSI target id
+  uint8_t nAdapter;              // host adapter number
+  uint8_t nLun;                  // logical unit
+  int32_t bAspiPosting;          // kept, loaded and saved only
+  int32_t nAspiTimeOut;          // kept, loaded and saved only
+  int32_t bLockDuringRead;       // 1: tray locked while a range is open
+  int32_t nRippingMode;          // must be 0
+};
+
+// The built-in defaults.
+DriveParams DefaultDriveParams();
+// Applies the command-settings preset of p.DriveType.
+void ApplyDriveTypePreset(DriveParams& p);
+
+// Failure codes of CR_Init.
+inline constexpr int kCrNoEngine = 7;
+inline constexpr int kCrNoDrive = 8;
+inline constexpr int kCrAspiNotFound = 9;
+inline constexpr int kCrNoPassThroughDrive = 10;
+
+int CR_Init(const char* inipath);
+int CR_Shutdown();
+int CR_DriveCount();
+void CR_SelectDrive(int index);
+int CR_GetDriveParams(DriveParams* p);
+int CR_SetCDROMParameters(const DriveParams* p);
+int CR_ReadToc();
+int CR_TrackCount();
+// Start sector of TOC entry i; 0 outside the TOC. track and adrcontrol may be null.
+int32_t CR_TocEntry(int i, uint8_t* track = nullptr, uint8_t* adrcontrol = nullptr);
+int CR_UnitReady();
+int CR_OpenRipper(int32_t* chunkbytes, int32_t first, int32_t last);
+int CR_RipChunk(uint8_t* buffer, int32_t* bytes);
+int CR_CloseReader();
+int CR_EjectCD(int eject);
+int CR_GetTransport();
+void CR_SetTransport(int layer);
+int CR_SaveSettings();
+
+// Read-only views of drive index (0-based) without selecting it: the TOC read last
+// (-1 / 0 outside the list) and the identification ("" outside).
+int CR_DriveTrackCount(int index);
+int32_t CR_DriveTocEntry(int index, int i);
+const char* CR_DriveName(int index);

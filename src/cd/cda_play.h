@@ -1,0 +1,21 @@
+// The Audio CD track player: the play-thread function for ".cda" songs ("D:/Track07.cda":
+// drive letter first, two-digit track number before ".cda"). Raw CD audio needs no
+// conversion: 16-bit little-endian stereo at 44100 Hz.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kCdaStartMuteBytes = 35280;  // 0.2 s of silence at every track start
+
+void svPlayCda();
+// The seek request of the track now playing, in ms from its start; returns the request
+// still pending, else ms.
+int32_t CdaSeekRequest(int32_t ms);
+// The track number of path: the two characters before its last four, 0 when they are
+// not two digits or the path is too short.
+int CdaTrackNumberOf(const char* path);
+
+int CdaOpenFile(const char* path);
+int CdaDoOpen(const char* path);
+// One read-and-output step: 0 to go on, 1 to end the song.
+int CdaDecodeStream();

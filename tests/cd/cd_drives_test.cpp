@@ -1,0 +1,119 @@
+// The drive layer on simulated drives: letters, Audio CD detection, track positions from
+// the TOC, the active drive, eject, and a machine without drives.
+#include <gtest/gtest.h>
+
+#include "cd/cd_tracks.h"
+#include "cd_fixture.h"
+#include "platform/file_utils.h"
+
+namespace {
+
+using CdDrives = CdTest;
+
+TEST_F(CdDrives, TwoDrivesDiscInTheSecond) {
+  // /dev/sr1 and /dev/sr3: letters E and G.
+  SimDrive gap = SimEmpty("GAP");
+  gap.exists = false;
+  sim_.drives = {gap, SimEmpty("FIRST"), gap, SimDisc("SECOND", {0, 13000, 26000}, 30000)};
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  ASSERT_EQ(g_cddrivecount, 2);
+  EXPECT_EQ(g_cddrives[1].letter, 'E');
+  EXPECT_EQ(g_cddrives[2].letter, 'G');
+  EXPECT_STREQ(g_cddrives[2].root, "G:/");
+  EXPECT_EQ(g_cddrives[1].hasaudio, 0);
+  EXPECT_EQ(g_cddrives[2].hasaudio, 1);
+  EXPECT_EQ(g_cddrives[2].tracklast, 3);
+  EXPECT_EQ(IsAudioCd("G:/Track01.cda"), 2);
+  EXPECT_EQ(IsAudioCd("E:/Track01.cda"), 0);
+  EXPECT_EQ(CdaDriveTrackCount(2), 3);
+  EXPECT_EQ(CdaDriveTrackSeconds(2, 2), 173);
+  EXPECT_EQ(CdaDriveTrackSeconds(2, 3), 53);
+  EXPECT_EQ(CdaDriveTrackSeconds(2, 4), -1);
+  EXPECT_EQ(CdaDriveTrackSeconds(1, 1), -1);
+  EXPECT_EQ(CdaDriveTrackSeconds(3, 1), -1);
+  // The engine switched to the pass-through layer once and kept that in svcda.ini.
+  std::vector<unsigned char> b = ReadBytes(Ini());
+  EXPECT_NE(std::string(b.begin(), b.end()).find("nTransportLayer=1"), std::string::npos);
+
+  ASSERT_EQ(CdaSetActiveDriveLetter('G'), 0);
+  EXPECT_EQ(g_cdactive, 2);
+  EXPECT_EQ(g_cddrives[2].active, 1);
+  g_cddrives[2].track = 2;
+  ASSERT_EQ(CdaGetTrackStartEnd(2), 0);
+  EXPECT_EQ(g_cddrives[2].lbastart, 12975);
+  EXPECT_EQ(g_cddrives[2].lbalast, 25950);
+  int first = 0, last = 0;
+  EXPECT_EQ(CdaGetCdInfo(2, &first, &last), 0);
+  EXPECT_EQ(last, 3);
+}
+
+TEST_F(CdDrives, RefusedLettersAndIndexes) {
+  sim_.drives = {SimDisc("A", {0, 100}, 200), SimEmpty("B")};
+  struct Case {
+    int result;
+    const char* log;
+  };
+  const Case cases[] = {
+      {CdaSetActiveDriveLetter('C'), "CdaSetActiveDriveLetter bad driveletter 'C' (67)"},
+      {CdaSetActiveDriveLetter('F'), "CdaSetActiveDriveLetter 'F:' not found"},
+      {CdaGetCdInfo(17, nullptr, nullptr), "CdaGetCdInfo bad drive index=17"},
+      {CdaGetTrackStartEnd(0), "CdaGetTrackStartEnd bad drive index=0"},
+      {CdaEject(0), "CdaEject bad drive index=0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(c.result, 0) << c.log;
+    EXPECT_TRUE(LogHas(c.log)) << c.log;
+  }
+  EXPECT_EQ(GetNextCDDriveLetter(0), 0);
+  EXPECT_TRUE(LogHas("GetNextCDDriveLetter bad drive index"));
+  // After the scan record 1 holds 'D': the next free CD letter is the second drive's.
+  EXPECT_EQ(GetNextCDDriveLetter(1), 'E');
+}
+
+TEST_F(CdDrives, SingleTrackDiscIsNoAudioCd) {
+  sim_.drives = {SimDisc("DATA", {0}, 5000)};
+  EXPECT_EQ(CdaInitCDRom(), 1);
+  EXPECT_EQ(g_cddrives[1].tracklast, 1);
+  EXPECT_EQ(g_cddrives[1].hasaudio, 0);
+}
+
+TEST_F(CdDrives, SeventeenDrivesUseSixteen) {
+  for (int i = 0; i < 17; ++i) sim_.drives.push_back(SimDisc("D" + std::to_string(i), {0, 100}, 200));
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  EXPECT_EQ(g_cddrivecount, 16);
+  EXPECT_TRUE(LogHas("CdaInitCDRom found 17 cdrom drives, limited to first 16"));
+  EXPECT_EQ(g_cddrives[16].letter, 'S');
+}
+
+TEST_F(CdDrives, EjectOpensTheTrayOrNamesTheDrive) {
+  sim_.drives = {SimDisc("EJECTS", {0, 100}, 200), SimDisc("REFUSES", {0, 100}, 200)};
+  sim_.drives[1].locked = true;
+  ASSERT_EQ(CdaEject(1), 0);
+  EXPECT_TRUE(sim_.drives[0].trayopen);
+  const std::vector<uint8_t> ops = sim_.Opcodes(0);
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops[ops.size() - 2], 0x1E);  // unlocked first
+  EXPECT_EQ(ops.back(), 0x1B);
+  // The second drive refuses: its tray stays locked, as no unlock is sent before the eject.
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  CR_SelectDrive(1);
+  DriveParams p;
+  CR_GetDriveParams(&p);
+  p.bLockDuringRead = 0;
+  p.DriveType = 19;
+  CR_SetCDROMParameters(&p);
+  ASSERT_EQ(CdaEject(2), 0);
+  EXPECT_FALSE(sim_.drives[1].trayopen);
+  EXPECT_TRUE(LogHas("CdaEject CR_EjectCD failed drive=2 'SONIVAR REFUSES         '"));
+}
+
+TEST_F(CdDrives, NoDriveAtAll) {
+  EXPECT_EQ(CdaInitCDRom(), 1);
+  EXPECT_EQ(g_cddrivecount, 0);
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{"CdaInitCDRom no cdrom drive found"});
+  EXPECT_EQ(CdaInitCDRom(), 1);
+  EXPECT_EQ(IsAudioCd("D:/Track01.cda"), 0);
+  EXPECT_EQ(CdaDriveTrackSeconds(1, 1), -1);
+}
+
+}  // namespace
