@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/controls_busy.h"
+#include "engine/song_types.h"
 #include "engine/transport.h"
 #include "engine_fixture.h"
 #include "output/output.h"
@@ -37,7 +38,7 @@ TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
   const Case cases[] = {
       {Home("x.txt"), kBufferMemory, 0, -1, -1, -1},  // unknown type: nothing is set
       {Home("list.svf"), kBufferMemory, 0, 1, 0, -1},  // a song list is not played
-      {Home("Track01.cda"), kBufferMemory, 0, 1, 1, -1},  // no CD player in this build
+      {Home("Track01.cda"), kBufferMemory, 0, 0, 1, 2},  // a CD track is read from the drive
       {songs[0], kBufferMemory, 0, 0, 0, 1},
       {songs[0], kBufferDirect, 1, 0, 1, 1},
       {songs[0], kBufferVirtualDisk, 0, 0, 1, 1},
@@ -54,7 +55,7 @@ TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
     EXPECT_EQ(g_state.highpriority, c.priority);
     if (c.rc != 0) continue;
     EXPECT_STREQ(g_state.path, c.path.c_str());
-    EXPECT_EQ(g_state.type, 7);
+    EXPECT_EQ(g_state.type, GetSongType(c.path.c_str()));
     ASSERT_NE(g_state.thread, nullptr);
     // The thread ends by itself (the song is not loaded in memory mode, or has no
     // output to go to when read from its file).
@@ -64,7 +65,6 @@ TEST_F(PlayLoopParts, LaunchPlayThreadByType) {
     svOutputClose(0);
     g_state.thread = nullptr;
   }
-  EXPECT_NE(LogText().find("LaunchPlayThread no player for type 17 '"), std::string::npos);
 }
 
 // A seek is asked for once until the engine clears g_seekbusy; a type that cannot seek

@@ -444,42 +444,6 @@ TEST_F(PlaySession, EveryFileWriterWritesTheSong) {
   }
 }
 
-// File output for a song whose type has no player (an Audio CD track while there is no
-// CD player): no output file name is made, so an old file of that name is neither
-// asked about nor deleted; the next song is converted as usual.
-TEST_F(PlaySession, FileOutputLeavesTheOldFileOfASongWithoutAPlayer) {
-  std::vector<std::string> songs = MakeSongs(1);
-  // Drive D: holds an audio disc, as the last scan found it.
-  g_cddrivecount = 1;
-  g_cddrives[1] = CdDrive{};
-  g_cddrives[1].letter = 'D';
-  g_cddrives[1].present = 1;
-  g_cddrives[1].hasaudio = 1;
-  g_cddrives[1].tracklast = 2;
-  std::snprintf(g_cddrives[1].root, sizeof g_cddrives[1].root, "D:/");
-  const std::string track = "D:/Track01.cda";
-  ASSERT_EQ(DecoderForType(GetSongType(track.c_str())).play, nullptr);
-  UseList({track, songs[0]});
-  const std::string folder = Home("out");
-  fs::create_directories(folder);
-  g_sets.output = kOutputWav;
-  std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s", folder.c_str());
-  // The track's output file as a song of that name would make it: its display name is
-  // its path, with ':' and the separators made '_'.
-  const std::string old = folder + "/D__Track01.cda.wav";
-  WriteSized(old, 1234);
-  headless::ScriptMessageAnswer(SV_YES);  // what the overwrite question would get
-  Session s = Play();
-  ASSERT_TRUE(s.finished);
-  EXPECT_TRUE(headless::CallsNamed("ShowMessage").empty());
-  ASSERT_TRUE(fs::exists(old));
-  EXPECT_EQ(fs::file_size(old), 1234u);
-  EXPECT_TRUE(fs::exists(folder + "/song0.wav.wav"));
-  EXPECT_NE(LogText().find("LaunchPlayThread no player for type 17 '" + track + "'"), std::string::npos) << LogText();
-  g_cddrivecount = 0;
-  g_cddrives[1] = CdDrive{};
-}
-
 // Direct mode holds one song per group and, with "Repeat Played" on and "Random" off,
 // goes on after the previous song instead of starting at the top again.
 TEST_F(PlaySession, DirectModeGoesOnAfterThePreviousSong) {
