@@ -1,8 +1,10 @@
 #include "decoders/ogg_file.h"
 
 #include <cmath>
+#include <csignal>
 #include <climits>
 
+#include "decoders/library_fence.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -77,9 +79,19 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
     callbacks = kMemCallbacks;
   }
   ctx.vf = OggVorbis_File{};
-  if (ov_open_callbacks(source, &ctx.vf, nullptr, 0, callbacks) < 0) {
-    // A failed open leaves the file to its opener.
+  int opened = 0;
+  auto open = [&] { opened = ov_open_callbacks(source, &ctx.vf, nullptr, 0, callbacks); };
+  if (int sig = svFenced(open); sig != 0) {
+    svLog("OggOpenFile vorbisfile fault (signal %d) on '%s'", sig, song.path);
+    OggAbandon(ctx, sig);
+    return 1;
+  }
+  if (opened < 0) {
+    // A failed open leaves the file to its opener, and what vorbisfile allocated on the
+    // way to ov_clear (without the data source, so the file is not closed twice).
     svLog("OggOpenFile input does not appear to be an Ogg bitstream.");
+    ctx.vf.datasource = nullptr;
+    ov_clear(&ctx.vf);
     if (ctx.stream != nullptr) fclose(ctx.stream);
     if (ctx.mem != 0) memfclose(ctx.mem);
     ctx.stream = nullptr;
@@ -102,6 +114,16 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
     OggCloseFile(ctx);
     return 1;
   }
+  // What the setup header says about the transform, as far as the library shows it:
+  // both block sizes powers of two from 64 to 8192, the short one not the longer.
+  long shortblock = vorbis_info_blocksize(info, 0);
+  long longblock = vorbis_info_blocksize(info, 1);
+  auto pow2 = [](long n) { return n >= 64 && n <= 8192 && (n & (n - 1)) == 0; };
+  if (!pow2(shortblock) || !pow2(longblock) || shortblock > longblock) {
+    svLog("OggOpenFile bad block sizes %ld and %ld on '%s'", shortblock, longblock, song.path);
+    OggCloseFile(ctx);
+    return 1;
+  }
   ogg_int64_t total = ov_pcm_total(&ctx.vf, -1);
   double seconds = ov_time_total(&ctx.vf, -1);
   ctx.totalsamples = total < 0 ? 0 : total;
@@ -112,6 +134,24 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
   song.duration = whole >= INT32_MAX / 1000 ? INT32_MAX / 1000 * 1000
                                             : static_cast<int32_t>(whole) * 1000;
   return 0;
+}
+
+void OggAbandon(OggContext& ctx, int sig) {
+  // A division fault stops the library before it writes anything, so its handle is
+  // cleared as usual (fenced as well). After any other fault, or a fault while
+  // clearing, its state is unknown: its memory is given up and the file closed here.
+  if (sig == SIGFPE && ctx.open) {
+    auto clear = [&] { OggCloseFile(ctx); };
+    if (svFenced(clear) == 0) return;
+  }
+  if (ctx.stream != nullptr) fclose(ctx.stream);
+  if (ctx.mem != 0) memfclose(ctx.mem);
+  ctx.vf = OggVorbis_File{};
+  ctx.open = false;
+  ctx.stream = nullptr;
+  ctx.mem = 0;
+  ctx.stereo = 0;
+  ctx.totalsamples = 0;
 }
 
 void OggCloseFile(OggContext& ctx) {

@@ -35,8 +35,15 @@ struct OggContext {
 // ctx.stereo and totalsamples, song.samplerate and song.duration (whole seconds of the
 // stream's length, in ms). A song still open in ctx is closed first. 0, or 1 after
 // logging "OggOpenFile (svfopen) failed on '%s'", "OggOpenFile (memfopen) failed",
-// "OggOpenFile input does not appear to be an Ogg bitstream." or "OggOpenFile unable
-// to get ogg info."; a chained file or more than two channels fail with no line.
+// "OggOpenFile input does not appear to be an Ogg bitstream.", "OggOpenFile unable
+// to get ogg info.", "OggOpenFile bad block sizes %ld and %ld on '%s'" or "OggOpenFile
+// vorbisfile fault (signal %d) on '%s'" (vorbisfile is fenced: library_fence.h); a
+// chained file or more than two channels fail with no line. Everything vorbisfile
+// allocated is released on every refusal.
 int OggOpenFile(OggContext& ctx, PlayerState& song);
 // Clears vorbisfile's handle, which closes the file; nothing when nothing is open.
 void OggCloseFile(OggContext& ctx);
+// Gives up the song after vorbisfile raised signal sig (library_fence.h): after a
+// division fault the handle is cleared as usual, after any other fault the file is
+// closed and vorbisfile's memory left alone. The context is empty again.
+void OggAbandon(OggContext& ctx, int sig);

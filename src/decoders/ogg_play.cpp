@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#include "decoders/library_fence.h"
 #include "decoders/ogg_file.h"
 #include "decoders/seek_requests.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ int64_t SampleOf(int64_t total, int32_t ms, int32_t duration) {
   return s >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(s);
 }
 
+// After vorbisfile faulted: the song is given up, the request function sees none.
+void Fault(int sig) {
+  g_oggplaying = nullptr;
+  g_oggtotal = 0;
+  OggAbandon(g_oggctx, sig);
+}
+
 class OggDecoder final : public PlayDecoder {
  public:
   int Open() override {
@@ -46,7 +55,11 @@ class OggDecoder final : public PlayDecoder {
     int64_t sample = g_oggseek.load();
     if (sample < 0) return false;
     // A sample beyond the stream is refused by vorbisfile: the position stays.
-    ov_pcm_seek(&g_oggctx.vf, sample);
+    auto seek = [&] { ov_pcm_seek(&g_oggctx.vf, sample); };
+    if (int sig = svFenced(seek); sig != 0) {
+      svLog("OggSeek vorbisfile fault (signal %d) on '%s'", sig, g_state.path);
+      Fault(sig);
+    }
     g_oggseek = -1;
     return true;
   }
@@ -76,18 +89,30 @@ DecodePass OggDecodeStream() {
   char buf[kOggChunkBytes];
   int len = 0;
   int bad = 0;
-  while (len < kOggChunkBytes) {
-    int section = 0;
-    long n = ov_read(&ctx.vf, buf + len, kOggChunkBytes - len, 0, 2, 1, &section);
-    if (n > 0) {
-      len += static_cast<int>(n);
-      bad = 0;
-    } else if (n == 0 || ++bad > kMaxBadReads) {
-      // The end of the stream: the part-chunk filled so far is the song's end, played.
-      if (len > 0 && !WriteDecodedChunk("OggDecodeStream", buf, len)) return DecodePass::kFailed;
-      return DecodePass::kEndOfStream;
+  bool ended = false;
+  auto fill = [&] {
+    while (len < kOggChunkBytes) {
+      int section = 0;
+      long n = ov_read(&ctx.vf, buf + len, kOggChunkBytes - len, 0, 2, 1, &section);
+      if (n > 0) {
+        len += static_cast<int>(n);
+        bad = 0;
+      } else if (n == 0 || ++bad > kMaxBadReads) {
+        ended = true;
+        return;
+      }
+      // A negative result is a gap or damage in the stream: passed over.
     }
-    // A negative result is a gap or damage in the stream: passed over.
+  };
+  if (int sig = svFenced(fill); sig != 0) {
+    svLog("OggDecodeStream vorbisfile fault (signal %d) on '%s'", sig, g_state.path);
+    Fault(sig);
+    return DecodePass::kFailed;
+  }
+  if (ended) {
+    // The end of the stream: the part-chunk filled so far is the song's end, played.
+    if (len > 0 && !WriteDecodedChunk("OggDecodeStream", buf, len)) return DecodePass::kFailed;
+    return DecodePass::kEndOfStream;
   }
   return WriteDecodedChunk("OggDecodeStream", buf, len) ? DecodePass::kGoOn : DecodePass::kFailed;
 }

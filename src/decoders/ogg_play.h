@@ -14,7 +14,9 @@ void svPlayOgg();
 // One pass: fills a chunk of kOggChunkBytes and hands it to the output. A stream that
 // ends inside a chunk gives kEndOfStream and that last part-chunk is not played;
 // kFailed after "OggDecodeStream svOutputWrite failed : len=%d g_state.stop=x%x
-// g_fifoready=%d".
+// g_fifoready=%d", or after "OggDecodeStream vorbisfile fault (signal %d) on '%s'" when
+// the library faulted on the song (the song is given up; seeks are fenced the same
+// way, "OggSeek vorbisfile fault (signal %d) on '%s'", and the song then ends).
 DecodePass OggDecodeStream();
 // Seek request from the play loop (GUI thread): while an Ogg song is playing, no
 // request is pending, ms >= 0 and g_state.duration > 0, stores in g_oggseek the sample

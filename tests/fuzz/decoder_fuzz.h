@@ -2,7 +2,8 @@
 // song of the given name and played to its end on the play thread, through the output
 // stage into a sound device that consumes every block at once. The input's length
 // chooses a seek, asked for when the first block reaches the device: none (length a
-// multiple of 3), to 0 ms (remainder 1) or to half the song (remainder 2).
+// multiple of 3), to 0 ms (remainder 1) or to half the song (remainder 2); the
+// environment variable SV_FUZZ_SEEK overrides it.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,11 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   FuzzSoundDevice dev;
   dev.seekrequest = entry.seekrequest;
   dev.seekms = size % 3 == 0 ? -1 : size % 3 == 1 ? 0 : 1;
+  // SV_FUZZ_SEEK ("none", "0" or "half") overrides the choice, to replay an input both ways.
+  if (const char* seek = std::getenv("SV_FUZZ_SEEK")) {
+    std::string s = seek;
+    dev.seekms = s == "0" ? 0 : s == "half" ? 1 : -1;
+  }
   svSoundDeviceUse(&dev);
   if (entry.thread != nullptr && svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal) == 0)
     svThreadJoin();
