@@ -21,6 +21,12 @@ void RunPlayLoop(PlayDecoder& d, const PlayNames& names) {
     d.Close();
     return;
   }
+  if (int rate = g_state.samplerate.load(); rate < kMinSongRate || rate > kMaxSongRate) {
+    svLog("%s sample rate %d Hz outside %d..%d Hz on '%s'", names.play, rate, kMinSongRate,
+          kMaxSongRate, g_state.path);
+    d.Close();
+    return;
+  }
   if (svOutputOpen() < 0) {
     svLog("%s svOutputOpen failed", names.play);
     d.Close();

@@ -86,11 +86,23 @@ class FlacDecoder final : public PlayDecoder {
     // during the seek: the frames held before it are the ones to drop.
     size_t before = ctx.frames;
     if (!FLAC__stream_decoder_seek_absolute(ctx.decoder, static_cast<FLAC__uint64>(target))) {
-      // The request stays and is tried again on the next pass; a decoder left in its
-      // seek-error state is made ready for decoding first.
-      if (FLAC__stream_decoder_get_state(ctx.decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
-        FLAC__stream_decoder_flush(ctx.decoder);
-      return false;
+      // The seek is over: the request is dropped (asking again would fail again and
+      // hand out the same frames for ever). A decoder left in its seek-error state is
+      // made ready for decoding and the song plays on from where the decoder stands;
+      // one that cannot be made ready ends the song.
+      FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(ctx.decoder);
+      bool usable = state != FLAC__STREAM_DECODER_ABORTED &&
+                    state != FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR &&
+                    (state != FLAC__STREAM_DECODER_SEEK_ERROR ||
+                     FLAC__stream_decoder_flush(ctx.decoder));
+      svLog("FlacSeek seek to sample %lld failed (%s) on '%s'%s", static_cast<long long>(target),
+            FLAC__StreamDecoderStateString[state], g_state.path, usable ? "" : ", song ended");
+      if (!usable) {
+        ctx.eof = 1;
+        FlacDropFrames(ctx, ctx.frames);
+      }
+      g_flacseek = -1;
+      return true;
     }
     ctx.eof = 0;
     FlacDropFrames(ctx, before);

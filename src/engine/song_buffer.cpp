@@ -88,6 +88,15 @@ bool EntryExists(const std::string& path) {
 class ListSongs {
  public:
   explicit ListSongs(FILE* f) : f_(f) {}
+  // The lines past the first few that were not playable, as one line: a list of many
+  // missing songs must not fill the log, nor reach the error-burst limit that stops
+  // playback.
+  ~ListSongs() {
+    if (notplayable_ > kListedNotPlayable)
+      svLog("FillSongBuffer %d more lines not playable or not found", notplayable_ - kListedNotPlayable);
+  }
+  ListSongs(const ListSongs&) = delete;
+  ListSongs& operator=(const ListSongs&) = delete;
 
   // The path of the song with list index index, or nullptr when the file ends first.
   const std::string* Find(int32_t index) {
@@ -119,7 +128,8 @@ class ListSongs {
     last_ = line;
     if (IsCommentLine(line)) return true;
     if (!FileIsPlayableNow(line)) {
-      svLog("FillSongBuffer file not playable or not found: '%s'", line);
+      if (++notplayable_ <= kListedNotPlayable)
+        svLog("FillSongBuffer file not playable or not found: '%s'", line);
       return true;
     }
     songs_.emplace_back(line);
@@ -131,6 +141,7 @@ class ListSongs {
   bool end_ = false;
   std::deque<std::string> songs_;  // grows at its end: the paths handed out stay put
   std::string last_;
+  int notplayable_ = 0;  // lines met that were not playable
 };
 
 // Ends a fill that went wrong: the session stops.
@@ -276,6 +287,7 @@ int FillSongBuffer(int mode) {
   ListSongs songs(g_songlistfile.get());
 
   int i = 0;
+  int skipped = 0;  // songs that could not be read
   bool noneleft = false;
   bool didnotfit = false;
   int64_t size = 0;
@@ -338,9 +350,14 @@ int FillSongBuffer(int mode) {
       break;
     }
     if (res != 0) {
+      // A song that cannot be read (no permission, a read error) is skipped like a
+      // missing one: the others of the group still load. It counts as met for this
+      // fill, so it is not chosen again until the next one.
       static const char* const kStep[] = {"FileToMem", "FileToVDisk", "FileDirect"};
-      svLog("FillSongBuffer %s failed '%s'", kStep[mode], path->c_str());
-      return AbortFill();
+      svLog("FillSongBuffer %s failed '%s', song skipped", kStep[mode], path->c_str());
+      if (marks[index] < UINT16_MAX) ++marks[index];
+      if (++skipped >= g_nsongs) break;
+      continue;
     }
     room -= size;
     l_songsindex[i] = index;
@@ -364,7 +381,9 @@ int FillSongBuffer(int mode) {
     }
     return 0;
   }
-  if (noneleft)
+  if (skipped > 0)
+    ShowWarning("No song of the list could be read.\n\nSee the log for the songs skipped.");
+  else if (noneleft)
     ShowWarning(
         "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
         "from the Tools menu, or\n\n- Set the LoopList checkbox.");

@@ -38,7 +38,11 @@ int32_t SongMemTakenForMb();
 
 // Fills the loaded group for buffer mode mode. 0, or 1 after a failure: failures inside
 // the fill (also "nothing left to play" and "the first song does not fit", which warn)
-// stop the session: g_stopall = 1, g_playing = 0, g_keeploaded = 0.
+// stop the session: g_stopall = 1, g_playing = 0, g_keeploaded = 0. A song that cannot
+// be read is skipped ("FillSongBuffer FileToMem failed '%s', song skipped", FileToVDisk
+// likewise) and the fill goes on; when no song could be read it warns "No song of the
+// list could be read.". Lines not playable are logged up to kListedNotPlayable, then
+// counted in "FillSongBuffer %d more lines not playable or not found".
 int FillSongBuffer(int mode);
 
 // Reads the whole file path into dest, which has room bytes. 0 with *size = the file's

@@ -10,6 +10,12 @@
 
 struct PlayerState;
 
+// The sample rates a song may have: what sound devices play. The decode loop refuses a
+// song outside them, and every wait of the output is computed for at least the lowest
+// rate, so a bogus tiny rate can never stretch a wait.
+inline constexpr int kMinSongRate = 8000;
+inline constexpr int kMaxSongRate = 192000;
+
 // Opens the output for the song described by g_state. 1 on success, -1 on failure
 // (the caller logs its own line and ends the song).
 int svOutputOpen();

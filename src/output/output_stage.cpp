@@ -50,7 +50,7 @@ void WaitForBlock(int next) {
     svSleep(1);
     return;
   }
-  int rate = std::max(g_state.samplerate.load(), 1);
+  int rate = std::max(g_state.samplerate.load(), kMinSongRate);
   int64_t ms = int64_t{kSndBlockFrames} * 1000 / rate + kBlockWaitMarginMs;
   g_sndwait.store(next);
   if (g_sndbusy[next].load() == 1) svSemaphoreWaitTimeout(ev, static_cast<uint32_t>(ms));

@@ -1,9 +1,11 @@
 #include "output/sound_channel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
 #include "engine/player_state.h"
+#include "output/output.h"
 #include "output/output_buffers.h"
 #include "output/sound_device.h"
 #include "platform/locks.h"
@@ -67,7 +69,7 @@ void PlayOut(int rate, bool heldtail = false) {
   if (!heldtail) g_sndabortwait.store(0);
   int busy = BusyBlocks();
   if (busy == 0 || rate <= 0) return;
-  int64_t queuedms = int64_t{busy} * kSndBlockFrames * 1000 / rate;
+  int64_t queuedms = int64_t{busy} * kSndBlockFrames * 1000 / std::max(rate, kMinSongRate);
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(queuedms + kPlayOutMarginMs);
   auto last = std::chrono::steady_clock::now();

@@ -340,20 +340,38 @@ char* svfgets(char* buf, size_t size, FILE* f) {
           static_cast<void*>(f));
     return nullptr;
   }
-  // Line ends at the start of the file are skipped first, so an empty line is never
-  // returned (after a line its whole end is consumed below).
-  if (!SkipLineEnds(f)) {
-    svLog("svfgets 1 fgetc errno=%d", errno);
-    return nullptr;
-  }
   size_t n = 0;
-  int c = EOF;
-  while (n < size - 1 && (c = std::getc(f)) != EOF && !IsLineEnd(c)) buf[n++] = static_cast<char>(c);
-  if (c == EOF && std::ferror(f)) {
-    svLog("svfgets 1 fgetc errno=%d", errno);
-    return nullptr;
+  for (;;) {
+    // Line ends at the start of the file are skipped first, so an empty line is never
+    // returned (after a line its whole end is consumed below).
+    if (!SkipLineEnds(f)) {
+      svLog("svfgets 1 fgetc errno=%d", errno);
+      return nullptr;
+    }
+    n = 0;
+    int c = EOF;
+    while (n < size - 1 && (c = std::getc(f)) != EOF && !IsLineEnd(c)) buf[n++] = static_cast<char>(c);
+    if (c == EOF && std::ferror(f)) {
+      svLog("svfgets 1 fgetc errno=%d", errno);
+      return nullptr;
+    }
+    if (n == 0) return nullptr;  // end of file
+    if (n < size - 1 || c == EOF || IsLineEnd(c)) break;
+    // The buffer is full: unless the line ends right here, it is longer than the
+    // buffer, and a piece of it is no path. The whole line is skipped.
+    int next = std::getc(f);
+    if (next == EOF || IsLineEnd(next)) {
+      if (next != EOF) std::ungetc(next, f);
+      break;
+    }
+    size_t length = n + 1;
+    while ((c = std::getc(f)) != EOF && !IsLineEnd(c)) ++length;
+    if (c == EOF && std::ferror(f)) {
+      svLog("svfgets 1 fgetc errno=%d", errno);
+      return nullptr;
+    }
+    svLog("svfgets line of %zu bytes longer than %zu, skipped", length, size - 1);
   }
-  if (n == 0) return nullptr;  // end of file
   buf[n] = '\0';
   if (!SkipLineEnds(f)) {
     svLog("svfgets 2 fgetc errno=%d", errno);

@@ -77,7 +77,8 @@ std::string FormatMilliseconds(int32_t ms);
 
 // Reads one line of a text file into buf (at most size - 1 bytes and a zero). Any run
 // of CR and LF ends a line, so empty lines are skipped and either convention is read;
-// a longer line comes back as pieces of size - 1 bytes. Returns buf, or nullptr at the
+// a line longer than size - 1 bytes is skipped whole ("svfgets line of %zu bytes longer
+// than %zu, skipped") and the next one read. Returns buf, or nullptr at the
 // end of the file, on a read error ("svfgets 1 fgetc errno=%d" while reading the line,
 // "svfgets 2 fgetc errno=%d" while skipping its end) or for bad arguments (size < 2).
 char* svfgets(char* buf, size_t size, FILE* f);

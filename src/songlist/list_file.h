@@ -3,12 +3,17 @@
 // count. A line starting with '#' is a comment. Every other line is the path of a song
 // file or of an Audio CD track ("D:/Track07.cda"); the song with index i is the
 // (i+1)-th line that passes FileIsPlayableNow. A line longer than the path capacity is
-// read as pieces of that capacity.
+// skipped whole, with a log line.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
+
+// Lines that are not playable are logged one by one up to this many per reading of a
+// list; the rest are counted in one line, so a list of many missing songs neither fills
+// the log nor reaches its error-burst limit.
+inline constexpr int kListedNotPlayable = 5;
 
 // Owns a stdio stream and closes it when it goes.
 struct StdioCloser {

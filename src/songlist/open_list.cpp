@@ -73,13 +73,16 @@ int OpenSongList() {
   }
   char line[kPathCapacity];
   int32_t count = 0;
+  int notplayable = 0;
   while (svfgets(line, sizeof line, in.get()) != nullptr) {
     if (IsCommentLine(line)) continue;
     if (FileIsPlayableNow(line))
       ++count;
-    else
+    else if (++notplayable <= kListedNotPlayable)
       svLog("OpenSongList file not playable or not found: '%s'", line);
   }
+  if (notplayable > kListedNotPlayable)
+    svLog("OpenSongList %d more lines not playable or not found", notplayable - kListedNotPlayable);
   g_nsongs = count;
   if (count == 0) {
     ForgetPlayMarks();

@@ -73,7 +73,21 @@ bool IsSpecialList(const std::string& path) {
   return false;
 }
 
-bool WriteLine(FILE* list, const char* path) { return std::fprintf(list, "%s\n", path) >= 0; }
+// Writes one line of the list; the error number of the first failed write is kept.
+bool WriteLine(SongListMaking* making, const char* path) {
+  if (std::fprintf(making->list, "%s\n", path) >= 0) return true;
+  if (making->writeerror == 0) making->writeerror = errno != 0 ? errno : EIO;
+  return false;
+}
+
+// The temporary list could not be written or copied: it is removed and the user told.
+int ListWriteFailed(const std::string& file, int error) {
+  if (svFileExists(g_tmplistpath.c_str()) && svunlink(g_tmplistpath.c_str()) != 0)
+    svLog("svSongListMake svunlink errno=%d '%s'", errno, g_tmplistpath.c_str());
+  const std::string text = "Cannot write the song list '" + file + "':\n\n" + std::strerror(error);
+  ShowWarning(text.c_str());
+  return 1;
+}
 
 }  // namespace
 
@@ -99,7 +113,7 @@ int svSongListAddFromSongList(SongListMaking* making, const char* songlist) {
   char line[kPathCapacity];
   while (svfgets(line, sizeof line, in.get()) != nullptr) {
     if (IsCommentLine(line) || !FileIsPlayable(line)) continue;
-    if (!WriteLine(making->list, line)) {
+    if (!WriteLine(making, line)) {
       svLog("svSongListAddFromSongList fprintf errno=%d", errno);
       return 1;
     }
@@ -118,9 +132,10 @@ int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
     if (drive != 0) {
       const int tracks = CdaDriveTrackCount(drive);
       for (int t = 1; t <= tracks; ++t) {
-        char track[kPathCapacity];
-        std::snprintf(track, sizeof track, "%sTrack%02d%s", folder.c_str(), t, ".cda");
-        if (!WriteLine(making->list, track)) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", t);
+        const std::string track = folder + "Track" + number + ".cda";
+        if (!WriteLine(making, track.c_str())) {
           svLog("svSongListResolveFolder fprintf errno=%d'", errno);
           return 1;
         }
@@ -140,6 +155,12 @@ int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
     return 0;
   }
 
+  if (making->depth >= kMaxFolderDepth) {
+    svLog("svSongListResolveFolder folders nested deeper than %d levels, skipped '%s'",
+          kMaxFolderDepth, Printable(folder).c_str());
+    return 0;
+  }
+
   std::vector<std::string> names;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -151,7 +172,9 @@ int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
   }
   std::sort(names.begin(), names.end(), NameLess);
   // Entries that fail are logged by the item step and skipped.
+  ++making->depth;
   for (const std::string& name : names) svSongListResolveItem(making, Join(folder, name), false);
+  --making->depth;
   return 0;
 }
 
@@ -170,13 +193,14 @@ int svSongListResolveItem(SongListMaking* making, std::string path, bool named) 
   if (HasExtension(path.c_str(), ".lnk")) {
     // Shortcut files of another system; inside a folder they are not songs.
     if (!named) return 0;
-    char target[kPathCapacity];
-    std::memcpy(target, path.c_str(), path.size() + 1);
-    if (svWinResolveShortcut(target, sizeof target) != 0) {
+    // On the heap: this function is entered once per level of a folder walk.
+    std::vector<char> target(path.begin(), path.end());
+    target.resize(kPathCapacity, '\0');
+    if (svWinResolveShortcut(target.data(), target.size()) != 0) {
       svLog("svSongListResolveItem svWinResolveShortcut failed on '%s'", path.c_str());
       return 1;
     }
-    path = target;
+    path = target.data();
   }
 
   if (svDirExists(path.c_str()) || (IsDriveRoot(path) && IsAudioCd(path.c_str()) != 0)) {
@@ -205,7 +229,7 @@ int svSongListResolveItem(SongListMaking* making, std::string path, bool named) 
           Printable(path).c_str());
     return 0;
   }
-  if (!WriteLine(making->list, path.c_str())) {
+  if (!WriteLine(making, path.c_str())) {
     svLog("svSongListResolveItem fprintf errno=%d", errno);
     return 1;
   }
@@ -245,9 +269,14 @@ int svSongListMake(int count, const char* const* items, std::string* name) {
     making.list = out.get();
     svSongListAddItems(&making, count, items);
     making.list = nullptr;
+    if (std::fflush(out.get()) != 0 && making.writeerror == 0) making.writeerror = errno;
     if (std::fclose(out.release()) != 0) {
       svLog("svSongListMake fclose errno=%d '%s'", errno, g_tmplistpath.c_str());
-      return 1;
+      if (making.writeerror == 0) making.writeerror = errno != 0 ? errno : EIO;
+    }
+    if (making.writeerror != 0) {
+      svLog("svSongListMake write failed errno=%d '%s'", making.writeerror, g_tmplistpath.c_str());
+      return ListWriteFailed(g_tmplistpath, making.writeerror);
     }
   }
 
@@ -284,9 +313,13 @@ int svSongListMake(int count, const char* const* items, std::string* name) {
       svLog("svSongListMake svunlink errno=%d '%s'", errno, chosen.c_str());
       failed = 1;
     } else if (int error = svFileCopy(g_tmplistpath.c_str(), chosen.c_str()); error != 0) {
+      const int copyerrno = errno != 0 ? errno : EIO;
       svLog("svSongListMake error %d copying '%s' to '%s'", error, g_tmplistpath.c_str(),
             chosen.c_str());
-      failed = 1;
+      // A part copy is no list: it goes, with the temporary list.
+      if (svFileExists(chosen.c_str())) svunlink(chosen.c_str());
+      if (current) ReopenSongListFile();
+      return ListWriteFailed(chosen, copyerrno);
     } else if (svunlink(g_tmplistpath.c_str()) != 0) {
       svLog("svSongListMake svunlink errno=%d '%s'", errno, g_tmplistpath.c_str());
     }

@@ -28,13 +28,20 @@ struct SongListMaking {
   // Folders already walked for the current item (device, inode): a link back to an
   // ancestor is met once, never followed round again.
   std::set<std::pair<dev_t, ino_t>> visited;
+  int depth = 0;  // folders being walked, one inside the other
+  int writeerror = 0;  // error number of the first failed write of the list, 0 none
 };
+
+// Folders nested deeper than this below a named folder are not walked (logged).
+inline constexpr int kMaxFolderDepth = 128;
 
 // Makes a song list of count items (paths of songs, folders, lists, CD drive roots).
 // *name in: "" (or name null) lets the program choose the list file (svdrop.svf, or
 // svcda.svf for Audio CD tracks only); a proposed name asks the user with the save
 // dialog. *name out: the path of the resulting list. A single ".svf" item, or a single
-// song list that gave all the songs, is used as it is. Returns 0 or 1.
+// song list that gave all the songs, is used as it is. Returns 0 or 1. A list that
+// cannot be written (a full disk) or copied to its name is removed, with the
+// temporary list, and shown: "Cannot write the song list '<file>':\n\n<error text>".
 int svSongListMake(int count, const char* const* items, std::string* name);
 
 // The steps of svSongListMake. Each returns 0 or 1 and logs its failures.
@@ -46,7 +53,9 @@ int svSongListAddItems(SongListMaking* making, int count, const char* const* ite
 // those that are not songs are skipped without a log line.
 int svSongListResolveItem(SongListMaking* making, std::string path, bool named);
 // Writes the tracks of the Audio CD in a drive root ("D:/"), or resolves the entries of
-// a folder in name order (case ignored).
+// a folder in name order (case ignored). A folder kMaxFolderDepth levels below the
+// named one is skipped with "svSongListResolveFolder folders nested deeper than %d
+// levels, skipped '%s'".
 int svSongListResolveFolder(SongListMaking* making, const std::string& folder);
 // Copies the playable lines of a song list.
 int svSongListAddFromSongList(SongListMaking* making, const char* songlist);

@@ -174,13 +174,15 @@ TEST_F(LineReaderTest, AnyRunOfCrAndLfEndsALine) {
   EXPECT_EQ(ReadAll("\r\n\r\n", 64), Lines{});
 }
 
-TEST_F(LineReaderTest, LongLinesComeInPiecesOfTheBufferCapacity) {
+TEST_F(LineReaderTest, LinesLongerThanTheBufferAreSkippedWhole) {
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(ReadAll("abcdefghij\nxy", 5), (Lines{"abcd", "efgh", "ij", "xy"}));
-  EXPECT_EQ(ReadAll("abcd\r\nefgh", 5), (Lines{"abcd", "efgh"}));  // exactly full: no empty piece
-  EXPECT_EQ(ReadAll("ab\n", 2), (Lines{"a", "b"}));
+  EXPECT_EQ(ReadAll("abcdefghij\nxy", 5), (Lines{"xy"}));
+  EXPECT_EQ(ReadAll("abcd\r\nefgh", 5), (Lines{"abcd", "efgh"}));  // exactly full: kept
+  EXPECT_EQ(ReadAll("ab\n", 2), Lines{});
+  EXPECT_EQ(ReadAll("first\nabcdefghij", 6), (Lines{"first"}));  // the last line, no line end
   std::string longline(300, 'p');  // a song list line beyond a 260-byte buffer
-  EXPECT_EQ(ReadAll(longline + "\n", 261), (Lines{longline.substr(0, 260), longline.substr(260)}));
+  EXPECT_EQ(ReadAll("a.mp3\n" + longline + ".mp3\r\nb.mp3", 261), (Lines{"a.mp3", "b.mp3"}));
+  EXPECT_TRUE(LogHas("svfgets line of 304 bytes longer than 260, skipped"));
 }
 
 TEST_F(LineReaderTest, BadArgumentsReadNothing) {

@@ -148,14 +148,14 @@ TEST_F(ListMake, AudioCdDriveRootGivesItsTracks) {
   EXPECT_EQ(Lines(name).size(), 4u);
 }
 
-TEST_F(ListMake, OverlongListLineIsReadInPieces) {
-  // The first piece has no song extension; the second is a song name of its own.
+TEST_F(ListMake, OverlongListLineIsSkippedWhole) {
+  // Read in pieces, its tail would be a song name of its own.
   const std::string longline = std::string(kPathCapacity - 1, 'x') + "/tail.mp3";
   const std::string list = List("long.svf", {longline});
   const std::string song = Songs({"other.mp3"})[0];
   std::string name;
   ASSERT_EQ(Make({list, song}, &name), 0);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{"/tail.mp3", song}));
+  EXPECT_EQ(Lines(name), (std::vector<std::string>{song}));
 }
 
 TEST_F(ListMake, ListWithBinaryJunkGivesOnlyItsSongs) {
