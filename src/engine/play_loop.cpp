@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
@@ -54,6 +56,28 @@ bool g_instep = false;
 // A wake-up came while a step was running: the step runs again once it is done.
 bool g_wakepending = false;
 
+// The list index of the song whose start marked it played, -1 when the current song
+// was marked before.
+int32_t l_markedatstart = -1;
+
+// An output file that could not be written (a full disk): the song was not converted,
+// so it is not marked played, and the conversion ends with a warning.
+void ReportOutputFileFailure() {
+  std::string file;
+  const int error = svOutputFileTakeFailure(&file);
+  if (error == 0) return;
+  const int32_t k = l_markedatstart;
+  if (k >= 0 && static_cast<std::size_t>(k) < l_songrec.size() && l_songrec[k] != 0) {
+    l_songrec[k] = 0;
+    if (g_nplayed > 0) --g_nplayed;
+  }
+  l_markedatstart = -1;
+  g_stopall = 1;
+  ShowWarning(StrFormat("The output file could not be written:\n\n'%s'\n\n%s", file.c_str(),
+                        std::strerror(error))
+                  .c_str());
+}
+
 // Ends the current song's thread and output. playout: the queued sound is played to its
 // end (Stop still cuts it short). While the session goes on to another song, the sound
 // device is not waited for: its queued sound plays on, and the next song's blocks
@@ -70,6 +94,7 @@ void FinishSong(bool playout) {
   svThreadJoin();
   g_state.thread = nullptr;
   g_songstopped = true;
+  ReportOutputFileFailure();
 }
 
 // Pause off, without the seek that the Pause command makes. The button and the menu
@@ -111,9 +136,11 @@ int StartSong() {
     return 0;
   }
   const int32_t k = l_songsindex[g_curloaded];
+  l_markedatstart = -1;
   if (k >= 0 && static_cast<std::size_t>(k) < l_songrec.size() && l_songrec[k] == 0) {
     l_songrec[k] = 1;
     ++g_nplayed;
+    l_markedatstart = k;
   }
   PauseOffNoSeek();
   g_sliderdrag = 0;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,18 @@ namespace {
 char g_flacmarker;
 // The output type of the open file (its writer), 0 when none is open.
 int g_outputfiletype = 0;
+// Error number of the first failure writing the open file, 0 while none; and of the
+// failed file last closed, with its name, until the engine takes it.
+int g_outputfileerror = 0;
+std::atomic<int> g_failederror{0};
+std::string g_failedfile;
+
+// Notes the first failure of the open file that the system reported (errno of the
+// failed call). A writer's own limit (the 4 GiB of WAV and AIFF) leaves errno 0: that
+// file is whole, only ended.
+void NoteWriteFailure() {
+  if (g_outputfileerror == 0) g_outputfileerror = errno;
+}
 
 constexpr std::size_t kNameMax = 255;     // bytes of a file name on Linux
 constexpr std::size_t kNameCut = 250;     // a longer name is cut to this many bytes
@@ -133,6 +146,8 @@ int svOpenOutputFile() {
     }
   }
   g_outputfiletype = type;
+  g_outputfileerror = 0;
+  errno = 0;
   int r = 1;
   switch (type) {
     case kOutputOgg: r = OpenWriteOgg(); break;
@@ -141,6 +156,8 @@ int svOpenOutputFile() {
     case kOutputAif: r = OpenWriteAif(); break;
   }
   if (r != 0) {
+    if (errno == 0) errno = EIO;  // a file that did not open is no file: it goes
+    NoteWriteFailure();
     svCloseOutputFile();
     return 1;
   }
@@ -153,23 +170,29 @@ int svOutputToFile(int16_t* block, int frames, int bytes, int index) {
     svLog("svOutputToFile error null g_outputfilefp");
     return 1;
   }
+  errno = 0;
+  int r = 1;
   switch (g_outputfiletype) {
-    case kOutputOgg: return WriteOgg(block, frames, bytes);
-    case kOutputFlac: return WriteFlac(block, frames, bytes);
-    case kOutputWav: return WriteWav(block, frames, bytes);
-    case kOutputAif: return WriteAif(block, frames, bytes);
-    default: return 1;
+    case kOutputOgg: r = WriteOgg(block, frames, bytes); break;
+    case kOutputFlac: r = WriteFlac(block, frames, bytes); break;
+    case kOutputWav: r = WriteWav(block, frames, bytes); break;
+    case kOutputAif: r = WriteAif(block, frames, bytes); break;
   }
+  if (r != 0) NoteWriteFailure();
+  return r;
 }
 
 int svCloseOutputWriter() {
+  errno = 0;
+  int r = 0;
   switch (g_outputfiletype) {
-    case kOutputOgg: return CloseWriteOgg();
-    case kOutputFlac: return CloseWriteFlac();
-    case kOutputWav: return CloseWriteWav();
-    case kOutputAif: return CloseWriteAif();
-    default: return 0;
+    case kOutputOgg: r = CloseWriteOgg(); break;
+    case kOutputFlac: r = CloseWriteFlac(); break;
+    case kOutputWav: r = CloseWriteWav(); break;
+    case kOutputAif: r = CloseWriteAif(); break;
   }
+  if (r != 0) NoteWriteFailure();
+  return r;
 }
 
 int svCloseOutputFile() {
@@ -180,9 +203,30 @@ int svCloseOutputFile() {
   FILE* fp = g_outputfilefp;
   g_outputfilefp = nullptr;
   g_outputfiletype = 0;
-  if (fp == kFlacFileMarker || std::fclose(fp) == 0) return 0;
-  svLog("svCloseOutputFile fclose errno=%d on '%s'", errno, g_outputfilename.c_str());
-  return 1;
+  int r = 0;
+  if (fp != kFlacFileMarker && std::fclose(fp) != 0) {
+    svLog("svCloseOutputFile fclose errno=%d on '%s'", errno, g_outputfilename.c_str());
+    NoteWriteFailure();
+    r = 1;
+  }
+  if (g_outputfileerror != 0) {
+    // A file that could not be written whole is no conversion of the song: it goes.
+    if (svunlink(g_outputfilename.c_str()) != 0 && errno != ENOENT)
+      svLog("svCloseOutputFile svunlink errno=%d on '%s'", errno, g_outputfilename.c_str());
+    svLog("svCloseOutputFile write failed errno=%d, partial file removed '%s'",
+          g_outputfileerror, g_outputfilename.c_str());
+    g_failedfile = g_outputfilename;
+    g_failederror.store(g_outputfileerror);
+    g_outputfileerror = 0;
+    r = 1;
+  }
+  return r;
+}
+
+int svOutputFileTakeFailure(std::string* file) {
+  int error = g_failederror.exchange(0);
+  if (error != 0 && file != nullptr) *file = g_failedfile;
+  return error;
 }
 
 bool svOutputFileIsOpen() { return g_outputfilefp != nullptr; }
@@ -191,4 +235,6 @@ void FileOutResetFormats() {
   g_outputfilename.clear();
   g_outputfilefp = nullptr;
   g_outputfiletype = 0;
+  g_outputfileerror = 0;
+  g_failederror = 0;
 }

@@ -42,8 +42,14 @@ int svOutputToFile(int16_t* block, int frames, int bytes, int index);
 // Runs the close operation of the open file's writer (headers patched, encoder
 // finished). 0, or 1 when it failed.
 int svCloseOutputWriter();
-// Closes the file after the writer's close. 0, or 1 (logged).
+// Closes the file after the writer's close. 0, or 1 (logged). When opening, writing
+// or closing the file failed (a full disk), the partial file is removed ("svCloseOutputFile
+// write failed errno=%d, partial file removed '%s'") and the failure kept for
+// svOutputFileTakeFailure.
 int svCloseOutputFile();
+// The error number of the output file whose writing failed last (its path in *file),
+// and forgets it; 0 when none failed since the last call. GUI thread, after the close.
+int svOutputFileTakeFailure(std::string* file);
 // True while an output file is open.
 bool svOutputFileIsOpen();
 // Resets the file output state: no file open, no name, no writer (startup).
