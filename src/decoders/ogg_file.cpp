@@ -52,6 +52,118 @@ long DiskTell(void* source) { return static_cast<long>(ftello(static_cast<FILE*>
 
 const ov_callbacks kDiskCallbacks = {DiskRead, DiskSeek, DiskClose, DiskTell};
 
+// A walk over the song's pages with libogg before vorbisfile opens it, the file left at
+// its start again. vorbisfile's open loses memory when it fails on a header (of the
+// first stream, or of a later link), so such songs are refused here first: the three
+// Vorbis header packets of the first Vorbis stream are read and checked with libvorbis,
+// and the rest of the pages are walked to the end for a later link (a new first page
+// after the stream's own pages: a chained file, which is not played) and for granule
+// positions that run backwards (a damaged stream that vorbisfile's seek cannot be
+// trusted with).
+class PageWalk {
+ public:
+  enum Result { kGood, kBadHeaders, kChained };
+
+  PageWalk() {
+    ogg_sync_init(&sync_);
+    vorbis_info_init(&info_);
+    vorbis_comment_init(&comment_);
+  }
+  ~PageWalk() {
+    if (streaming_) ogg_stream_clear(&stream_);
+    vorbis_comment_clear(&comment_);
+    vorbis_info_clear(&info_);
+    ogg_sync_clear(&sync_);
+  }
+  PageWalk(const PageWalk&) = delete;
+  PageWalk& operator=(const PageWalk&) = delete;
+
+  Result Run(void* source, const ov_callbacks& cb) {
+    source_ = source;
+    cb_ = cb;
+    Result r = Walk();
+    if (cb.seek_func != nullptr) cb.seek_func(source, 0, SEEK_SET);
+    return r;
+  }
+  // Granule positions of the Vorbis stream never ran backwards.
+  bool granulesinorder() const { return inorder_; }
+
+ private:
+  static constexpr long kReadBytes = 65536;
+
+  // The next page; false at the end of the file.
+  bool Next(ogg_page* page) {
+    for (;;) {
+      int r = ogg_sync_pageout(&sync_, page);
+      if (r > 0) return true;
+      if (r < 0) continue;  // bytes skipped up to the next page
+      char* buf = ogg_sync_buffer(&sync_, kReadBytes);
+      if (buf == nullptr) return false;
+      size_t got = cb_.read_func(buf, 1, kReadBytes, source_);
+      if (got == 0) return false;
+      ogg_sync_wrote(&sync_, static_cast<long>(got));
+    }
+  }
+
+  Result Walk() {
+    ogg_page page;
+    int headers = 0;
+    // The first pages of the streams of the first link.
+    while (headers == 0) {
+      if (!Next(&page) || ogg_page_bos(&page) == 0) return kBadHeaders;
+      if (!streaming_) {
+        ogg_stream_init(&stream_, ogg_page_serialno(&page));
+        ogg_packet packet;
+        if (ogg_stream_pagein(&stream_, &page) == 0 && ogg_stream_packetout(&stream_, &packet) == 1 &&
+            vorbis_synthesis_idheader(&packet) == 1) {
+          if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) {
+            ogg_stream_clear(&stream_);
+            return kBadHeaders;
+          }
+          streaming_ = true;
+          headers = 1;
+        } else {
+          ogg_stream_clear(&stream_);
+        }
+      }
+    }
+    // The comment and setup headers, then the rest of the file.
+    bool later = false;  // a page that is not a first page was met
+    int64_t granule = -1;
+    while (Next(&page)) {
+      const bool bos = ogg_page_bos(&page) != 0;
+      if (bos && later) return headers == 3 ? kChained : kBadHeaders;
+      later = later || !bos;
+      if (ogg_page_serialno(&page) != stream_.serialno) continue;
+      if (headers < 3) {
+        if (ogg_stream_pagein(&stream_, &page) != 0) return kBadHeaders;
+        ogg_packet packet;
+        while (headers < 3) {
+          int p = ogg_stream_packetout(&stream_, &packet);
+          if (p == 0) break;
+          if (p < 0 || vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) return kBadHeaders;
+          ++headers;
+        }
+      }
+      const int64_t g = ogg_page_granulepos(&page);
+      if (g >= 0) {
+        if (g < granule) inorder_ = false;
+        granule = g;
+      }
+    }
+    return headers == 3 ? kGood : kBadHeaders;
+  }
+
+  void* source_ = nullptr;
+  ov_callbacks cb_{};
+  ogg_sync_state sync_;
+  ogg_stream_state stream_{};
+  bool streaming_ = false;
+  bool inorder_ = true;
+  vorbis_info info_;
+  vorbis_comment comment_;
+};
+
 }  // namespace
 
 OggContext::~OggContext() { OggCloseFile(*this); }
@@ -80,10 +192,25 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
   }
   ctx.vf = OggVorbis_File{};
   int opened = 0;
-  auto open = [&] { opened = ov_open_callbacks(source, &ctx.vf, nullptr, 0, callbacks); };
+  PageWalk::Result walked = PageWalk::kBadHeaders;
+  auto open = [&] {
+    PageWalk walk;
+    walked = walk.Run(source, callbacks);
+    ctx.seekable = walk.granulesinorder();
+    opened = walked == PageWalk::kGood ? ov_open_callbacks(source, &ctx.vf, nullptr, 0, callbacks)
+                                       : OV_ENOTVORBIS;
+  };
   if (int sig = svFenced(open); sig != 0) {
     svLog("OggOpenFile vorbisfile fault (signal %d) on '%s'", sig, song.path);
     OggAbandon(ctx, sig);
+    return 1;
+  }
+  if (walked == PageWalk::kChained) {
+    // Several logical streams one after the other: not played.
+    if (ctx.stream != nullptr) fclose(ctx.stream);
+    if (ctx.mem != 0) memfclose(ctx.mem);
+    ctx.stream = nullptr;
+    ctx.mem = 0;
     return 1;
   }
   if (opened < 0) {

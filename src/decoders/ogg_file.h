@@ -28,6 +28,7 @@ struct OggContext {
   OggVorbis_File vf{};         // vorbisfile's handle
   int stereo = 0;              // 1: two channels, 0: one
   int64_t totalsamples = 0;    // PCM samples per channel of the whole file
+  bool seekable = true;        // the stream's granule positions run forwards: seeks allowed
   PlayerState* song = nullptr; // the record the context was opened for
 };
 

@@ -54,6 +54,12 @@ class OggDecoder final : public PlayDecoder {
   bool ServeSeek() override {
     int64_t sample = g_oggseek.load();
     if (sample < 0) return false;
+    if (!g_oggctx.seekable) {
+      // Granule positions that run backwards lead vorbisfile's bisection astray.
+      svLog("OggSeek damaged stream, seek refused on '%s'", g_state.path);
+      g_oggseek = -1;
+      return true;
+    }
     // A sample beyond the stream is refused by vorbisfile: the position stays.
     auto seek = [&] { ov_pcm_seek(&g_oggctx.vf, sample); };
     if (int sig = svFenced(seek); sig != 0) {
