@@ -22,37 +22,7 @@
 #include "output/sound_channel.h"
 #include "output/sound_device.h"
 #include "platform/locks.h"
-
-// A device that plays each block the moment it is submitted, and asks for the seek of
-// the run at the first block.
-class FuzzSoundDevice final : public SoundDevice {
- public:
-  int32_t seekms = -1;  // the seek to ask for at the first block, -1 none
-  int32_t (*seekrequest)(int32_t) = nullptr;
-  uint64_t played = 0;  // bytes of the blocks submitted
-
-  int Open(int /*rate*/, SoundBlockDone done) override {
-    done_ = done;
-    return 0;
-  }
-  int Submit(int index, const uint8_t* /*data*/, uint32_t bytes) override {
-    played += bytes;
-    if (seekms >= 0 && seekrequest != nullptr) {
-      int32_t ms = seekms == 0 ? 0 : g_state.duration.load() / 2;
-      seekrequest(ms);
-      seekms = -1;
-    }
-    done_(index);
-    return 0;
-  }
-  int Pause() override { return 0; }
-  int Resume() override { return 0; }
-  void Reset() override {}
-  int Close() override { return 0; }
-
- private:
-  SoundBlockDone done_ = nullptr;
-};
+#include "support/seeking_sound_device.h"
 
 // Plays data as the song name (its extension chooses the decoder) from the song memory.
 inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t size) {
@@ -84,14 +54,17 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   g_sets.output = 0;
 
   const DecoderEntry& entry = DecoderForType(g_state.type);
-  FuzzSoundDevice dev;
-  dev.seekrequest = entry.seekrequest;
-  dev.seekms = size % 3 == 0 ? -1 : size % 3 == 1 ? 0 : 1;
+  SeekingSoundDevice::Seek seek = size % 3 == 0   ? SeekingSoundDevice::kNoSeek
+                                  : size % 3 == 1 ? SeekingSoundDevice::kSeekToStart
+                                                  : SeekingSoundDevice::kSeekToMiddle;
   // SV_FUZZ_SEEK ("none", "0" or "half") overrides the choice, to replay an input both ways.
-  if (const char* seek = std::getenv("SV_FUZZ_SEEK")) {
-    std::string s = seek;
-    dev.seekms = s == "0" ? 0 : s == "half" ? 1 : -1;
+  if (const char* env = std::getenv("SV_FUZZ_SEEK")) {
+    std::string s = env;
+    seek = s == "0"      ? SeekingSoundDevice::kSeekToStart
+           : s == "half" ? SeekingSoundDevice::kSeekToMiddle
+                         : SeekingSoundDevice::kNoSeek;
   }
+  SeekingSoundDevice dev(seek, entry.seekrequest, false);
   svSoundDeviceUse(&dev);
   if (entry.thread != nullptr && svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal) == 0)
     svThreadJoin();
@@ -102,7 +75,7 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   // SV_FUZZ_VERBOSE set: what the run played and logged, on stderr.
   if (std::getenv("SV_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "%s: %llu bytes played\n", name.c_str(),
-                 static_cast<unsigned long long>(dev.played));
+                 static_cast<unsigned long long>(dev.played()));
     std::ifstream log(svLogPath());
     for (std::string line; std::getline(log, line);) std::fprintf(stderr, "  %s\n", line.c_str());
   }
