@@ -12,7 +12,7 @@ inline constexpr int kOggChunkBytes = 4096;  // bytes of 16-bit PCM per pass
 // svOutputOpen failed".
 void svPlayOgg();
 // One pass: fills a chunk of kOggChunkBytes and hands it to the output. A stream that
-// ends inside a chunk gives kEndOfStream and that last part-chunk is not played;
+// ends inside a chunk hands that last part-chunk over and gives kEndOfStream;
 // kFailed after "OggDecodeStream svOutputWrite failed : len=%d g_state.stop=x%x
 // g_fifoready=%d", or after "OggDecodeStream vorbisfile fault (signal %d) on '%s'" when
 // the library faulted on the song (the song is given up; seeks are fenced the same
