@@ -82,7 +82,7 @@ bool WriteLine(SongListMaking* making, const char* path) {
 
 // The temporary list could not be written or copied: it is removed and the user told.
 int ListWriteFailed(const std::string& file, int error) {
-  if (svFileExists(g_tmplistpath.c_str()) && svunlink(g_tmplistpath.c_str()) != 0)
+  if (svunlink(g_tmplistpath.c_str()) != 0 && errno != ENOENT)
     svLog("svSongListMake svunlink errno=%d '%s'", errno, g_tmplistpath.c_str());
   const std::string text = "Cannot write the song list '" + file + "':\n\n" + std::strerror(error);
   ShowWarning(text.c_str());

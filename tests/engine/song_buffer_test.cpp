@@ -1,6 +1,7 @@
 // The song buffer manager: filling groups in memory, virtual-disk and Direct mode, what
 // does not fit, and the file copies.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -268,6 +269,54 @@ TEST_F(SongBuffer, UnplayableLineIsLoggedOncePerFill) {
   EXPECT_EQ(Count(LogText(), "comment"), 0);
   // Each loaded path is the song of its index.
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(g_loadedpaths[i], songs[l_songsindex[i]].c_str());
+}
+
+// A list of many missing songs: they are logged up to five and then counted, so the
+// error-burst limit (on here) does not stop the session, and the songs load.
+TEST_F(SongBuffer, ManyMissingEntriesDoNotReachTheBurstLimit) {
+  std::vector<std::string> songs = MakeSongs(3, 100);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 150; ++i) lines.push_back(Home("gone" + std::to_string(i) + ".wav"));
+  lines.insert(lines.end(), songs.begin(), songs.end());
+  UseList(lines);
+  ASSERT_EQ(g_nsongs, 3);
+  g_sets.logflags = 4;  // the burst limit on: 100 entries in 3 s stop the session
+  g_sets.logburstcount = 100;
+  g_sets.logburstseconds = 3;
+  svLogResetForPlay();
+  svLogClear();
+  ASSERT_EQ(GetSongMem(), 0);
+  ASSERT_EQ(FillSongBuffer(kBufferMemory), 0);
+  EXPECT_EQ(g_stopall.load(), 0);
+  EXPECT_EQ(g_nloaded, 3);
+  EXPECT_EQ(Count(LogText(), "FillSongBuffer file not playable or not found: '"), 5) << LogText();
+  EXPECT_EQ(Count(LogText(), "FillSongBuffer 145 more lines not playable or not found"), 1);
+}
+
+// A song that cannot be read whole (here a file whose reads end before its size, as a
+// failing disk's do) is logged and skipped; the others of the group load and play.
+TEST_F(SongBuffer, UnreadableSongIsSkippedAndTheOthersLoad) {
+  const char* shortreads = "/sys/kernel/uevent_seqnum";  // size 4096, a few bytes to read
+  struct stat st {};
+  if (stat(shortreads, &st) != 0 || st.st_size <= 64) GTEST_SKIP() << "no " << shortreads;
+  std::vector<std::string> songs = MakeSongs(3, 100);
+  fs::remove(songs[1]);
+  fs::create_symlink(shortreads, songs[1]);
+  UseList(songs);
+  ASSERT_EQ(g_nsongs, 3);
+  ASSERT_EQ(GetSongMem(), 0);
+  svLogClear();
+  ASSERT_EQ(FillSongBuffer(kBufferMemory), 0);
+  EXPECT_FALSE(Aborted());
+  EXPECT_EQ(Group(), (std::vector<int>{0, 2}));
+  EXPECT_NE(LogText().find("FillSongBuffer FileToMem failed '" + songs[1] + "', song skipped"),
+            std::string::npos)
+      << LogText();
+  // A list of nothing but such songs warns instead of failing without a word.
+  UseList({songs[1]});
+  ASSERT_EQ(FillSongBuffer(kBufferMemory), 1);
+  ASSERT_FALSE(NewWarnings().empty());
+  EXPECT_EQ(NewWarnings().back(), "No song of the list could be read.\n\nSee the log for the songs skipped.");
 }
 
 // The list no longer holds as many songs as it did when it was opened.

@@ -2,7 +2,11 @@
 // flac, oggdec), the size limit, and the output file names.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +244,63 @@ TEST_F(FileOutputTest, SizeLimitRefusesTheBlockThatWouldPassFourGiB) {
   }
   EXPECT_TRUE(Logged("WriteWav 4 GiB size limit reached"));
   EXPECT_TRUE(Logged("WriteAif 4 GiB size limit reached"));
+}
+
+// Writes beyond a size fail (the file size limit of the process stands in for a full
+// disk: it holds for root too, and SIGXFSZ is ignored so the write just fails).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    before_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, before_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*before_)(int) = nullptr;
+};
+
+// A file that cannot be written whole is removed, and the failure kept for the engine
+// with the file's name and the error; the next song's file is written as usual.
+TEST_F(FileOutputTest, WriteFailureRemovesThePartialFile) {
+  const std::vector<uint8_t> pcm = Music(kFrames3s);
+  for (int type : {kOutputWav, kOutputAif, kOutputFlac, kOutputOgg}) {
+    SCOPED_TRACE(type);
+    g_sets.output = type;
+    g_sets.outputs[kOutputSlotOfType[kOutputOgg]].param1 = 8;  // 128 kbit/s
+    NewSong();
+    const std::string file = home_ / (std::string("full") + OutputExtension(type));
+    g_outputfilename = file;
+    {
+      FileSizeLimit full(16384);
+      ASSERT_EQ(svOutputOpen(), 1) << Log();
+      for (size_t off = 0; off < pcm.size() && g_state.stop.load() == 0; off += 4608) {
+        std::vector<uint8_t> chunk(pcm.begin() + long(off), pcm.begin() + long(off) + 4608);
+        svOutputWrite(chunk.data(), 4608, &g_state);
+      }
+      svOutputFlush();
+      svOutputClose(0);
+    }
+    EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(Logged("svCloseOutputFile write failed errno=27, partial file removed '" + file + "'"));
+    std::string failed;
+    EXPECT_EQ(svOutputFileTakeFailure(&failed), EFBIG);
+    EXPECT_EQ(failed, file);
+    EXPECT_EQ(svOutputFileTakeFailure(&failed), 0) << "taken once";
+    std::string next = WriteSong(type, Music(4410), std::string("next") + OutputExtension(type));
+    EXPECT_TRUE(std::filesystem::exists(next));
+    EXPECT_EQ(svOutputFileTakeFailure(&failed), 0);
+  }
 }
 
 TEST_F(FileOutputTest, FlacDecodesBitExactWithTheReferenceDecoder) {

@@ -1,5 +1,7 @@
 // Song list files and list making: the playability tests, lists made from files,
 // folders, other lists and CD drives, and the save dialog of a named list.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +113,45 @@ TEST_F(ListMake, FolderTreeIsWalkedInNameOrderThroughLinksWithoutLooping) {
   EXPECT_FALSE(LogHas("cover.jpg"));
   EXPECT_FALSE(LogHas("notes.cue"));
   EXPECT_EQ(LogCount("skipped '" + Home("music/sub/up") + "'"), 1);
+}
+
+// A tree deeper than the walk goes (1,100 levels, as a hostile folder may be): the walk
+// stops at its limit with a line and keeps what it found above it.
+TEST_F(ListMake, DeepFolderTreeStopsAtTheDepthLimit) {
+  Songs({"deep/top.mp3"});
+  // Made one level at a time below the last: a whole path this long is refused by mkdir.
+  int dir = open(Home("deep").c_str(), O_DIRECTORY | O_RDONLY);
+  ASSERT_GE(dir, 0);
+  for (int level = 0; level < 1100; ++level) {
+    ASSERT_EQ(mkdirat(dir, "d", 0755), 0) << level;
+    int below = openat(dir, "d", O_DIRECTORY | O_RDONLY);
+    close(dir);
+    dir = below;
+    ASSERT_GE(dir, 0);
+  }
+  int song = openat(dir, "bottom.mp3", O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(song, 0);
+  close(song);
+  close(dir);
+  std::string name;
+  ASSERT_EQ(Make({Home("deep")}, &name), 0);
+  EXPECT_EQ(Lines(name), (std::vector<std::string>{Home("deep/top.mp3")}));
+  EXPECT_EQ(LogCount("svSongListResolveFolder folders nested deeper than 128 levels, skipped '"), 1);
+}
+
+// The temporary list cannot be written (a full disk: here it leads to /dev/full): the
+// user is told, and neither it nor a list is left behind.
+TEST_F(ListMake, ListThatCannotBeWrittenIsRemovedAndShown) {
+  const std::string song = Songs({"a.mp3"})[0];
+  std::filesystem::create_symlink("/dev/full", g_tmplistpath);
+  std::string name;
+  EXPECT_EQ(Make({song}, &name), 1);
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::is_symlink(g_tmplistpath, ec));
+  EXPECT_FALSE(std::filesystem::exists(g_droplistpath));
+  ASSERT_EQ(headless::Warnings().size(), 1u);
+  EXPECT_EQ(headless::Warnings()[0], "Cannot write the song list '" + g_tmplistpath +
+                                         "':\n\nNo space left on device");
 }
 
 TEST_F(ListMake, PathsWithLineBreaksAreSkipped) {
