@@ -18,6 +18,7 @@
 #include "engine_fixture.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 using namespace engine_test;
@@ -365,6 +366,28 @@ TEST_F(PlaySession, GroupsOfWhatFitsThroughTheWavWriter) {
     EXPECT_TRUE(std::equal(in.begin() + 44, in.end(), out.end() - (in.size() - 44)))
         << written[i];
   }
+}
+
+// The output disk is full: the first song's file cannot be written. It is removed, the
+// song is not marked played, and the conversion ends with a warning naming the file.
+TEST_F(PlaySession, FullOutputDiskEndsTheConversionWithAWarning) {
+  UseList(MakeSongs(3, 5 * 6912));
+  fs::create_directories(Home("out"));
+  g_sets.output = kOutputWav;
+  std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
+                Home("out").c_str());
+  Session s;
+  {
+    FileSizeLimit full(16384);
+    s = Play([](Session&) {});
+  }
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0}));
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{0, 0, 0}));
+  EXPECT_TRUE(fs::is_empty(Home("out")));
+  ASSERT_FALSE(NewWarnings().empty());
+  EXPECT_EQ(NewWarnings().back(), "The output file could not be written:\n\n'" + Home("out/song0.wav.wav") +
+                                      "'\n\nFile too large");
 }
 
 // The A-B marks: playing jumps to the start mark and ends at the end mark.

@@ -2,11 +2,8 @@
 // flac, oggdec), the size limit, and the output file names.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "output/output.h"
 #include "output/output_fixture.h"
 #include "screen/widget_access.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -245,29 +243,6 @@ TEST_F(FileOutputTest, SizeLimitRefusesTheBlockThatWouldPassFourGiB) {
   EXPECT_TRUE(Logged("WriteWav 4 GiB size limit reached"));
   EXPECT_TRUE(Logged("WriteAif 4 GiB size limit reached"));
 }
-
-// Writes beyond a size fail (the file size limit of the process stands in for a full
-// disk: it holds for root too, and SIGXFSZ is ignored so the write just fails).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    before_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, before_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*before_)(int) = nullptr;
-};
 
 // A file that cannot be written whole is removed, and the failure kept for the engine
 // with the file's name and the error; the next song's file is written as usual.
