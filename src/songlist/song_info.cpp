@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "cd/cd_tracks.h"
+#include "decoders/media_info.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -67,6 +69,12 @@ int64_t DumpSongInfo(const char* path, FILE* file, int fromfile) {
     size = st.st_size;
   }
   Emit(file, "Size : " + FormatThousands(size) + " bytes");
-  // The lines of each song format follow the size line once the format dumps exist.
+  // The format's own lines, read by the dump on a song record of its own.
+  auto song = std::make_unique<InfoSong>();
+  std::snprintf(song->rec.path, sizeof song->rec.path, "%s", path);
+  song->rec.fromfile = fromfile;
+  song->rec.filesize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+  song->filesize = size;
+  DumpMediaInfo(*song, [file](const std::string& line) { Emit(file, line); });
   return size;
 }

@@ -188,7 +188,9 @@ TEST_F(MediaInfoTest, LengthLinesOfTheOtherFormatsAndRefusals) {
     }
     EXPECT_EQ(lines, c.lines) << c.file;
     EXPECT_EQ(result, c.result) << c.file;
-    if (c.logged != nullptr) EXPECT_TRUE(Logged(c.logged)) << c.file;
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(Logged(c.logged)) << c.file;
+    }
   }
 }
 
