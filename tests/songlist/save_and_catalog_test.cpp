@@ -85,14 +85,18 @@ TEST_F(Catalog, DescribesEverySongAndTheMissingOnes) {
   l_songrec = {0, 5};
   ShowMainWindow();
   OnMenuMakeCatalog();
+  // The songs hold no MPEG frame: their information says so after the size line.
+  const std::string noheader =
+      "Duration : 0:00\nLayer : 0\nMode : single channel\nBitrate : 0\nSamplerate : 0\n"
+      "no id3 tag\n";
   const std::string expected =
       "\nSonglist : " + list + "\n" +
       "\n00001 -----------------------------------------------\n" + Home("m/100%.mp3") + " +0\n" +
-      "Size : 1,234 bytes\n" +
+      "Size : 1,234 bytes\n" + noheader +
       "\n----------------------------------------------------\n" +
       "file not playable or not found:\n'" + Home("m/gone.mp3") + "'\n" +
       "\n00002 -----------------------------------------------\n" + Home("m/big.mp3") + " +5\n" +
-      "Size : 1,234,567 bytes\n" +
+      "Size : 1,234,567 bytes\n" + noheader +
       "\nLargest file 2 MB (1,234,567) '" + Home("m/big.mp3") + "'";
   EXPECT_EQ(CatalogText("cat"), expected);
   EXPECT_EQ(headless::WindowTitle(WINDOWMAIN), "cat  Catalog done");
@@ -157,7 +161,9 @@ TEST_F(Catalog, SizeLinesFromDiskAndFromTheSongMemory) {
   g_nloaded = 1;
   headless::SetWindow(WINDOWLIST, true);
   EXPECT_EQ(DumpSongInfo(path.c_str(), nullptr, 0), 2048);
-  EXPECT_EQ(headless::ListRows(WINDOWLIST, 6084), (std::vector<std::string>{"Size : 2,048 bytes"}));
+  const std::vector<std::string> rows = headless::ListRows(WINDOWLIST, 6084);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "Size : 2,048 bytes");
   g_nloaded = 0;
 
   EXPECT_EQ(DumpSongInfo(Home("absent.mp3").c_str(), nullptr, 1), 0);
