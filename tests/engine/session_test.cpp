@@ -225,7 +225,10 @@ TEST_F(PlaySession, StopBetweenSongsStartsNoOtherSong) {
 // The end of a play thread wakes the player at once: the next song starts from the
 // posted wake-ups alone, without the play timer.
 TEST_F(PlaySession, TheThreadsEndStartsTheNextSongWithoutTheTimer) {
-  UseList(MakeSongs(2));
+  // Songs longer than the block pool on a device that plays only when the test says:
+  // the first song cannot end before the test has looked.
+  UseList(MakeSongs(2, kLongerThanThePool));
+  device_.autocomplete = false;
   PlayCommand();
   for (int step = 0; step < 100 && g_state.thread == nullptr; ++step) {
     headless::TakeTimer(TIMER_PLAYLOOP);
@@ -235,11 +238,13 @@ TEST_F(PlaySession, TheThreadsEndStartsTheNextSongWithoutTheTimer) {
   ASSERT_EQ(g_cursong, 0);
   // From here on the test never runs the timer: only what the program posts runs.
   for (int round = 0; round < 5000 && g_cursong != 1; ++round) {
+    device_.CompleteOne();
     headless::RunPosted();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(g_cursong, 1);
   EXPECT_EQ(g_playstate, kPlayPlaying);
+  SlowDevice slow(device_);
   Session s = Run();  // the rest as usual
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1}));
