@@ -12,11 +12,11 @@ struct FormatDump {
 };
 
 // By extension, as the song types name them. ".aiff" files get the size line only.
-// WMA and MP4 songs get their lines when their players are part of the program.
 const FormatDump kDumps[] = {
     {".mp3", DumpInfoMp3},  {".mp2", DumpInfoMp3},  {".mp1", DumpInfoMp3},
     {".ogg", DumpInfoOgg},  {".flac", DumpTagsFlac}, {".fla", DumpTagsFlac},
     {".aac", DumpInfoAac},  {".m2a", DumpInfoAac},  {".aif", DumpInfoAif},
+    {".wma", DumpInfoWma},  {".mp4", DumpInfoMp4},  {".m4a", DumpInfoMp4},
     {".wav", DumpInfoWav},
 };
 

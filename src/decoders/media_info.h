@@ -29,6 +29,8 @@ int DumpTagsID3(InfoSong& song, const InfoOut& out);
 int DumpInfoOgg(InfoSong& song, const InfoOut& out);
 int DumpTagsFlac(InfoSong& song, const InfoOut& out);  // always from the file on disk
 int DumpInfoAac(InfoSong& song, const InfoOut& out);
+int DumpInfoWma(InfoSong& song, const InfoOut& out);
+int DumpInfoMp4(InfoSong& song, const InfoOut& out);  // 7 lines per track, then the tags
 int DumpInfoAif(InfoSong& song, const InfoOut& out);
 int DumpInfoWav(InfoSong& song, const InfoOut& out);
 

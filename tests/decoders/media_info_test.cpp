@@ -5,6 +5,7 @@
 #include <id3tag.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,49 @@ TEST_F(MediaInfoTest, SongInfoLinesOfACatalogFollowTheSizeLine) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "Size : " + FormatThousands(static_cast<int64_t>(ReadBytes(path).size())) +
                 " bytes\nDuration : 0:01\n");
+}
+
+// A file made by ffmpeg for the case at hand, in the test's home folder.
+std::string Ffmpeg(const std::string& out, const std::string& args) {
+  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return out;
+}
+
+TEST_F(MediaInfoTest, WmaWithOnlyATitleShowsNoTagLines) {
+  const std::string wav = Media("sine_s16_44100_2.wav").path();
+  const std::string path =
+      Ffmpeg(home_ / "titled.wma", "-i '" + wav + "' -metadata title=Only -c:a wmav2 -b:a 128k");
+  const Lines lines = Dump(path);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Duration : 0:01");
+  EXPECT_EQ(lines[1], "Samplerate : 44100");
+  EXPECT_EQ(lines[2].rfind("Bitrate : ", 0), 0u);
+  EXPECT_EQ(lines[3], "Channels : 2");
+  const std::string tagged = Ffmpeg(home_ / "tagged.wma", "-i '" + wav +
+                                    "' -metadata artist=Band -metadata album=Disc -c:a wmav2");
+  const Lines more = Dump(tagged);
+  EXPECT_EQ(Lines(more.begin() + 4, more.end()), (Lines{"Author : Band", "Album : Disc"}));
+}
+
+TEST_F(MediaInfoTest, Mp4WithTwoTracksGivesTheSevenLinesTwice) {
+  const std::string wav = Media("sine_s16_44100_2.wav").path();
+  const std::string path = Ffmpeg(home_ / "two.m4a", "-i '" + wav + "' -i '" + wav +
+                                  "' -map 0:a -map 1:a -c:a aac -b:a 96k -metadata title=Twice");
+  const Lines lines = Dump(path);
+  ASSERT_GE(lines.size(), 14u);
+  for (int block = 0; block < 2; ++block) {
+    const std::size_t b = static_cast<std::size_t>(block) * 7;
+    EXPECT_EQ(lines[b], lines[0]);
+    EXPECT_EQ(lines[b].rfind("Duration : 0:0", 0), 0u) << lines[b];
+    EXPECT_EQ(lines[b + 1], "channels : 2");
+    EXPECT_EQ(lines[b + 2], "samplerate : 44100");
+    EXPECT_EQ(lines[b + 3].rfind("avgbitrate : ", 0), 0u);
+    EXPECT_EQ(lines[b + 4].rfind("maxbitrate : ", 0), 0u);
+    EXPECT_EQ(lines[b + 5], "tracktype : 1");
+    EXPECT_EQ(lines[b + 6], "audiotype : 64");
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "title : Twice"), lines.end());
 }
 
 TEST(MediaInfoText, UtfEightIsCutOnCharacterBoundaries) {
