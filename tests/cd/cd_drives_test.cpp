@@ -117,3 +117,46 @@ TEST_F(CdDrives, NoDriveAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text description of SONIVAR_CD_SIM: drives, discs, and the lines it refuses.
+TEST_F(CdDrives, SimulationDescription) {
+  WriteBytes(home_ / "sim.txt",
+             "# two drives\ndrive SONIVAR Virtual CD 1\ntracks 0 13000 26000\nleadout 40000\n"
+             "\ndrive SONIVAR Empty\n");
+  SimTransport t;
+  ASSERT_EQ(SimLoadDescription((home_ / "sim.txt").c_str(), t), 0);
+  ASSERT_EQ(t.drives.size(), 2u);
+  EXPECT_EQ(t.drives[0].vendor, "SONIVAR ");
+  EXPECT_EQ(t.drives[0].product, "Virtual CD 1");
+  EXPECT_EQ(t.drives[0].tracks, (std::vector<int32_t>{0, 13000, 26000}));
+  EXPECT_EQ(t.drives[0].leadout, 40000);
+  EXPECT_TRUE(t.drives[0].disc);
+  EXPECT_FALSE(t.drives[1].disc);
+  sim_.drives = t.drives;
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  EXPECT_EQ(g_cddrives[1].tracklast, 3);
+  EXPECT_EQ(g_cddrives[2].hasaudio, 0);
+
+  struct Case {
+    const char* text;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"tracks 0 100\n", "SimLoadDescription bad line 1"},
+      {"drive X\ntracks 0 abc\n", "SimLoadDescription bad line 2"},
+      {"drive X\ntracks 0 -5\n", "SimLoadDescription bad line 2"},
+      {"drive X\nleadout 0\n", "SimLoadDescription bad line 2"},
+      {"drive X\nspin 3\n", "SimLoadDescription bad line 2"},
+      {"drive X\ntracks 0 500\nleadout 400\n", "SimLoadDescription lead-out before the last track"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(home_ / "bad.txt", c.text);
+    SimTransport bad;
+    EXPECT_EQ(SimLoadDescription((home_ / "bad.txt").c_str(), bad), 1) << c.text;
+    EXPECT_TRUE(LogHas(c.log)) << c.text;
+  }
+}
+
+}  // namespace
