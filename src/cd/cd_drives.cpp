@@ -68,7 +68,10 @@ int CdaInitCDRom() {
       svLog("CdaInitCDRom no cdrom drive found");
       return 1;
     }
-    CR_SetTransport(CR_GetTransport() == 0 ? 1 : 0);
+    // The host-adapter library of other systems does not exist here: switching to it
+    // would only make every other scan fail, so the second attempt probes the devices
+    // through the pass-through layer again.
+    CR_SetTransport(1);
     CR_SaveSettings();
     if (CR_Init(ini.c_str()) == 1) {
       g_cdinit = false;
