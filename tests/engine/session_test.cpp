@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,6 +68,18 @@ class PlaySession : public EngineTest {
     std::atomic<bool> done_{false};
     std::thread thread_;
   };
+
+  // A gate for SlowDevice: one block per step of the engine (steps counts them) while
+  // the song is decoded, so that the engine looks at every block however the machine is
+  // loaded; freely once the song's thread has ended, so that the queue plays out.
+  static std::function<bool()> OneBlockPerStep(const std::atomic<int>& steps) {
+    auto played = std::make_shared<int>(0);
+    return [&steps, played] {
+      if ((g_state.stop.load() & kStopThreadEnded) == 0 && steps.load() <= *played) return false;
+      ++*played;
+      return true;
+    };
+  }
 
   // A song longer than the block pool: its play thread cannot end before the device
   // has played some of it.
@@ -404,19 +417,12 @@ TEST_F(PlaySession, MarksBoundWhatIsPlayed) {
   g_markbon = 1;
   g_markb = 7000;
   Session s;
-  // The play position after each step: the device plays on its own, so how far the
-  // song got past the end mark before the engine looked depends on the machine's load.
-  std::vector<int32_t> positions;
   {
-    SlowDevice slow(device_, 3);
-    s = Play([&](Session&) { positions.push_back(g_state.position.load()); });
+    std::atomic<int> steps{0};
+    SlowDevice slow(device_, 1, OneBlockPerStep(steps));
+    s = Play([&](Session&) { ++steps; });
   }
   ASSERT_TRUE(s.finished);
-  // The engine saw the position past the end mark at the first step that ended past it
-  // or at the next one: it sought from there, at most that far.
-  auto past = std::find_if(positions.begin(), positions.end(), [](int32_t p) { return p > 7000; });
-  ASSERT_NE(past, positions.end());
-  const int32_t seen = past + 1 != positions.end() ? past[1] : past[0];
   std::vector<uint8_t> stream = device_.stream();
   int64_t before = 0;  // frames from before the start mark
   int latest = 0;
@@ -431,11 +437,10 @@ TEST_F(PlaySession, MarksBoundWhatIsPlayed) {
   // about the blocks it could queue.
   EXPECT_LE(before, (kSndBlockCount + 2) * kSndBlockFrames);
   for (int t = 5000; t < 7000; t += 10) ASSERT_TRUE(slots.count(t / 10)) << t;
-  // Past the end mark only what was decoded ahead of the position the engine saw: about
-  // the blocks it could queue.
+  // Past the end mark only what was decoded ahead of the position the engine saw (at
+  // most a block past the mark): about the blocks it could queue.
   EXPECT_GE(latest, 7000);
-  EXPECT_LE(latest, seen + (kSndBlockCount + 2) * kSndBlockFrames * 1000 / kRate)
-      << "the engine saw " << seen;
+  EXPECT_LE(latest, 7000 + (kSndBlockCount + 3) * kSndBlockFrames * 1000 / kRate);
 }
 
 // Each file writer gets its song, one file per song.
@@ -534,12 +539,7 @@ TEST_F(PlaySession, DisplaysFollowTheSong) {
     // machine is loaded the engine looks while the song plays; freely once its thread
     // has ended, so that the queue plays out.
     std::atomic<int> steps{0};
-    int played = 0;
-    SlowDevice slow(device_, 1, [&] {
-      if ((g_state.stop.load() & kStopThreadEnded) == 0 && steps.load() <= played) return false;
-      ++played;
-      return true;
-    });
+    SlowDevice slow(device_, 1, OneBlockPerStep(steps));
     s = Play([&](Session&) { ++steps; });
   }
   ASSERT_TRUE(s.finished);
