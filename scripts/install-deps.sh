@@ -26,6 +26,8 @@ PACKAGES=(
   libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils
   # test fixtures and reference decoders (never linked)
   sox lame flac vorbis-tools ffmpeg faad python3
+  # reference MP3 decoder of the decoder benchmark (never linked)
+  mpg123
 )
 
 missing=()

@@ -3,9 +3,9 @@
 // block at once, next to a reference decoder writing the same song as raw 16-bit
 // samples into /dev/null: sox for 16- and 24-bit WAV (sox's own null output, "sox file
 // -n", stops after the header without reading the samples, so it is no measure), faad
-// for raw AAC (ADTS) and M4A, ffmpeg -f s16le for WMA 2. Prints x realtime (seconds of
-// sound per second of wall time), best of three runs each, and the ratio of the
-// reference's time to the player's.
+// for raw AAC (ADTS) and M4A, ffmpeg -f s16le for WMA 2, mpg123 for MP3, oggdec for Ogg
+// Vorbis and flac -d for FLAC. Prints x realtime (seconds of sound per second of wall
+// time), best of three runs each, and the ratio of the reference's time to the player's.
 //
 //   sonivar_bench_decoders [seconds of sound, default 300]
 #include <sys/wait.h>
@@ -197,6 +197,14 @@ int main(int argc, char** argv) {
       {"WMA 2 128 kbit/s", "bench.wma", {"-c:a", "wmav2", "-b:a", "128k"},
        {"ffmpeg", "-nostdin", "-loglevel", "error", "-i", "%", "-f", "s16le", "-y", "/dev/null"},
        "ffmpeg -f s16le"},
+      {"MP3 128 kbit/s", "bench.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"},
+       {"mpg123", "-q", "-O", "/dev/null", "%"}, "mpg123"},
+      {"Ogg Vorbis q4", "bench.ogg", {"-c:a", "libvorbis", "-q:a", "4"},
+       {"oggdec", "-Q", "-R", "-o", "/dev/null", "%"}, "oggdec"},
+      {"FLAC", "bench.flac", {"-c:a", "flac", "-sample_fmt", "s16"},
+       {"flac", "-d", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "-o",
+        "/dev/null", "%"},
+       "flac -d"},
   };
   for (const Format& f : formats) {
     std::string path = dir + "/" + f.file;

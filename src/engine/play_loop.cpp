@@ -441,6 +441,9 @@ void TimerStep() {
 // One step, never inside another. When the step has stopped a song and the session goes
 // on, or a wake-up came during it, the player is woken again at once.
 void RunStep() {
+  // A step woken early makes the pending tick stale: the step arms the timer again
+  // while the player runs, and a stale tick must not start the player once it stopped.
+  TimerStopPlayLoop();
   g_instep = true;
   g_songstopped = false;
   TimerStep();

@@ -560,6 +560,10 @@ void TimerStartListChange(int ms) { ArmTimer("TimerStartListChange", TIMER_LISTC
 void TimerStartPlayLoop(int ms) { ArmTimer("TimerStartPlayLoop", TIMER_PLAYLOOP, ms); }
 void TimerStartPlayClick(int ms) { ArmTimer("TimerStartPlayClick", TIMER_PLAYCLICK, ms); }
 void TimerStartStopClick(int ms) { ArmTimer("TimerStartStopClick", TIMER_STOPCLICK, ms); }
+void TimerStopPlayLoop() {
+  Lock lock(g_mutex);
+  g_model.timers.erase(TIMER_PLAYLOOP);
+}
 
 // ---- Toolkit services -----------------------------------------------------------------------
 void AppYield() {

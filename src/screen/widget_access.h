@@ -148,6 +148,8 @@ void TimerStartListChange(int ms);
 void TimerStartPlayLoop(int ms);
 void TimerStartPlayClick(int ms);
 void TimerStartStopClick(int ms);
+// Stops the play timer if it is running (a step that runs early makes its tick stale).
+void TimerStopPlayLoop();
 
 // ---- Toolkit services ---------------------------------------------------------------------
 // Lets the toolkit dispatch its pending events once; a nested call returns at once.

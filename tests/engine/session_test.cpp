@@ -263,6 +263,26 @@ TEST_F(PlaySession, TheThreadsEndStartsTheNextSongWithoutTheTimer) {
   EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1}));
 }
 
+// A Stop carried out by a wake-up leaves no stale tick of the play timer behind that
+// would start the player again.
+TEST_F(PlaySession, StopByAWakeUpLeavesNoTickToStartAgain) {
+  UseList(MakeSongs(1, kLongerThanThePool));
+  g_sets.looplist = 1;
+  PlayCommand();
+  for (int step = 0; step < 100 && g_state.thread == nullptr; ++step) {
+    headless::TakeTimer(TIMER_PLAYLOOP);
+    OnTimerPlay();
+  }
+  ASSERT_NE(g_state.thread, nullptr);
+  StopCommand();
+  for (int round = 0; round < 5000 && g_playstate != kPlayStopped; ++round) {
+    headless::RunPosted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(g_playstate, kPlayStopped);
+  EXPECT_EQ(headless::TimerArmed(TIMER_PLAYLOOP), -1);
+}
+
 // Songs of a group follow each other in the device queue: the next song's first block
 // is queued while the last blocks of the song before are still queued, nothing of the
 // first song is thrown away, and the device is neither reset nor reopened between them.

@@ -483,3 +483,7 @@ void TimerStartListChange(int ms) { StartTimer(&MainFrame::ListChangeTimer, ms);
 void TimerStartPlayLoop(int ms) { StartTimer(&MainFrame::PlayLoopTimer, ms); }
 void TimerStartPlayClick(int ms) { StartTimer(&MainFrame::PlayClickTimer, ms); }
 void TimerStartStopClick(int ms) { StartTimer(&MainFrame::StopClickTimer, ms); }
+
+void TimerStopPlayLoop() {
+  if (auto* frame = dynamic_cast<MainFrame*>(LiveWindow(WINDOWMAIN))) frame->PlayLoopTimer.Stop();
+}

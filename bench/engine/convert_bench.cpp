@@ -1,0 +1,169 @@
+// Converting a list to FLAC through the file output: ten 30-second songs (WAV, then MP3)
+// played by the engine's own play session into FLAC files, next to ffmpeg converting the
+// same files one after the other ("ffmpeg -i x -sample_fmt s16 x.flac") in the same run.
+//
+// The engine runs as in the program, on the headless form of the widget access: its
+// play timer fires when its time has come (the event loop is simulated: posted
+// functions run at once, the one-shot timer after its delay), so the time between two
+// songs is what the program takes, not what a test driver would.
+//
+//   sonivar_bench_convert [songs, default 10] [seconds per song, default 30]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app_paths.h"
+#include "engine/play_loop.h"
+#include "engine/song_buffer.h"
+#include "engine/player_state.h"
+#include "engine/startup.h"
+#include "engine/transport.h"
+#include "output/file_output.h"
+#include "screen/headless_access.h"
+#include "screen/ids.h"
+#include "settings/settings_record.h"
+#include "songlist/open_list.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Runs argv quietly; true when it exited with 0.
+bool Run(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Plays the list at listpath into FLAC files in outdir, as the program would: Play, then
+// the event loop until the player has stopped. Wall time in seconds, negative on failure.
+double ConvertWithTheEngine(const std::string& listpath, const std::string& outdir, int songs) {
+  if (ChangeSongList(listpath.c_str()) != 0) return -1;
+  g_sets.looplist = 0;
+  g_sets.singleplay = 0;
+  g_sets.output = kOutputFlac;
+  g_sets.buffermode = kBufferMemory;
+  g_sets.buffersize = 64;
+  g_sets.eqflags = 0;
+  g_sets.effectflags = 0;
+  std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputFlac]].folder, kRecordPathSize, "%s",
+                outdir.c_str());
+  auto start = Clock::now();
+  OnButtonPlay();
+  auto armed = Clock::now();
+  int timerms = headless::TakeTimer(TIMER_PLAYLOOP);
+  while (timerms >= 0) {
+    headless::RunPosted();  // the wake-ups the play threads and the steps post
+    int rearmed = headless::TakeTimer(TIMER_PLAYLOOP);
+    if (rearmed >= 0) {
+      timerms = rearmed;
+      armed = Clock::now();
+    }
+    if (Seconds(armed) * 1000 >= timerms) {
+      OnTimerPlay();
+      timerms = headless::TakeTimer(TIMER_PLAYLOOP);
+      armed = Clock::now();
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  double wall = Seconds(start);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(outdir)) files += e.path().extension() == ".flac";
+  return files == songs && g_nplayed == songs ? wall : -1;
+}
+
+double ConvertWithFfmpeg(const std::vector<std::string>& songs, const std::string& outdir) {
+  auto start = Clock::now();
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (!Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", songs[i], "-sample_fmt",
+              "s16", outdir + "/" + std::to_string(i) + ".flac"}))
+      return -1;
+  }
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int songs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 10;
+  const int seconds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 30;
+  std::string home = (fs::temp_directory_path() / "svconvert-XXXXXX").string();
+  if (mkdtemp(home.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  setenv("SONIVAR_HOME", home.c_str(), 1);
+  static char prog[] = "sonivar";
+  static char* args[] = {prog, nullptr};
+  g_argc = 1;
+  g_argv = args;
+  headless::Reset();
+  if (OnInit_() != 1) {
+    std::fprintf(stderr, "startup failed\n");
+    return 1;
+  }
+
+  int status = 0;
+  std::printf("%d songs of %d s, 44100 Hz stereo, to FLAC:\n", songs, seconds);
+  for (const char* kind : {"wav", "mp3"}) {
+    std::vector<std::string> paths;
+    std::string list = g_songlistsdir + "/bench_" + kind + ".svf";
+    std::ofstream out(list);
+    for (int i = 0; i < songs; ++i) {
+      std::string wav = home + "/song" + std::to_string(i) + ".wav";
+      if (!Run({"sox", "-R", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                std::to_string(seconds), "sine", std::to_string(200 + 50 * i) + "-4000",
+                "whitenoise", "vol", "0.3"})) {
+        std::fprintf(stderr, "sox could not make %s\n", wav.c_str());
+        return 1;
+      }
+      std::string path = wav;
+      if (std::string(kind) == "mp3") {
+        path = home + "/song" + std::to_string(i) + ".mp3";
+        if (!Run({"lame", "--quiet", "-b", "128", wav, path})) {
+          std::fprintf(stderr, "lame could not make %s\n", path.c_str());
+          return 1;
+        }
+      }
+      paths.push_back(path);
+      out << path << "\n";
+    }
+    out.close();
+    std::string ours = home + "/out_" + kind, theirs = home + "/ffmpeg_" + kind;
+    fs::create_directories(ours);
+    fs::create_directories(theirs);
+    double engine = ConvertWithTheEngine(list, ours, songs);
+    double ffmpeg = ConvertWithFfmpeg(paths, theirs);
+    std::printf("  from %s: file output %.2f s (%.3f s per song), ffmpeg one by one %.2f s",
+                kind, engine, engine / songs, ffmpeg);
+    if (engine > 0 && ffmpeg > 0)
+      std::printf(": the file output takes %.2f x ffmpeg's time\n", engine / ffmpeg);
+    else
+      std::printf(": FAILED\n");
+    if (engine < 0 || ffmpeg < 0) status = 1;
+  }
+  svShutdown();
+  fs::remove_all(home);
+  return status;
+}
