@@ -261,7 +261,9 @@ DecodePass Mp3Decoder::Decode() {
       badcrc_ = 0;
     }
     if (g_limitergain != MAD_F_ONE) ScaleFrame(frame_, g_limitergain);
-    if ((g_mp3options & 4) != 0) ScaleFrame(frame_, g_limiterlevelgain);
+    // A level gain of 0 dB (the factory level) is exactly one: no pass over the frame.
+    if ((g_mp3options & 4) != 0 && g_limiterlevelgain != MAD_F_ONE)
+      ScaleFrame(frame_, g_limiterlevelgain);
     mad_synth_frame(&synth_, &frame_);
     g_state.channels = synth_.pcm.channels == 1 ? 1 : 2;
     int64_t peak = 0;
@@ -318,7 +320,10 @@ Mp3Options Mp3OptionsFrom(int32_t limitermode, int32_t limiterlevel) {
   return o;
 }
 
-int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak) {
+namespace {
+
+// Mp3DitherSample, inlined into the per-frame conversion loop.
+[[gnu::always_inline]] inline int16_t DitherOne(mad_fixed_t s, DitherState& d, int64_t* peak) {
   // Noise shaping, in 64 bits so that no sum of a full-scale sample and its errors wraps.
   int64_t a = static_cast<int64_t>(s) + d.e0 - d.e1 + d.e2;
   d.e2 = d.e1;
@@ -340,6 +345,12 @@ int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak) {
   return static_cast<int16_t>(o >> 13);
 }
 
+}  // namespace
+
+int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak) {
+  return DitherOne(s, d, peak);
+}
+
 uint32_t Mp3ConvertFrame(const struct mad_pcm& pcm, std::span<uint8_t> out, DitherState& left,
                          DitherState& right, int64_t* peak) {
   const uint32_t n = pcm.length;
@@ -353,8 +364,8 @@ uint32_t Mp3ConvertFrame(const struct mad_pcm& pcm, std::span<uint8_t> out, Dith
     out[k++] = static_cast<uint8_t>(u >> 8);
   };
   for (uint32_t i = 0; i < n; ++i) {
-    put(Mp3DitherSample(pcm.samples[0][i], left, peak));
-    if (channels == 2) put(Mp3DitherSample(pcm.samples[1][i], right, peak));
+    put(DitherOne(pcm.samples[0][i], left, peak));
+    if (channels == 2) put(DitherOne(pcm.samples[1][i], right, peak));
   }
   return static_cast<uint32_t>(bytes);
 }
