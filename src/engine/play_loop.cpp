@@ -415,7 +415,10 @@ void TimerStep() {
     g_playing = 1;
     SetStatus("");
   }
-  if (g_playstate == kPlayStarting && g_keeploaded == 0) g_nloaded = 0;
+  // A new session or group forgets the loaded group unless it is to be kept. The tick
+  // that only stops the player (Single Play, Stop) leaves it, so that Previous or Next
+  // pressed afterwards still find the group they step in.
+  if (g_playstate == kPlayStarting && g_keeploaded == 0 && g_stopall.load() == 0) g_nloaded = 0;
   if (g_playstate >= kPlayStarting) {
     int r = PlayerStep();
     if (r >= kStepStopped && r <= kStepNoSongMem) {

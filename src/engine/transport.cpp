@@ -127,7 +127,9 @@ void TitleNotice(const std::string& text) {
 
 void OnButtonPlay() {
   if (g_playing.load() != 0) return;
-  l_songsindex[0] = -1;
+  // A group kept for this session (Previous, Next or a double-click while stopped)
+  // keeps its list indexes: its songs are marked played and named by them.
+  if (g_keeploaded == 0) l_songsindex[0] = -1;
   g_retrysong = -1;
   if (g_request == 0 && IsAudioCdListCurrent() && RemakeAudioCdList() != 0) return;
   TimerStartPlayLoop(100);

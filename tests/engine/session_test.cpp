@@ -223,6 +223,52 @@ TEST_F(PlaySession, StopDuringThePlayOutOfTheLastSongEndsItAtOnce) {
   EXPECT_TRUE(NewWarnings().empty());
 }
 
+// Previous pressed while stopped plays a song of the group kept from the session
+// before: the song it names is played, marked and made the current song. After Stop in
+// the middle of a group, and after Single Play has stopped the player.
+TEST_F(PlaySession, PreviousWhileStoppedPlaysASongOfTheKeptGroup) {
+  struct Case {
+    const char* what;
+    int singleplay;
+    std::size_t startedbefore;  // songs started before the player stops
+    int previous;               // the song Previous plays
+    bool zeromarks;             // Zero List before Previous: the song must be marked again
+  };
+  const Case cases[] = {
+      {"Stop during the second song: the first one again", 0, 2, 0, true},
+      // A new fill would take the next unplayed song, 1.
+      {"Single Play stopped after the first song: that song again", 1, 1, 0, false},
+  };
+  std::vector<std::string> songs = MakeSongs(3, 20 * 6912);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseList(songs, std::string("prev") + std::to_string(c.singleplay));
+    g_sets.singleplay = c.singleplay;
+    device_.autocomplete = false;
+    Session s;
+    {
+      SlowDevice slow(device_);
+      s = Play(StopAfter(c.singleplay != 0 ? 100 : c.startedbefore));
+    }
+    ASSERT_TRUE(s.finished);
+    ASSERT_EQ(s.started.size(), c.startedbefore);
+    ASSERT_EQ(g_nloaded, 3);  // the group is still there
+    if (c.zeromarks) OnMenuZeroList();
+    OnButtonPrevious();
+    ASSERT_EQ(headless::TakeTimer(TIMER_PLAYCLICK), 100);
+    device_.autocomplete = true;
+    g_sets.singleplay = 1;
+    s = Play();
+    ASSERT_TRUE(s.finished);
+    EXPECT_EQ(s.started, std::vector<int>{c.previous});
+    EXPECT_EQ(g_cursong, c.previous);
+    std::vector<uint16_t> marks(3, 0);
+    marks[static_cast<std::size_t>(c.previous)] = 1;
+    EXPECT_EQ(l_songrec, marks);
+    EXPECT_EQ(g_nplayed, 1);
+  }
+}
+
 // Stop between two songs of a group: the next song is not started, nor marked played.
 TEST_F(PlaySession, StopBetweenSongsStartsNoOtherSong) {
   UseList(MakeSongs(3));
