@@ -69,7 +69,8 @@ extern int32_t g_request;       // 0 none; 1 a new list was chosen; n >= 2: list
 extern int32_t g_retrysong;     // -1, or the list index of a song that did not fit
 extern int32_t g_cursong;       // list index of the song started last (-1 before any)
 extern int32_t g_keeploaded;    // 1: keep the loaded group when the player starts
-extern int32_t g_quitafter;     // 1: run the shutdown once the player has stopped
+extern int32_t g_quitafter;     // 1: run the shutdown once the player has stopped, or once
+                                // Make Catalog has ended
 extern int32_t g_directback;    // Direct mode: Previous was pressed (read by the next fill)
 extern int32_t g_directfwd;     // Direct mode: Next was pressed (read by the next fill)
 extern int32_t g_seekbusy;      // 1 from a seek request until the engine clears it

@@ -22,6 +22,7 @@
 #include "screen/widget_access.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
+#include "songlist/catalog.h"
 #include "songlist/open_list.h"
 #include "songlist/song_list_make.h"
 
@@ -190,6 +191,12 @@ void DoQuit() {
     g_sets.spindown = 0;
     g_quitafter = 1;
     OnButtonStop();  // the play loop runs the shutdown once the player has stopped
+  } else if (g_catalogrunning != 0) {
+    // Quit came in through the yield of Make Catalog, which runs further down this
+    // stack: it is ended as Stop ends it, and runs the shutdown once its files are
+    // closed.
+    g_quitafter = 1;
+    g_stopall = 1;
   } else {
     svShutdown();
   }

@@ -27,7 +27,8 @@ void OnButtonNext();
 
 // ---- Quit ---------------------------------------------------------------------------------
 // Quit: while a play session runs (also one still stopping), Spindown off, and the
-// shutdown waits for the player to stop (Stop); otherwise the shutdown runs at once.
+// shutdown waits for the player to stop (Stop); while Make Catalog runs, the catalog
+// is ended and the shutdown follows its end; otherwise the shutdown runs at once.
 // The Quit button is disabled meanwhile.
 void DoQuit();
 

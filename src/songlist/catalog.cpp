@@ -7,6 +7,7 @@
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
 #include "engine/player_state.h"
+#include "engine/startup.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
@@ -108,6 +109,8 @@ void OnMenuMakeCatalog() {
   ResetPositionDisplay();
   g_catalogrunning = 0;
   ControlsIdle();
+  // Quit while the catalog was written: its shutdown was left to this point.
+  if (g_quitafter != 0) svShutdown();
 }
 
 void OnMenuViewCatalog() {

@@ -13,7 +13,8 @@ extern int32_t g_catalogrunning;
 // the list path has no file name.
 bool CatalogPathOf(const char* listpath, std::string* path);
 
-// Menu "Make Catalog": writes the catalog of the current list; Stop cancels it.
+// Menu "Make Catalog": writes the catalog of the current list; Stop cancels it. Quit
+// cancels it too, and the shutdown runs once the catalog's files are closed.
 void OnMenuMakeCatalog();
 // Menu "View Catalog": opens the catalog viewer on it, or says there is none.
 void OnMenuViewCatalog();

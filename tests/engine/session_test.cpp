@@ -19,6 +19,7 @@
 #include "engine_fixture.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
+#include "songlist/catalog.h"
 #include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +268,31 @@ TEST_F(PlaySession, PreviousWhileStoppedPlaysASongOfTheKeptGroup) {
     EXPECT_EQ(l_songrec, marks);
     EXPECT_EQ(g_nplayed, 1);
   }
+}
+
+// Quit while Make Catalog runs ends the catalog; the shutdown follows once the catalog
+// has closed its files, and nothing of the catalog comes after it.
+TEST_F(PlaySession, QuitDuringMakeCatalogShutsDownAfterTheCatalog) {
+  UseList(MakeSongs(3));
+  bool shutdownatquit = true;
+  PostToGui([&] {
+    DoQuit();
+    shutdownatquit = svShutdownDone();
+  });
+  OnMenuMakeCatalog();
+  EXPECT_FALSE(shutdownatquit);
+  EXPECT_TRUE(svShutdownDone());
+  EXPECT_EQ(g_catalogrunning, 0);
+  std::vector<headless::Call> calls = headless::Calls();
+  auto destroyed = std::find_if(calls.begin(), calls.end(), [](const headless::Call& c) {
+    return c.name == "WindowDestroy" && c.window == WINDOWMAIN;
+  });
+  ASSERT_NE(destroyed, calls.end());
+  for (auto c = destroyed; c != calls.end(); ++c) EXPECT_NE(c->name, "WindowSetTitle") << c->text;
+  std::string cancelled;
+  for (auto c = calls.begin(); c != destroyed; ++c)
+    if (c->name == "WindowSetTitle") cancelled = c->text;
+  EXPECT_EQ(cancelled, "test  Catalog cancelled");
 }
 
 // Stop between two songs of a group: the next song is not started, nor marked played.

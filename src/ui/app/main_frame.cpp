@@ -22,6 +22,7 @@
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "settings/window_sizes.h"
+#include "songlist/catalog.h"
 #include "songlist/open_list.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/file_drop_target.h"
@@ -445,7 +446,10 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
-  // The desktop insists: the player is stopped here and now.
+  // The desktop insists. Make Catalog, further down this stack, ends at once and runs
+  // the shutdown itself.
+  if (g_catalogrunning != 0) return;
+  // The player is stopped here and now.
   while (!svShutdownDone() && g_playstate != kPlayStopped) {
     AppYield();
     wxMilliSleep(5);
