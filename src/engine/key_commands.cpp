@@ -83,13 +83,7 @@ void ListView(const char* message, int button) {
 
 // "Alt Sizes" from the keyboard: the other size set, never with the Shift rule (the key
 // may well be typed with Shift).
-void KeyAltSizes() {
-  const int set = g_sets.altsizes == 1 ? 0 : 1;
-  g_sets.altsizes = set;
-  MenuCheck(MENU_SHOW, MENU_ALTSIZES, set);
-  if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_ALTSIZES, set);
-  PlaceWindows();
-}
+void KeyAltSizes() { OnMenuAltSizes(g_sets.altsizes == 1 ? 0 : 1, ShiftRule::kIgnore); }
 
 void KeyFileOutWindow() {
   bool shown = MenuIsChecked(MENU_SHOW, MENU_SHOWFILEOUT) != 0;
@@ -202,8 +196,8 @@ const KeyBinding kFactoryKeyBindings[kKeyBindingCount] = {
     {'z', "ViewLog", "Log", [](int) { ToggleViewer("Log window", WINDOWLOG, [] { svLogView(); }); }, MENU_VIEWLOG, 0},
     {'S', "ClearLog", nullptr, [](int) { ShowKeyMessage("Clear log"); svLogClear(); }, MENU_CLEARLOG, 0},
     {'X', "WindowAltSizes", "Alt", [](int) { ShowKeyMessage("Alt window sizes"); KeyAltSizes(); }, MENU_ALTSIZES, 0},
-    {'V', "WindowSavedSizes", "Saved", [](int) { ShowKeyMessage("Saved window sizes"); OnMenuSavedSize(); }, MENU_SAVEDSIZES, 0},
-    {'W', "WindowDefaultSizes", "Default", [](int) { ShowKeyMessage("Default window sizes"); OnMenuDefaultSize(); }, MENU_DEFAULTSIZES, 0},
+    {'V', "WindowSavedSizes", "Saved", [](int) { ShowKeyMessage("Saved window sizes"); OnMenuSavedSize(ShiftRule::kIgnore); }, MENU_SAVEDSIZES, 0},
+    {'W', "WindowDefaultSizes", "Default", [](int) { ShowKeyMessage("Default window sizes"); OnMenuDefaultSize(ShiftRule::kIgnore); }, MENU_DEFAULTSIZES, 0},
     {'(', "WindowFactorySizes", "Factory", [](int) { ShowKeyMessage("Factory window sizes"); OnMenuFactorySize(); }, MENU_FACTORYSIZES, 0},
     {'-', "OpenList", nullptr, [](int) { if (StoppedOnly("OpenList")) OnMenuOpenSongList(); }, MENU_OPENLIST, 0},
     {'L', "MakeList", nullptr, [](int) { if (StoppedOnly("MakeList")) OnMenuMakeSongList(); }, MENU_MAKELIST, 0},

@@ -8,15 +8,23 @@
 
 // Every open window moved and sized to its stored rectangle of the set in use.
 void PlaceWindows();
-// "Alt Sizes": makes set 0 or 1 the one in use. With Shift held the windows' whole
-// rectangles of the other set are first copied into it, so no window moves.
-void OnMenuAltSizes(int on);
+// Whether a held Shift key counts. The menu items and the check button apply the Shift
+// rule; the key commands never do, as their key may itself be typed with Shift.
+enum class ShiftRule { kApply, kIgnore };
+// "Alt Sizes": makes set 0 or 1 the one in use. With Shift held (and the rule applied)
+// the windows' whole rectangles of the other set are first copied into it, so no
+// window moves.
+void OnMenuAltSizes(int on, ShiftRule rule);
+void OnMenuAltSizes(int on);  // the menu item's and the check button's: Shift applies
 // "Saved Sizes": altsizes and the geometry (not the list column widths) from the
 // current list's settings file, else from the default settings file, else the factory
-// sizes. A file of another version changes nothing.
-void OnMenuSavedSize();
+// sizes, then placed as "Alt Sizes" places them. A file of another version changes
+// nothing.
+void OnMenuSavedSize(ShiftRule rule);
+void OnMenuSavedSize();  // the menu item's: Shift applies
 // "Default Sizes": the same from the default settings file only.
-void OnMenuDefaultSize();
+void OnMenuDefaultSize(ShiftRule rule);
+void OnMenuDefaultSize();  // the menu item's: Shift applies
 // "Factory Sizes": the factory geometry of the set in use and of the single windows.
 void OnMenuFactorySize();
 // The main window was moved or sized to x, y, width, height: stores that rectangle in

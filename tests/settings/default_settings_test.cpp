@@ -1,4 +1,5 @@
 // Factory settings, the default settings file and the window size commands.
+#include "engine/key_commands.h"
 #include "settings/window_sizes.h"
 #include "songlist/lists_fixture.h"
 
@@ -219,6 +220,39 @@ TEST_F(WindowSizes, SavedAndDefaultSizesComeOnlyFromAFileOfOurs) {
   EXPECT_TRUE(LogHas("OnMenuDefaultSize file does not exist '" + g_defaultsetspath + "'"));
   OnMenuSavedSize();  // neither file: the factory sizes
   EXPECT_EQ(g_sets.listw[1], 450);
+}
+
+// The key commands for Alt, Saved and Default Sizes ('X', 'V', 'W') never apply the Shift rule: their
+// keys are capitals, typed with Shift held. Each makes the file's set the one in use at
+// the file's rectangle, and the other set keeps its own.
+TEST_F(WindowSizes, SizeKeysTypedWithShiftLeaveTheOtherSetAlone) {
+  headless::SetWindow(WINDOWLIST, false);
+  headless::SetWindow(WINDOWEQ, false);
+  FactorySettings();
+  g_sets.altsizes = 0;
+  ASSERT_EQ(SaveSettingsAsDefault(), 0);  // set 0: 312 x 336, set 1: 312 x 124
+  FactoryKeyBindings();
+  g_sets.usekeyboard = 1;
+  struct Case {
+    int key;
+    int32_t startset;  // the set in use when the key is typed
+    int32_t set;       // the set in use afterwards
+  };
+  const Case cases[] = {{'V', 1, 0}, {'W', 1, 0}, {'X', 0, 1}, {'X', 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " from set " +
+                 std::to_string(c.startset));
+    g_sets.altsizes = c.startset;
+    g_sets.mainh[0] = 336;
+    g_sets.mainh[1] = 124;
+    headless::SetShiftDown(true);
+    ASSERT_EQ(KeyDispatch(c.key), 0);
+    headless::SetShiftDown(false);
+    EXPECT_EQ(g_sets.altsizes, c.set);
+    EXPECT_EQ(g_sets.mainh[0], 336);
+    EXPECT_EQ(g_sets.mainh[1], 124);
+    EXPECT_EQ(headless::WindowRect(WINDOWMAIN).h, c.set == 0 ? 336 : 124);
+  }
 }
 
 TEST_F(WindowSizes, MovingTheMainWindowDragsTheOthersUnlessShiftIsHeld) {
