@@ -117,11 +117,31 @@ void StepSong(bool next) {
   if (MainShown()) PushButtonEnable(WINDOWMAIN, button);
 }
 
-// A notice in the title until the next display tick.
+// The length of a title notice when no display tick ends it.
+constexpr int kNoticeMs = 1000;
+// The title a notice replaced (the first of a run of notices), and the notice shown
+// last: the restore puts the one back only while the other is still there.
+std::string g_titlebeforenotice;
+std::string g_noticetitle;
+
+// Keeps the title before a notice; the notice itself follows.
+void NoticeBegins() {
+  if (g_titlerestore == 0) g_titlebeforenotice = WindowGetTitle(WINDOWMAIN);
+}
+
+// The notice now in the title holds it until the next display tick or the timer.
+void NoticeShown() {
+  g_noticetitle = WindowGetTitle(WINDOWMAIN);
+  g_titlerestore = 1;
+  TimerStartTitleRestore(kNoticeMs);
+}
+
+// A notice in the title for about a second.
 void TitleNotice(const std::string& text) {
   if (!MainShown()) return;
+  NoticeBegins();
   WindowSetTitle(WINDOWMAIN, text.c_str());
-  g_titlerestore = 1;
+  NoticeShown();
 }
 
 }  // namespace
@@ -290,6 +310,22 @@ void OnMenuZeroList() {
 void ShowKeyMessage(const char* text) { TitleNotice(StrFormat("key : %s", text ? text : "")); }
 
 void VolumeStepNotice(int delta) {
+  const bool shown = MainShown();
+  if (shown) NoticeBegins();
   VolumeStep(delta);  // shows "Volume %d%%" in the title
-  if (MainShown()) g_titlerestore = 1;
+  if (shown) NoticeShown();
+}
+
+void OnTimerTitleRestore() {
+  if (g_titlerestore == 0 || !MainShown()) return;
+  const bool playing = g_playstate == kPlayPlaying;
+  // A song that plays on has its display tick, which restores the song title.
+  if (playing && g_paused.load() == 0) return;
+  g_titlerestore = 0;
+  // Whatever replaced the notice meanwhile stays.
+  if (WindowGetTitle(WINDOWMAIN) != g_noticetitle) return;
+  if (playing)
+    ShowSongTitle();  // paused: the song's title
+  else
+    WindowSetTitle(WINDOWMAIN, g_titlebeforenotice.c_str());
 }

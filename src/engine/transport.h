@@ -74,8 +74,13 @@ int32_t SliderTime(int32_t duration, int value);
 void OnMenuZeroList();
 
 // ---- Notices in the title ----------------------------------------------------------------------
-// "key : <text>" in the title until the next display tick.
+// A notice replaces the title for about a second: while a song plays, the next display
+// tick restores the song title; in every other state (stopped, paused, between songs)
+// the title-restore timer puts back the title the notice replaced.
+// "key : <text>" in the title.
 void ShowKeyMessage(const char* text);
-// The volume step of the keys and the mouse wheel (+-50): "Volume %d%%" until the next
-// display tick.
+// The volume step of the keys and the mouse wheel (+-50): "Volume %d%%" in the title.
 void VolumeStepNotice(int delta);
+// The title-restore timer's expiry: ends a notice still shown when no display tick
+// comes (see above).
+void OnTimerTitleRestore();

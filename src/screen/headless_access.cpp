@@ -362,6 +362,14 @@ void WindowSetTitle(int w, const char* text) {
   }
   g_model.windows[w].title = text ? text : "";
 }
+std::string WindowGetTitle(int w) {
+  Lock lock(g_mutex);
+  if (!WindowExists(w)) {
+    svLog("%s window=%d item=%d", "WindowGetTitle no window", w, 0);
+    return "";
+  }
+  return g_model.windows[w].title;
+}
 int WindowGetCoordinates(int w, int* x, int* y, int* width, int* height) {
   Lock lock(g_mutex);
   Record("WindowGetCoordinates", w, -1);
@@ -564,6 +572,7 @@ void TimerStopPlayLoop() {
   Lock lock(g_mutex);
   g_model.timers.erase(TIMER_PLAYLOOP);
 }
+void TimerStartTitleRestore(int ms) { ArmTimer("TimerStartTitleRestore", TIMER_TITLERESTORE, ms); }
 
 // ---- Toolkit services -----------------------------------------------------------------------
 void AppYield() {

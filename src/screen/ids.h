@@ -25,12 +25,13 @@ inline constexpr int kWindowCount = 15;
 // The File Output window of output type t (1..4).
 constexpr int WindowOutOfType(int outputtype) { return outputtype + 10; }
 
-// Timer ids of the main window's four one-shot timers.
+// Timer ids of the main window's one-shot timers.
 enum TimerId : int {
   TIMER_LISTCHANGE = 71,  // ListChangeTimer: opens the pending song list
   TIMER_PLAYLOOP = 72,    // PlayLoopTimer: one step of the player
   TIMER_PLAYCLICK = 73,   // PlayClickTimer: simulated click on Play
   TIMER_STOPCLICK = 74,   // StopClickTimer: simulated click on Stop
+  TIMER_TITLERESTORE = 75,  // TitleRestoreTimer: ends a title notice when no song plays
 };
 
 // Controls of the main window.

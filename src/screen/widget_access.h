@@ -77,6 +77,7 @@ void WindowMove(int window, int x, int y);
 void WindowSetSize(int window, int width, int height);
 void WindowShow(int window);
 void WindowSetTitle(int window, const char* text);  // null: empty
+std::string WindowGetTitle(int window);             // empty when the window is missing
 // Reads size then position. Returns 0, or 1 when the window or a pointer is missing.
 int WindowGetCoordinates(int window, int* x, int* y, int* width, int* height);
 int WindowIsShown(int window);  // 1 when it exists and is shown
@@ -150,6 +151,7 @@ void TimerStartPlayClick(int ms);
 void TimerStartStopClick(int ms);
 // Stops the play timer if it is running (a step that runs early makes its tick stale).
 void TimerStopPlayLoop();
+void TimerStartTitleRestore(int ms);
 
 // ---- Toolkit services ---------------------------------------------------------------------
 // Lets the toolkit dispatch its pending events once; a nested call returns at once.

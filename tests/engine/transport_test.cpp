@@ -539,11 +539,49 @@ TEST_F(Transport, NoticesHoldTheTitleForOneTick) {
   ShowKeyMessage("Stop");
   EXPECT_EQ(Title(), "key : Stop");
   EXPECT_EQ(g_titlerestore, 1);
+  EXPECT_EQ(headless::TimerArmed(TIMER_TITLERESTORE), 1000);
   g_titlerestore = 0;
   g_sets.volumeleft = g_sets.volumeright = 1000;
   VolumeStepNotice(-50);
   EXPECT_EQ(Title(), "Sonivar test  Volume 95%");
   EXPECT_EQ(g_titlerestore, 1);
+}
+
+// In every state without a display tick the title-restore timer ends a notice: the
+// title it replaced comes back (stopped, between songs), or the song title (paused).
+// A playing song leaves it to its display tick; a title set after the notice stays.
+TEST_F(Transport, TitleComesBackAfterANoticeInEveryState) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    int paused;
+    bool replaced;      // something else was put in the title after the notice
+    const char* after;  // the title once the timer has run
+  };
+  const Case cases[] = {
+      {"stopped", kPlayStopped, 0, false, "Sonivar test  Stopped"},
+      {"between two groups", kPlayLoadGroup, 0, false, "Sonivar test  Stopped"},
+      {"paused", kPlayPlaying, 1, false, "a.wav"},
+      {"playing: the display tick's", kPlayPlaying, 0, false, "key : Random on"},
+      {"stopped, title set meanwhile", kPlayStopped, 0, true, "Sonivar test  Settings saved"},
+  };
+  g_sets.titlemode = 1;
+  std::snprintf(g_state.path, sizeof g_state.path, "/songs/a.wav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_titlerestore = 0;
+    WindowSetTitle(WINDOWMAIN, "Sonivar test  Stopped");
+    g_playstate = c.state;
+    g_paused = c.paused;
+    ShowKeyMessage("Random on");
+    ShowKeyMessage("Random on");  // a second notice keeps the title before the first
+    if (c.replaced) WindowSetTitle(WINDOWMAIN, "Sonivar test  Settings saved");
+    ASSERT_EQ(headless::TakeTimer(TIMER_TITLERESTORE), 1000);
+    OnTimerTitleRestore();
+    EXPECT_EQ(Title(), c.after);
+  }
+  g_playstate = kPlayStopped;
+  g_paused = 0;
 }
 
 TEST_F(Transport, RefreshShowsTheSettings) {

@@ -146,6 +146,11 @@ void WindowSetTitle(int window, const char* text) {
     frame->SetTitle(FromUtf8(text));
 }
 
+std::string WindowGetTitle(int window) {
+  wxFrame* frame = WindowFor("WindowGetTitle no window", window);
+  return frame != nullptr ? frame->GetTitle().utf8_string() : std::string();
+}
+
 int WindowGetCoordinates(int window, int* x, int* y, int* width, int* height) {
   wxFrame* frame = WindowFor("WindowGetCoordinates no window", window);
   if (frame == nullptr) return 1;

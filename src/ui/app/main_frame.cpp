@@ -107,7 +107,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
       ListChangeTimer(this, TIMER_LISTCHANGE),
       PlayLoopTimer(this, TIMER_PLAYLOOP),
       PlayClickTimer(this, TIMER_PLAYCLICK),
-      StopClickTimer(this, TIMER_STOPCLICK) {
+      StopClickTimer(this, TIMER_STOPCLICK),
+      TitleRestoreTimer(this, TIMER_TITLERESTORE) {
   MenuBarMake(this);
   panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
@@ -361,6 +362,10 @@ void MainFrame::OnTimer(wxTimerEvent& event) {
       StopClickTimer.Stop();
       PushButtonSimulateClick(WINDOWMAIN, ID_STOP);
       break;
+    case TIMER_TITLERESTORE:
+      TitleRestoreTimer.Stop();
+      OnTimerTitleRestore();
+      break;
     default:
       event.Skip();
   }
@@ -491,3 +496,4 @@ void TimerStartStopClick(int ms) { StartTimer(&MainFrame::StopClickTimer, ms); }
 void TimerStopPlayLoop() {
   if (auto* frame = dynamic_cast<MainFrame*>(LiveWindow(WINDOWMAIN))) frame->PlayLoopTimer.Stop();
 }
+void TimerStartTitleRestore(int ms) { StartTimer(&MainFrame::TitleRestoreTimer, ms); }

@@ -27,6 +27,7 @@ class MainFrame : public wxFrame {
   wxTimer PlayLoopTimer;    // id 72: one step of the player
   wxTimer PlayClickTimer;   // id 73: simulated click on Play
   wxTimer StopClickTimer;   // id 74: simulated click on Stop
+  wxTimer TitleRestoreTimer;  // id 75: ends a title notice when no song plays
 
   wxPanel* Panel() const { return panel_; }
 

@@ -73,4 +73,22 @@ TEST(KeyEvents, TypedKeyTogglesRandom) {
   g_sets.random = random;
 }
 
+// While stopped no display tick runs: the "key : ..." notice of a typed command still
+// leaves the title after about a second, and the title it replaced comes back.
+TEST(KeyEvents, KeyNoticeLeavesTheTitleWhileStopped) {
+  app_test::Home home;
+  app_test::StartedProgram program;
+  ASSERT_TRUE(program.ok());
+  wxFrame* main = LiveWindow(WINDOWMAIN);
+  ASSERT_NE(main, nullptr);
+  g_sets.usekeyboard = 1;
+  const int random = g_sets.random;
+  const wxString before = main->GetTitle();
+  EXPECT_FALSE(Type(main, 's', 's'));
+  EXPECT_TRUE(main->GetTitle().StartsWith("key : Random"));
+  EXPECT_TRUE(gui::PumpUntil([&] { return main->GetTitle() == before; }, 5000))
+      << main->GetTitle();
+  g_sets.random = random;
+}
+
 }  // namespace
