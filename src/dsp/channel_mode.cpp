@@ -136,8 +136,9 @@ void svApplyVolumeGains() {
 std::string LevelText(int level) {
   if (level >= kLevelMax) return "max";
   if (level <= 0) return "-inf";
+  // The gain the level gives, in true dB.
   char text[16];
-  std::snprintf(text, sizeof text, "%0.1f", (level - 1000) * 0.1);
+  std::snprintf(text, sizeof text, "%0.1f", 20.0 * std::log10(VolumeLevel(level) / 1000.0));
   return text;
 }
 

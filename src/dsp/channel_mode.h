@@ -38,7 +38,8 @@ void ApplyOutputMode(int16_t* block, int frames);
 int VolumeLevel(int v);
 // Hands the gains of the two volume settings to the sound channel.
 void svApplyVolumeGains();
-// The text of a level display: "max", "-inf" or "%0.1f" of (level - 1000) x 0.1.
+// The text of a level display: "max", "-inf", or the level's gain in dB,
+// 20 x log10(VolumeLevel(level) / 1000), as "%0.1f".
 std::string LevelText(int level);
 // Store a volume level; tied levels (volumesplit 0) are clamped and copied to the other
 // side. Both move the sliders, recompute the gains and refresh the level displays.

@@ -142,8 +142,11 @@ TEST_F(ChannelModeTest, VolumeLevelsAndTheirTexts) {
   const std::pair<int, int> levels[] = {{-5, 0},  {0, 0},    {1, 7},    {500, 82},
                                         {950, 779}, {999, 995}, {1000, 1000}, {1050, 1000}};
   for (auto [v, want] : levels) EXPECT_EQ(VolumeLevel(v), want) << v;
+  // The display is the gain in dB: 20 x log10 of the level's per mille.
   const std::pair<int, const char*> texts[] = {
-      {1000, "max"}, {1050, "max"}, {0, "-inf"}, {-3, "-inf"}, {999, "-0.1"}, {1, "-99.9"}, {500, "-50.0"}};
+      {1000, "max"},  {1050, "max"},   {0, "-inf"},    {-3, "-inf"},   {999, "-0.0"},
+      {950, "-2.2"},  {900, "-4.3"},   {800, "-8.7"},  {750, "-10.8"}, {500, "-21.7"},
+      {1, "-43.1"}};
   for (auto [v, want] : texts) EXPECT_EQ(LevelText(v), want) << v;
 }
 
@@ -154,7 +157,7 @@ TEST_F(ChannelModeTest, TiedLevelsMoveTogetherAndGiveTheChannelGains) {
   EXPECT_EQ(g_leftgain, 2686);
   EXPECT_EQ(g_rightgain, 2686);
   EXPECT_EQ(headless::ControlValue(WINDOWMAIN, ID_VOLRIGHT), 500);
-  EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_RIGHTTEXT), "-50.0");
+  EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_RIGHTTEXT), "-21.7");
   SetVolumeRight(1200);  // clamped when tied
   EXPECT_EQ(g_sets.volumeleft, 1000);
   EXPECT_EQ(g_sets.volumeright, 1000);

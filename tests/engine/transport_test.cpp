@@ -614,7 +614,7 @@ TEST_F(Transport, RefreshShowsTheSettings) {
   EXPECT_EQ(headless::ControlValue(WINDOWMAIN, ID_TITLEINFO), 1);
   EXPECT_EQ(headless::MenuChecked(MENU_TITLE_NUMBERS), 1);
   EXPECT_EQ(Text(ID_LEFTTEXT), "max");
-  EXPECT_EQ(Text(ID_RIGHTTEXT), "-10.0");
+  EXPECT_EQ(Text(ID_RIGHTTEXT), "-4.3");  // level 900: a gain of 0.607
   EXPECT_EQ(headless::ControlValue(WINDOWMAIN, ID_VOLLEFT), 1000);
   EXPECT_EQ(Text(ID_MIXTEXT), "70");
   // A refresh never changes the settings it shows.

@@ -274,7 +274,7 @@ TEST_F(CheckButtonTest, ClickFlipsAndSendsTheNewState) {
 TEST_F(CheckButtonTest, HiddenButtonKeepsItsLatestLabel) {
   wxStaticText* label = plain_->GetLabelControl();
   EXPECT_EQ(label->GetLabelText(), "Random");
-  EXPECT_EQ(label->GetPosition(), wxPoint(10 + CheckButton::kSide + 2, 9));
+  EXPECT_EQ(label->GetPosition(), wxPoint(10 + CheckButton::kSide, 9));
   CheckBoxHide(WINDOWMAIN, 6012);
   EXPECT_FALSE(plain_->IsShown());
   EXPECT_TRUE(label->IsShown());
@@ -329,6 +329,38 @@ TEST_F(SliderTest, GrooveClickJumpsAndThumbClickStays) {
     EXPECT_EQ(events_.ints[0], 10);
     EXPECT_EQ(SliderGetValue(WINDOWMAIN, 6146), 10 * 1000 / s->PixelRange());
     EXPECT_FALSE(s->HasCapture());
+    s->Destroy();
+  }
+}
+
+// The groove: a light line along the centre from half a thumb in to the far end, a
+// dark one to its right (vertical) or below it (horizontal). The thumb sits at the
+// other end, out of the way of the pixels looked at.
+TEST_F(SliderTest, GrooveIsLightWithADarkLineBesideItToTheFarEnd) {
+  const wxColour light = NormalColours().light.colour;
+  const wxColour dark = NormalColours().dark.colour;
+  ASSERT_NE(light, dark);
+  struct Case {
+    const char* what;
+    long style;
+    wxSize size;
+    int value;                  // thumb at the end away from the points below
+    std::vector<wxPoint> line;  // points of the light line
+    wxPoint beside;             // where the dark line lies from each of them
+  };
+  const Case cases[] = {
+      {"vertical", wxSL_VERTICAL, wxSize(20, 102), 1000, {{10, 40}, {10, 90}, {10, 101}}, {1, 0}},
+      {"horizontal", wxSL_HORIZONTAL, wxSize(300, 20), 0, {{40, 10}, {200, 10}, {299, 10}}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageSlider* s = Make(c.style, c.size, c.value, 1000);
+    gui::Settle();
+    const wxImage shot = gui::Capture(s);
+    for (const wxPoint& p : c.line) {
+      EXPECT_EQ(gui::Pixel(shot, p.x, p.y), light) << p.x << "," << p.y;
+      EXPECT_EQ(gui::Pixel(shot, p.x + c.beside.x, p.y + c.beside.y), dark) << p.x << "," << p.y;
+    }
     s->Destroy();
   }
 }

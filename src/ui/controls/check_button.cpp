@@ -31,7 +31,7 @@ CheckButton::CheckButton(wxWindow* parent, wxWindowID id, const wxString& label,
       creationsize_(size) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(parent, id, pos, wxSize(kSide, kSide), wxBORDER_NONE, validator, name);
-  label_ = new wxStaticText(parent, wxID_ANY, wxEmptyString, pos + wxPoint(kSide + 2, -1));
+  label_ = new wxStaticText(parent, wxID_ANY, wxEmptyString, pos + wxPoint(kSide, -1));
   label_->SetLabelText(label);
   Bind(wxEVT_PAINT, &CheckButton::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &CheckButton::OnMouse, this);

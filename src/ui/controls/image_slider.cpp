@@ -101,19 +101,20 @@ void ImageSlider::Rebuild() {
   centre_ = vertical_ ? w / 2 : h / 2;
   pixrange_ = std::max(0, vertical_ ? h - 1 - halfh - halfh : w - 1 - halfw - halfw);
 
-  // The groove is a dark line with a light one beside it, along the thumb's centre
-  // travel; each tick is the same pair across it, the two end ticks longer.
+  // The groove is a light line along the centre, from half a thumb in to the far end,
+  // with a dark line one pixel to its right (vertical) or below it (horizontal); each
+  // tick is a light line with a dark one beside it, the two end ticks longer.
   wxImage back = FillImage(w, h, medium);
   const wxColour& light = colours.light.colour;
   const wxColour& dark = colours.dark.colour;
   const int ticks = vertical_ ? kVerticalTicks : kHorizontalTicks;
-  for (int t = 0; t <= pixrange_; ++t) {
+  for (int t = vertical_ ? halfh : halfw; t < (vertical_ ? h : w); ++t) {
     if (vertical_) {
-      SetPixel(back, centre_, halfh + t, dark);
-      SetPixel(back, centre_ + 1, halfh + t, light);
+      SetPixel(back, centre_, t, light);
+      SetPixel(back, centre_ + 1, t, dark);
     } else {
-      SetPixel(back, halfw + t, centre_ - 1, dark);
-      SetPixel(back, halfw + t, centre_, light);
+      SetPixel(back, t, centre_, light);
+      SetPixel(back, t, centre_ + 1, dark);
     }
   }
   for (int k = 0; k <= ticks; ++k) {
@@ -122,12 +123,12 @@ void ImageSlider::Rebuild() {
     for (int i = 0; i < len; ++i) {
       if (vertical_) {  // left of the groove; the maximum is at the top
         int y = halfh + pixrange_ - at, x = centre_ - 3 - i;
-        SetPixel(back, x, y, dark);
-        SetPixel(back, x, y + 1, light);
+        SetPixel(back, x, y, light);
+        SetPixel(back, x, y + 1, dark);
       } else {  // above the groove
         int x = halfw + at, y = centre_ - 4 - i;
-        SetPixel(back, x, y, dark);
-        SetPixel(back, x + 1, y, light);
+        SetPixel(back, x, y, light);
+        SetPixel(back, x + 1, y, dark);
       }
     }
   }
