@@ -140,7 +140,10 @@ int ChangeSongListNow(const char* path) {
   g_request = 1;
   const int changed = ChangeSongList(path);
   if (!WindowExists(WINDOWMAIN)) {
-    if (changed != 0) LoadDefaultSettings();
+    // At startup no settings are loaded yet. A list that failed, or that holds no
+    // playable song (its settings file is then not read), starts from the default
+    // settings, or the window would be made from an empty record: no size, no keys.
+    if (changed != 0 || g_nsongs == 0) LoadDefaultSettings();
     MainWindowMake();
     SetStatus("");
   }

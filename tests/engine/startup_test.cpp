@@ -92,6 +92,22 @@ TEST_F(Startup, RecentListThatVanishedWarnsWithItsPath) {
   EXPECT_EQ(g_songlistpath[0], '\0');
 }
 
+// A song named on the command line that is not there makes a list without a playable
+// song: the window still comes up whole, from the default settings, with the keys on.
+TEST_F(Startup, MissingSongArgumentStartsFromTheDefaultSettings) {
+  char missing[] = "/no/such/folder/nothing_here.flac";
+  char* argv[] = {prog_, missing, nullptr};
+  g_argc = 2;
+  g_argv = argv;
+  ASSERT_EQ(OnInit_(), 1);
+  ASSERT_TRUE(WindowExists(WINDOWMAIN));
+  EXPECT_EQ(g_sets.mainw[0], 312);
+  EXPECT_EQ(g_sets.mainh[0], 336);
+  EXPECT_EQ(g_sets.usekeyboard, 1);
+  EXPECT_EQ(g_nsongs, 0);
+  svShutdown();
+}
+
 TEST_F(Startup, SecondInstanceGetsItsOwnFolderAndTitle) {
   ASSERT_EQ(OnInit_(), 1);
   ASSERT_EQ(InstanceSet(32, 1), 0);  // multiple instances allowed
