@@ -47,6 +47,9 @@ int SdlSoundDevice::Open(int rate, SoundBlockDone done) {
     return 1;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    // SIGTERM, SIGINT and SIGHUP are the program's own (they run the Quit command): SDL
+    // must not turn them into events nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       svLog("SdlSoundDevice::Open SDL_InitSubSystem failed: %s", SDL_GetError());
       return 2;

@@ -1,10 +1,12 @@
 #include "ui/app/player_app.h"
 
+#include <glib-unix.h>
 #include <wx/wx.h>
 
 #include "engine/app_paths.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
+#include "platform/quit_signals.h"
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
@@ -39,6 +41,18 @@ FocusHolder* FindFocusHolder(wxWindow* parent) {
 
 std::string g_abouttoolkit;
 
+// A quit signal arrived (its byte is in the pipe): the Quit command, on the GUI thread,
+// as the Quit button runs it. Signals after the shutdown only empty the pipe.
+gboolean OnQuitSignal(gint, GIOCondition, gpointer) {
+  if (QuitSignalsTake() != 0 && !svShutdownDone()) DoQuit();
+  return G_SOURCE_CONTINUE;
+}
+
+// From here on SIGTERM, SIGINT and SIGHUP end the program in order.
+void WatchQuitSignals() {
+  if (QuitSignalsInstall() == 0) g_unix_fd_add(QuitSignalsFd(), G_IO_IN, OnQuitSignal, nullptr);
+}
+
 }  // namespace
 
 const std::string& AboutToolkitText() {
@@ -61,6 +75,7 @@ bool PlayerApp::OnInit() {
   AboutToolkitText();
   ConnectInputHandlers(this);
   if (OnInit_() == 0) return false;
+  WatchQuitSignals();
   MprisStart();
   return true;
 }

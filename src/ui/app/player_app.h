@@ -9,7 +9,8 @@
 
 class PlayerApp : public wxApp {
  public:
-  // Startup, then the desktop's media controls (mpris.h).
+  // Startup, then the quit signals (SIGTERM, SIGINT and SIGHUP run the Quit command,
+  // quit_signals.h) and the desktop's media controls (mpris.h).
   bool OnInit() override;
   // The media controls leave the session bus.
   int OnExit() override;

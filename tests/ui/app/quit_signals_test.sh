@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real program ended by a real signal: for each of SIGTERM, SIGINT and SIGHUP, the
+# program playing a song given on its command line (into SDL's disk driver) gets the
+# signal and ends as the Quit command ends it: the song is stopped, its play mark is
+# saved in the list's settings file, the registry slot is given back and the process
+# exits with status 0. A program that ignores the signal, or is killed by it, fails.
+#
+#   quit_signals_test.sh PROGRAM
+#
+# Needs a display (it runs with the GUI tests) and sox. Every wait is for something the
+# program leaves behind, bounded.
+set -euo pipefail
+
+prog=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-signals.XXXXXX")
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then { kill -9 "$pid" && wait "$pid"; } 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  for f in "$work"/*/out "$work"/*/svLog.txt; do
+    [ -s "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
+  done
+  exit 1
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+wait_for() {
+  local limit=$(( $1 * 10 )) what=$2
+  shift 2
+  for ((i = 0; i < limit; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+running() { kill -0 "$pid" 2>/dev/null; }
+ended() { ! running; }
+
+[ -x "$prog" ] || fail "no program $prog"
+sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 60 sine 440 gain -6
+
+for sig in TERM INT HUP; do
+  home=$work/$sig
+  mkdir -p "$home"
+  env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device.raw" \
+      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
+      "$prog" "$work/song.wav" > "$home/out" 2>&1 &
+  pid=$!
+  # The song plays once the device has taken sound.
+  wait_for 60 "the song to play before SIG$sig" test -s "$home/device.raw"
+  kill -s "$sig" "$pid"
+  wait_for 60 "the program to end after SIG$sig" ended
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "SIG$sig: exit status $status (a signal's death is 128 + its number)"
+  # What the Quit command leaves: the song's play mark saved at the head of the list's
+  # settings file, and slot 1 of the instance registry free.
+  mark=$(od -An -tu2 -N2 "$home/svsettings/svdrop.svs" | tr -d ' ')
+  [ "$mark" = 1 ] || fail "SIG$sig: play mark '$mark' in svdrop.svs, not 1"
+  slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
+  [ "$slot" = 0 ] || fail "SIG$sig: registry slot 1 still holds '$slot'"
+  echo "SIG$sig: the program ended in order"
+done
+echo "quit signals: all checks passed"
