@@ -28,16 +28,7 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-wait_for() {
-  local limit=$(( $1 * 10 )) what=$2
-  shift 2
-  for ((i = 0; i < limit; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
+. "$(dirname "$0")/wait_for.sh"
 
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
