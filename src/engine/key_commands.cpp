@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "dsp/effects.h"
 #include "engine/app_paths.h"
+#include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
 #include "engine/list_views.h"
 #include "engine/player_state.h"
@@ -72,8 +74,25 @@ void ToggleViewer(const char* what, int window, void (*open)()) {
     open();
 }
 
-// A command whose operation this build does not have yet.
-void KeyNoAction(int index) { svLog("KeyNoAction %s not available", g_keybindings[index].name); }
+// An effect selected or not, with the message of its new state.
+void KeyEffectBit(const char* what, int32_t bit) {
+  const bool on = !Bit(g_sets.effectflags, bit);
+  OnOffMessage(what, on);
+  SetEffectBit(bit, on ? 1 : 0);
+}
+
+// One step of an effect's value, with its message.
+void KeyEffectStep(const char* message, int column, int delta) {
+  ShowKeyMessage(message);
+  EffectValueStep(column, delta);
+}
+
+// An effect's values back to the saved settings, with its message.
+void KeyEffectReset(const char* message, int column, int second = -1) {
+  ShowKeyMessage(message);
+  RestoreEffectValue(column);
+  if (second >= 0) RestoreEffectValue(second);
+}
 
 // A List window view, chosen as its view button chooses it.
 void ListView(const char* message, int button) {
@@ -172,22 +191,22 @@ const KeyBinding kFactoryKeyBindings[kKeyBindingCount] = {
     {'H', "EqPreset2", "Preset2", [](int) { ShowKeyMessage("Eq Preset 2"); SelectEqPreset(1); }, 0, 0},
     {'J', "EqPreset3", "Preset3", [](int) { ShowKeyMessage("Eq Preset 3"); SelectEqPreset(2); }, 0, 0},
     {'K', "EqPreset4", "Preset4", [](int) { ShowKeyMessage("Eq Preset 4"); SelectEqPreset(3); }, 0, 0},
-    {'F', "Effects", "", [](int) { Toggle("Effects", Bit(g_sets.effectflags, 1), SetEffectsOn); }, MENU_EFFECTS, 6291},
+    {'F', "Effects", "", [](int) { Toggle("Effects", Bit(g_sets.effectflags, kFxOn), SwitchEffects); }, MENU_EFFECTS, 6291},
     {'f', "EffectsWindow", "Window", [](int) { ToggleWindow("Effects window", WINDOWFX, MENU_SHOWEFFECTS, DoWindowEffects); }, MENU_SHOWEFFECTS, 0},
-    {'R', "Pitch", "", KeyNoAction, 0, 6292},
-    {'3', "PitchDown", "Down", KeyNoAction, 0, 6294},
-    {'4', "PitchDown2", "Down2", KeyNoAction, 0, 6296},
-    {'5', "PitchUp2", "Up2", KeyNoAction, 0, 6295},
-    {'6', "PitchUp", "Up", KeyNoAction, 0, 6293},
-    {'7', "PitchReset", "Reset", KeyNoAction, 0, 6297},
-    {'T', "Tempo", "", KeyNoAction, 0, 6298},
-    {'8', "TempoDown", "Down", KeyNoAction, 0, 6300},
-    {'9', "TempoUp", "Up", KeyNoAction, 0, 6299},
-    {'0', "TempoReset", "Reset", KeyNoAction, 0, 6301},
-    {'Z', "Speed", "", KeyNoAction, 0, 6302},
-    {'U', "SpeedDown", "Down", KeyNoAction, 0, 6304},
-    {'I', "SpeedUp", "Up", KeyNoAction, 0, 6303},
-    {'O', "SpeedReset", "Reset", KeyNoAction, 0, 6305},
+    {'R', "Pitch", "", [](int) { KeyEffectBit("Pitch effect", kFxPitch); }, 0, 6292},
+    {'3', "PitchDown", "Down", [](int) { KeyEffectStep("Pitch semitone down", kColumnSemitones, -1); }, 0, 6294},
+    {'4', "PitchDown2", "Down2", [](int) { KeyEffectStep("Pitch down", kColumnFine, -1); }, 0, 6296},
+    {'5', "PitchUp2", "Up2", [](int) { KeyEffectStep("Pitch up", kColumnFine, 1); }, 0, 6295},
+    {'6', "PitchUp", "Up", [](int) { KeyEffectStep("Pitch semitone up", kColumnSemitones, 1); }, 0, 6293},
+    {'7', "PitchReset", "Reset", [](int) { KeyEffectReset("Pitch effect reset", kColumnSemitones, kColumnFine); }, 0, 6297},
+    {'T', "Tempo", "", [](int) { KeyEffectBit("Tempo effect", kFxTempo); }, 0, 6298},
+    {'8', "TempoDown", "Down", [](int) { KeyEffectStep("Tempo down", kColumnTempo, -1); }, 0, 6300},
+    {'9', "TempoUp", "Up", [](int) { KeyEffectStep("Tempo up", kColumnTempo, 1); }, 0, 6299},
+    {'0', "TempoReset", "Reset", [](int) { KeyEffectReset("Tempo effect reset", kColumnTempo); }, 0, 6301},
+    {'Z', "Speed", "", [](int) { KeyEffectBit("Speed effect", kFxSpeed); }, 0, 6302},
+    {'U', "SpeedDown", "Down", [](int) { KeyEffectStep("Speed down", kColumnSpeed, -1); }, 0, 6304},
+    {'I', "SpeedUp", "Up", [](int) { KeyEffectStep("Speed up", kColumnSpeed, 1); }, 0, 6303},
+    {'O', "SpeedReset", "Reset", [](int) { KeyEffectReset("Speed effect reset", kColumnSpeed); }, 0, 6305},
     {'Y', "FileOutWindow", "Window", [](int) { KeyFileOutWindow(); }, MENU_SHOWFILEOUT, 0},
     {'h', "EditKeyBindings", "KeyBindings", [](int) { ToggleViewer("Key Bindings window", WINDOWKEYS, OnMenuEditKeyBindings); }, MENU_EDITKEYS, 0},
     {'2', "ViewCatalog", "Catalog", [](int) { ToggleViewer("Catalog window", WINDOWCATALOG, OnMenuViewCatalog); }, MENU_VIEWCATALOG, 0},

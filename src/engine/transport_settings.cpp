@@ -189,9 +189,3 @@ void SetEqExtraOn(int on) {
   if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_EQEXTRA, on != 0);
   if (WindowExists(WINDOWEQ)) CheckBoxSetValue(WINDOWEQ, ID_EQWIN_EXTRA, on != 0);
 }
-
-void SetEffectsOn(int on) {
-  SetBits(g_sets.effectflags, 1, on != 0);
-  MenuCheck(MENU_SETTINGS, MENU_EFFECTS, on != 0);
-  if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_EFFECTS, on != 0);
-}

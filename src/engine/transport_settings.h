@@ -61,8 +61,7 @@ void LimiterLevelStep(int delta);
 // The limiter level in dB as the main window shows it, "+04.0" for 40.
 std::string LimiterLevelText(int level);
 
-// ---- Equalizer and effects switches --------------------------------------------------------------
+// ---- Equalizer switches (the effects switch: effects_settings.h) ----------------------
 void SetEqualizerOn(int on);
 void SetEq31Bands(int on);
 void SetEqExtraOn(int on);
-void SetEffectsOn(int on);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
 #include "engine/list_views.h"
 #include "engine/player_state.h"
@@ -90,7 +91,9 @@ void DoWindowList(int show) {
 void DoWindowEq(int show) {
   if (ShowOrHide(kEq, WINDOWEQ, show) == 0 && show != 0) FillEqWindow();
 }
-void DoWindowEffects(int show) { ShowOrHide(kEffects, WINDOWFX, show); }
+void DoWindowEffects(int show) {
+  if (ShowOrHide(kEffects, WINDOWFX, show) == 0 && show != 0) FillEffectsWindow();
+}
 
 void DoWindowFileOut(int show) {
   const ChildWindow fileout{0,

@@ -170,6 +170,19 @@ enum SmallWindowControlId : int {
   ID_VIEWRESULT = 6307,        // viewer: the search result
 };
 
+// Controls of the Effects window (the key-hint labels 6291..6305: engine/key_commands.h).
+enum EffectsControlId : int {
+  ID_FXPITCH = 6043,        // check "Pitch": bit 1 of effectflags
+  ID_FXTEMPO = 6044,        // check "Tempo": bit 2
+  ID_FXSPEED = 6045,        // check "Speed": bit 3
+  ID_FXNOAA = 6046,         // check, alert "No AA Filter": bit 4
+  ID_FXLOWQUAL = 6047,      // check, alert "Low Qual Tempo": bit 5
+  ID_FXON = 6048,           // check, alert "Effects": bit 0
+  ID_FXSPINFIRST = 6142,    // spins of the semitones, fine pitch, tempo and speed columns
+  ID_FXSLIDERFIRST = 6182,  // sliders, vertical, of the four columns (6182..6185)
+  ID_FXTEXTFIRST = 6213,    // texts: the four columns' values (6213..6216)
+};
+
 // Menu indexes of the menu bar.
 enum MenuIndex : int {
   MENU_FILE = 0,

@@ -273,10 +273,4 @@ TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
   EXPECT_FALSE(anyopen());
 }
 
-TEST_F(KeyDispatchTest, CommandsWithoutAnOperationOnlyLog) {
-  EXPECT_EQ(KeyDispatch('R'), 0);  // Pitch
-  EXPECT_TRUE(Logged("KeyNoAction Pitch not available"));
-  EXPECT_EQ(g_sets.effectflags, 0);
-}
-
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "dsp/channel_mode.h"
 #include "engine/app_paths.h"
+#include "engine/effects_settings.h"
 #include "engine/displays.h"
 #include "engine/play_loop.h"
 #include "engine/player_state.h"
@@ -64,7 +65,7 @@ const CheckAction kCheckActions[] = {
     {ID_EQUALIZER, SetEqualizerOn},
     {ID_LIMIT, SetLimiter},
     {ID_EQEXTRA, SetEqExtraOn},
-    {ID_EFFECTS, SetEffectsOn},
+    {ID_EFFECTS, SwitchEffects},          // on: the Effects window comes up too
     {ID_TITLEINFO, [](int) { CycleTitleMode(); }},
     {ID_INVERTRIGHT, SetInvertRight},
     {ID_EQ31BANDS, SetEq31Bands},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app_paths.h"
+#include "engine/effects_settings.h"
 #include "engine/key_bindings.h"
 #include "engine/key_commands.h"
 #include "engine/song_buffer.h"
@@ -56,12 +57,6 @@ void Store(int32_t& field, int checked) { svSetStore(field, checked != 0 ? 1 : 0
 void SetSpindown(int checked) {
   Store(g_sets.spindown, checked);
   if (WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, ID_SPINDOWN, checked != 0);
-}
-
-// Switching the effects on also brings up their window.
-void EffectsItem(int checked) {
-  SetEffectsOn(checked);
-  if (checked != 0) DoWindowEffects(1);
 }
 
 // Only instance 1 decides whether more instances may run; elsewhere the item stays
@@ -119,7 +114,7 @@ const Item kSettingsMenu[] = {
     {MENU_EQUALIZER, "Equalizer", Kind::kCheck, SetEqualizerOn},
     {MENU_EQ31BANDS, "Eq 31 Bands", Kind::kCheck, SetEq31Bands},
     {MENU_EQEXTRA, "EqExtra", Kind::kCheck, SetEqExtraOn},
-    {MENU_EFFECTS, "Effects", Kind::kCheck, EffectsItem},
+    {MENU_EFFECTS, "Effects", Kind::kCheck, SwitchEffects},  // on: the window comes up too
     {MENU_RANDOM, "Random", Kind::kCheck, SetRandom},
     {MENU_REPEATPLAYED, "Repeat Played", Kind::kCheck, SetRepeatPlayed},
     {MENU_LOOPLOADED, "Loop Loaded", Kind::kCheck, SetLoopLoaded},
