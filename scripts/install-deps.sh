@@ -28,6 +28,8 @@ PACKAGES=(
   sox lame flac vorbis-tools ffmpeg faad python3
   # reference MP3 decoder of the decoder benchmark (never linked)
   mpg123
+  # the effects benchmark's reference tool (never linked)
+  soundstretch
 )
 
 missing=()

@@ -77,15 +77,13 @@ const CheckAction kCheckActions[] = {
     {ID_EQWIN_EXTRA, SetEqExtraOn},
 };
 
-int SizeSet() { return g_sets.altsizes == 1 ? 1 : 0; }
+const ChildGeometry kGeometry{&Settings::eqx, &Settings::eqy, &Settings::eqw, &Settings::eqh,
+                              DoWindowEq, WINDOWEQ};
 
 }  // namespace
 
 EqualizerFrame::EqualizerFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame") {
-  panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
-  SetupPanel(panel_);
+    : ChildFrame(title, pos, size, kGeometry) {
   MakeControls();
   focus_->SetFocus();
 
@@ -96,13 +94,6 @@ EqualizerFrame::EqualizerFrame(const wxString& title, const wxPoint& pos, const 
   Bind(wxEVT_SPIN_DOWN, &EqualizerFrame::OnSpin, this);
   Bind(wxEVT_COMBOBOX, &EqualizerFrame::OnCombo, this);
   Bind(wxEVT_TEXT_ENTER, &EqualizerFrame::OnNameEntered, this, ID_EQPRESETNAME);
-  Bind(wxEVT_SIZE, &EqualizerFrame::OnSize, this);
-  Bind(wxEVT_MOVE, &EqualizerFrame::OnMove, this);
-  Bind(wxEVT_CLOSE_WINDOW, &EqualizerFrame::OnClose, this);
-}
-
-EqualizerFrame::~EqualizerFrame() {
-  if (g_windows[WINDOWEQ] == this) g_windows[WINDOWEQ] = nullptr;
 }
 
 // ---- Controls -------------------------------------------------------------------------------
@@ -224,44 +215,8 @@ void EqualizerFrame::OnNameEntered(wxCommandEvent&) {
   namefocus_->SetFocus();
 }
 
-// ---- Size, move, close ---------------------------------------------------------------------------
-
-void EqualizerFrame::StoreRect() {
-  const int set = SizeSet();
-  const wxPoint pos = GetPosition();
-  const wxSize size = GetSize();
-  g_sets.eqx[set] = pos.x;
-  g_sets.eqy[set] = pos.y;
-  g_sets.eqw[set] = size.x;
-  g_sets.eqh[set] = size.y;
-}
-
-void EqualizerFrame::OnSize(wxSizeEvent& event) {
-  event.Skip();  // the panel follows the frame
-  StoreRect();
-}
-
-void EqualizerFrame::OnMove(wxMoveEvent& event) {
-  event.Skip();
-  StoreRect();
-}
-
-void EqualizerFrame::OnClose(wxCloseEvent&) {
-  StoreRect();
-  // Once scheduled for destruction the window no longer counts as open, so the hide
-  // below only forgets it and does not close it a second time.
-  Destroy();
-  DoWindowEq(0);
-}
-
 // ---- Making the window -------------------------------------------------------------------------------
 
 int EqualizerWindowMake() {
-  if (!MakerMayRun("EqualizerWindowMake", WINDOWEQ)) return 1;
-  const int set = SizeSet();
-  const wxPoint pos(g_sets.eqx[set], g_sets.eqy[set]);
-  const wxSize size(g_sets.eqw[set], g_sets.eqh[set]);
-  auto* frame = new EqualizerFrame(FromUtf8(StrFormat("%s Equalizer", g_title.c_str()).c_str()),
-                                   pos, size);
-  return FinishMadeWindow("EqualizerWindowMake", WINDOWEQ, frame);
+  return MakeChildWindow<EqualizerFrame>("EqualizerWindowMake", WINDOWEQ, "Equalizer", kGeometry);
 }

@@ -8,21 +8,18 @@
 // the size set in use follows every move and resize.
 #pragma once
 
-#include <wx/frame.h>
-
 #include "ui/controls/button_faces.h"
+#include "ui/windows/child_frame.h"
 
 class wxComboBox;
 class wxPanel;
 class wxTextCtrl;
 class FocusHolder;
 
-class EqualizerFrame : public wxFrame {
+class EqualizerFrame : public ChildFrame {
  public:
   EqualizerFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
-  ~EqualizerFrame() override;
 
-  wxPanel* Panel() const { return panel_; }
   FocusHolder* Holder() const { return focus_; }
   wxTextCtrl* NameField() const { return name_; }
   wxComboBox* Chooser() const { return presets_; }
@@ -41,12 +38,7 @@ class EqualizerFrame : public wxFrame {
   void OnSpin(wxSpinEvent& event);
   void OnCombo(wxCommandEvent& event);
   void OnNameEntered(wxCommandEvent& event);
-  void OnSize(wxSizeEvent& event);
-  void OnMove(wxMoveEvent& event);
-  void OnClose(wxCloseEvent& event);
-  void StoreRect();
 
-  wxPanel* panel_ = nullptr;
   wxComboBox* presets_ = nullptr;
   wxTextCtrl* name_ = nullptr;
   FocusHolder* focus_ = nullptr;      // where the focus rests for the command keys

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,21 @@
 namespace app_test {
 
 inline constexpr int kRate = 44100;
+
+// A menu item of the main window chosen as the user chooses it: a check item's check
+// flips, then its event.
+inline void ChooseMenuItem(int id) {
+  wxMenuBar* bar = LiveWindow(WINDOWMAIN)->GetMenuBar();
+  wxMenu* menu = nullptr;
+  wxMenuItem* item = bar->FindItem(id, &menu);
+  ASSERT_NE(item, nullptr) << id;
+  int checked = -1;
+  if (item->IsCheckable()) {
+    item->Check(!item->IsChecked());
+    checked = item->IsChecked() ? 1 : 0;
+  }
+  menu->SendEvent(id, checked);
+}
 
 // The left sample of frame f of song id; the right one is its negation. Never 0.
 inline int16_t SongSample(int id, int64_t f) {

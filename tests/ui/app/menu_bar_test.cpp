@@ -132,17 +132,7 @@ class MenuBar : public ::testing::Test {
   }
   // Chooses item id as the user does: a check item changes its state first, and the
   // toolkit's menu event goes to the main window.
-  static void Choose(int id) {
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = Bar()->FindItem(id, &menu);
-    ASSERT_NE(item, nullptr) << id;
-    int checked = -1;
-    if (item->IsCheckable()) {
-      item->Check(!item->IsChecked());
-      checked = item->IsChecked() ? 1 : 0;
-    }
-    menu->SendEvent(id, checked);
-  }
+  static void Choose(int id) { app_test::ChooseMenuItem(id); }
   std::string List(const std::string& name) {
     const std::string path = home_.Path(name);
     std::ofstream(path) << "";
@@ -285,10 +275,10 @@ TEST_F(MenuBar, ShowListsOpensAndClosesTheListWindow) {
     EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_LISTWINDOW), 1);
     EXPECT_TRUE(gui::PumpUntil([] { return WindowIsShown(WINDOWLIST) == 1; }));
   }
-  // Switching the effects on from the Settings menu also asks for their window.
-  gui::LogWatch log;
+  // Switching the effects on from the Settings menu also brings up their window.
   Choose(MENU_EFFECTS);
-  EXPECT_TRUE(log.Contains("DoWindowEffects EffectsWindowMake failed"));
+  EXPECT_TRUE(WindowExists(WINDOWFX));
+  EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWEFFECTS), 1);
 }
 
 TEST_F(MenuBar, MultipleInstancesChangesOnlyInInstanceOne) {

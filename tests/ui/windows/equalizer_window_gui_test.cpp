@@ -32,6 +32,7 @@ namespace {
 
 using app_test::Home;
 using app_test::StartedProgram;
+using app_test::ChooseMenuItem;
 
 EqualizerFrame* Eq() { return dynamic_cast<EqualizerFrame*>(LiveWindow(WINDOWEQ)); }
 
@@ -49,20 +50,6 @@ float Gain(int v, int preamp) {
   return static_cast<float>(std::pow(10.0, (v / 2.0 - 16.0 + preamp) * 0.05) *
                                 static_cast<double>(0.19508755f) -
                             static_cast<double>(0.2f));
-}
-
-// A menu item chosen as the user chooses it: a check item's check flips, then its event.
-void Choose(int id) {
-  wxMenuBar* bar = LiveWindow(WINDOWMAIN)->GetMenuBar();
-  wxMenu* menu = nullptr;
-  wxMenuItem* item = bar->FindItem(id, &menu);
-  ASSERT_NE(item, nullptr);
-  int checked = -1;
-  if (item->IsCheckable()) {
-    item->Check(!item->IsChecked());
-    checked = item->IsChecked() ? 1 : 0;
-  }
-  menu->SendEvent(id, checked);
 }
 
 void Select(int index) {
@@ -271,13 +258,13 @@ TEST_F(EqualizerWindow, ShowEqualizerAndTheEqWindowCheckOpenAndCloseIt) {
   EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWEQ), 0);
   EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_EQWINDOW), 0);
 
-  Choose(MENU_SHOWEQ);
+  ChooseMenuItem(MENU_SHOWEQ);
   ASSERT_NE(Eq(), nullptr);
   EXPECT_TRUE(gui::PumpUntil([] { return Eq()->IsShown(); }));
   EXPECT_EQ(g_sets.eqflags & 2, 2);
   EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_EQWINDOW), 1);
   EXPECT_EQ(Eq()->NameField()->GetValue(), "Rock");
-  Choose(MENU_SHOWEQ);
+  ChooseMenuItem(MENU_SHOWEQ);
   EXPECT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWEQ] == nullptr; }));
   EXPECT_EQ(CheckBoxGetValue(WINDOWMAIN, ID_EQWINDOW), 0);
 
@@ -371,7 +358,7 @@ TEST(EqualizerWindowRestart, ASavedPresetIsFoundAgain) {
     enter.SetEventObject(Eq()->NameField());
     Eq()->NameField()->GetEventHandler()->ProcessEvent(enter);
     program.dialogs().Answer(SV_YES);  // "Really save current settings as Default settings ?"
-    Choose(MENU_SAVESETTINGS);
+    ChooseMenuItem(MENU_SAVESETTINGS);
   }
   StartedProgram again;
   ASSERT_NE(Eq(), nullptr);
