@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_tool.h"
 #include "cd/cd_drives.h"
 #include "cd/sim_drive.h"
 #include "decoders/decoder_table.h"
@@ -32,18 +33,7 @@
 
 namespace {
 
-bool Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::Run;
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

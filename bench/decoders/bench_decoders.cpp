@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_tool.h"
 #include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
 #include "engine/player_state.h"
@@ -61,19 +62,7 @@ class NullDevice final : public SoundDevice {
 
 NullDevice g_device;
 
-// Runs argv; true when it exited with 0.
-bool Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::Run;
 
 // The shortest wall time of three runs of fn, in seconds; negative when a run failed.
 double BestOfThree(const std::function<bool()>& fn) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/run_tool.h"
 #include "engine/app_paths.h"
 #include "engine/play_loop.h"
 #include "engine/song_buffer.h"
@@ -37,19 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Runs argv quietly; true when it exited with 0.
-bool Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::Run;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
