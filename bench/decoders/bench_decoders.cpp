@@ -5,9 +5,14 @@
 // -n", stops after the header without reading the samples, so it is no measure), faad
 // for raw AAC (ADTS) and M4A, ffmpeg -f s16le for WMA 2, mpg123 for MP3, oggdec for Ogg
 // Vorbis and flac -d for FLAC. Prints x realtime (seconds of sound per second of wall
-// time), best of three runs each, and the ratio of the reference's time to the player's.
+// time), best of three runs each, and the ratio of the reference's time to the player's,
+// then a checksum of the samples the player sent to the device (one more run, not timed),
+// so that a change meant to make a decoder faster can be seen to keep every sample.
 //
-//   sonivar_bench_decoders [seconds of sound, default 300]
+//   sonivar_bench_decoders [seconds of sound, default 300] [formats, e.g. "mp3,flac"]
+//
+// formats: the file extensions to run (wav, aac, m4a, wma, mp3, ogg, flac); all when
+// left out.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +49,10 @@ class NullDevice final : public SoundDevice {
     done_ = done;
     return 0;
   }
-  int Submit(int index, const uint8_t* /*data*/, uint32_t bytes) override {
+  int Submit(int index, const uint8_t* data, uint32_t bytes) override {
     taken += bytes;
+    if (hashing)
+      for (uint32_t i = 0; i < bytes; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
     done_(index);
     return 0;
   }
@@ -55,6 +62,8 @@ class NullDevice final : public SoundDevice {
   int Close() override { return 0; }
 
   uint64_t taken = 0;  // bytes submitted, to check that whole songs went through
+  bool hashing = false;                   // hash holds the FNV-1a hash of the bytes submitted
+  uint64_t hash = 0xCBF29CE484222325ull;  // (the checksum run only)
 
  private:
   SoundBlockDone done_ = nullptr;
@@ -107,6 +116,17 @@ class LoadedSong {
   std::vector<unsigned char> song_;
 };
 
+// The checksum of the samples of one more play from disk.
+void ReportChecksum(const std::string& path) {
+  g_device.hashing = true;
+  g_device.hash = 0xCBF29CE484222325ull;
+  if (PlayOnce(path, 1, 0, 1)) {
+    std::printf("  checksum of the player's samples: %016llx\n",
+                static_cast<unsigned long long>(g_device.hash));
+  }
+  g_device.hashing = false;
+}
+
 void Report(const char* what, double seconds, double wall) {
   if (wall < 0) {
     std::printf("  %-24s: FAILED\n", what);
@@ -120,6 +140,13 @@ void Report(const char* what, double seconds, double wall) {
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 300.0;
   if (seconds <= 0) seconds = 300.0;
+  std::string only;  // ",mp3,flac," or empty for all
+  if (argc > 2) only.append(",").append(argv[2]).append(",");
+  auto wanted = [&](const std::string& extension) {
+    std::string key;
+    key.append(",").append(extension).append(",");
+    return only.empty() || only.find(key) != std::string::npos;
+  };
   std::string dir = (std::filesystem::temp_directory_path() / "svbench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
     std::perror("mkdtemp");
@@ -137,6 +164,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (int bits : {16, 24}) {
+    if (!wanted("wav")) break;
     std::string path = dir + "/bench_s" + std::to_string(bits) + ".wav";
     if (!Run({"sox", "-R", "-D", "-n", "-r", "44100", "-c", "2", "-b", std::to_string(bits), path,
               "synth", std::to_string(seconds), "sine", "440", "sine", "1000", "vol", "0.5"})) {
@@ -160,6 +188,7 @@ int main(int argc, char** argv) {
     Report("svPlayAif from memory", seconds, memory);
     Report("sox to /dev/null", seconds, sox);
     if (disk > 0 && sox > 0) std::printf("  svPlayAif from disk is %.2f x as fast as sox\n", sox / disk);
+    ReportChecksum(path);
     if (disk < 0 || memory < 0 || sox < 0) status = 1;
   }
 
@@ -196,6 +225,7 @@ int main(int argc, char** argv) {
        "flac -d"},
   };
   for (const Format& f : formats) {
+    if (!wanted(std::filesystem::path(f.file).extension().string().substr(1))) continue;
     std::string path = dir + "/" + f.file;
     std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wav};
     encode.insert(encode.end(), f.encode.begin(), f.encode.end());
@@ -223,6 +253,7 @@ int main(int argc, char** argv) {
     if (disk > 0 && ref > 0) std::printf("  player from disk is %.2f x as fast as %s\n", ref / disk, f.refname);
     if (memory > 0 && ref > 0)
       std::printf("  player from memory is %.2f x as fast as %s\n", ref / memory, f.refname);
+    ReportChecksum(path);
     if (disk < 0 || memory < 0 || ref < 0) status = 1;
   }
   svSndChannelCloseAtExit();
