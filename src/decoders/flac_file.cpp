@@ -74,12 +74,31 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
     ctx.error = 1;
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
-  size_t n = frame->header.blocksize;
-  size_t ch = static_cast<size_t>(ctx.channels);
-  ctx.samples.resize((ctx.frames + n) * ch);
-  int32_t* out = ctx.samples.data() + ctx.frames * ch;
-  for (size_t i = 0; i < n; ++i)
-    for (size_t c = 0; c < ch; ++c) *out++ = buffer[c][i];
+  const size_t n = frame->header.blocksize;
+  const size_t ch = static_cast<size_t>(ctx.channels);
+  if ((ctx.first + ctx.frames + n) * ch > ctx.samples.size()) {
+    // No room behind the held frames: they move to the front, and the buffer grows
+    // when they and the new frame still do not fit.
+    std::copy(ctx.samples.begin() + static_cast<long>(ctx.first * ch),
+              ctx.samples.begin() + static_cast<long>((ctx.first + ctx.frames) * ch),
+              ctx.samples.begin());
+    ctx.first = 0;
+    if ((ctx.frames + n) * ch > ctx.samples.size()) ctx.samples.resize((ctx.frames + n) * ch);
+  }
+  int32_t* out = ctx.samples.data() + (ctx.first + ctx.frames) * ch;
+  if (ch == 1) {
+    std::copy(buffer[0], buffer[0] + n, out);
+  } else if (ch == 2) {
+    const FLAC__int32* left = buffer[0];
+    const FLAC__int32* right = buffer[1];
+    for (size_t i = 0; i < n; ++i) {
+      out[2 * i] = left[i];
+      out[2 * i + 1] = right[i];
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      for (size_t c = 0; c < ch; ++c) *out++ = buffer[c][i];
+  }
   ctx.frames += n;
   return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -134,6 +153,7 @@ int FlacOpenFile(FlacContext* ctx) {
   ctx->channels = 0;
   ctx->samplerate = 0;
   ctx->duration = 0;
+  ctx->first = 0;
   ctx->frames = 0;
   ctx->samples.clear();
   if (!FlacDecoderInit(*ctx)) {
@@ -156,6 +176,7 @@ void FlacCloseFile(FlacContext* ctx) {
   ctx->decoder = nullptr;
   if (ctx->mem != 0) memfclose(ctx->mem);
   ctx->mem = 0;
+  ctx->first = 0;
   ctx->frames = 0;
   ctx->samples.clear();
 }
@@ -176,10 +197,8 @@ void FlacFill(FlacContext& ctx, size_t want) {
 }
 
 void FlacDropFrames(FlacContext& ctx, size_t n) {
-  size_t ch = static_cast<size_t>(ctx.channels);
   n = std::min(n, ctx.frames);
-  std::copy(ctx.samples.begin() + static_cast<long>(n * ch),
-            ctx.samples.begin() + static_cast<long>(ctx.frames * ch), ctx.samples.begin());
   ctx.frames -= n;
-  ctx.samples.resize(ctx.frames * ch);
+  // With nothing held the next frame goes to the front again.
+  ctx.first = ctx.frames == 0 ? 0 : ctx.first + n;
 }

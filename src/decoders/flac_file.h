@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // One FLAC song open for decoding. The context is libFLAC's client data while the song
@@ -30,9 +31,19 @@ struct FlacContext {
   int channels = 0;             // STREAMINFO
   int samplerate = 0;           // STREAMINFO
   int32_t duration = 0;         // totalsamples * 1000 / samplerate, ms
-  std::vector<int32_t> samples; // decoded frames, interleaved, all channels
+  std::vector<int32_t> samples; // decoded frames, interleaved, all channels; the held
+                                // ones start at frame first. It only grows while the
+                                // song is open, so a frame appended is written once
+                                // (no zero fill) and dropped frames are not moved.
+  size_t first = 0;             // the first held frame's index in samples
   size_t frames = 0;            // frames held in samples
 };
+
+// The held frames' samples, interleaved (frames * channels of them).
+inline std::span<const int32_t> FlacHeldSamples(const FlacContext& ctx) {
+  const size_t ch = static_cast<size_t>(ctx.channels);
+  return std::span<const int32_t>(ctx.samples).subspan(ctx.first * ch, ctx.frames * ch);
+}
 
 // Opens ctx->path (ctx->fromfile: disk or the song memory) and reads its metadata, so
 // that the STREAMINFO fields are set. 0, or 1 after logging "FlacOpenFile null context
@@ -48,5 +59,5 @@ void FlacCloseFile(FlacContext* ctx);
 // (then eof is set; a failure logs "svPlayFlac FLAC__file_decoder_process_single failed
 // samples=%d" with the frames held).
 void FlacFill(FlacContext& ctx, size_t want);
-// Drops the first n frames held (n <= ctx.frames), moving the rest to the front.
+// Drops the first n frames held (at most ctx.frames).
 void FlacDropFrames(FlacContext& ctx, size_t n);

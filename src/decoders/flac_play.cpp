@@ -121,7 +121,8 @@ class FlacDecoder final : public PlayDecoder {
       return DecodePass::kEndOfStream;
     }
     size_t n = std::min(ctx.frames, kFlacChunkFrames);
-    size_t count = FlacPack16(ctx.samples, n, ctx.channels, ctx.bitspersample, g_flacdither, chunk_);
+    size_t count =
+        FlacPack16(FlacHeldSamples(ctx), n, ctx.channels, ctx.bitspersample, g_flacdither, chunk_);
     FlacDropFrames(ctx, n);
     g_state.channels = ctx.channels == 1 ? 1 : 2;
     int len = static_cast<int>(count * sizeof(int16_t));
@@ -164,16 +165,26 @@ size_t FlacPack16(std::span<const int32_t> in, size_t frames, int channels, int 
                   FlacDither (&dither)[2], int16_t* out) {
   const size_t ch = static_cast<size_t>(channels);
   const size_t keep = channels == 1 ? 1 : 2;
-  size_t k = 0;
-  for (size_t i = 0; i < frames; ++i) {
-    for (size_t c = 0; c < keep; ++c) {
-      int32_t x = in[i * ch + c];
-      if (bits > 16)
-        out[k] = Dither(x, bits, dither[c]);
-      else
-        out[k] = static_cast<int16_t>(static_cast<uint32_t>(x) << (16 - bits));
-      ++k;
+  const int32_t* x = in.data();
+  if (bits <= 16) {
+    // Each case a plain loop the compiler turns into vector code.
+    const int up = 16 - bits;
+    auto widen = [up](int32_t v) { return static_cast<int16_t>(static_cast<uint32_t>(v) << up); };
+    if (ch == keep) {
+      for (size_t k = 0; k < frames * keep; ++k) out[k] = widen(x[k]);
+    } else {
+      for (size_t i = 0; i < frames; ++i) {
+        out[2 * i] = widen(x[i * ch]);
+        out[2 * i + 1] = widen(x[i * ch + 1]);
+      }
+    }
+  } else if (keep == 1) {
+    for (size_t i = 0; i < frames; ++i) out[i] = Dither(x[i], bits, dither[0]);
+  } else {
+    for (size_t i = 0; i < frames; ++i) {
+      out[2 * i] = Dither(x[i * ch], bits, dither[0]);
+      out[2 * i + 1] = Dither(x[i * ch + 1], bits, dither[1]);
     }
   }
-  return k;
+  return frames * keep;
 }

@@ -1,6 +1,7 @@
 #include "decoders/mp3_play.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -38,11 +39,9 @@ int32_t TimerMs(mad_timer_t t) { return ClampInt32(mad_timer_count(t, MAD_UNITS_
 // Multiplies every subband sample of the frame by gain (28 fraction bits), saturating.
 void ScaleFrame(struct mad_frame& frame, mad_fixed_t gain) {
   const int channels = MAD_NCHANNELS(&frame.header);
-  const int slots = MAD_NSBSAMPLES(&frame.header);
+  const size_t slots = static_cast<size_t>(MAD_NSBSAMPLES(&frame.header));
   for (int ch = 0; ch < channels; ++ch)
-    for (int s = 0; s < slots; ++s)
-      for (mad_fixed_t& a : frame.sbsample[ch][s])
-        a = ClampInt32((static_cast<int64_t>(a) * gain) >> MAD_F_FRACBITS);
+    Mp3ScaleSamples(std::span(&frame.sbsample[ch][0][0], slots * 32), gain);
 }
 
 class Mp3Decoder final : public PlayDecoder {
@@ -357,15 +356,52 @@ uint32_t Mp3ConvertFrame(const struct mad_pcm& pcm, std::span<uint8_t> out, Dith
   const uint32_t channels = pcm.channels == 1 ? 1 : 2;
   const uint64_t bytes = uint64_t{n} * channels * 2;
   if (n > 1152 || bytes > out.size()) return 0;
-  size_t k = 0;
-  auto put = [&](int16_t v) {
+  // The states and the peak in locals: stores into the byte buffer could alias them, so
+  // working on the callers' records would load and store them around every sample.
+  DitherState l = left, r = right;
+  int64_t p = peak != nullptr ? *peak : 0;
+  int64_t* pk = peak != nullptr ? &p : nullptr;
+  uint8_t* o = out.data();
+  auto put = [](uint8_t* at, int16_t v) {
     const auto u = static_cast<uint16_t>(v);
-    out[k++] = static_cast<uint8_t>(u & 0xFF);
-    out[k++] = static_cast<uint8_t>(u >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &u, 2);
+    } else {
+      at[0] = static_cast<uint8_t>(u & 0xFF);
+      at[1] = static_cast<uint8_t>(u >> 8);
+    }
   };
-  for (uint32_t i = 0; i < n; ++i) {
-    put(DitherOne(pcm.samples[0][i], left, peak));
-    if (channels == 2) put(DitherOne(pcm.samples[1][i], right, peak));
+  const mad_fixed_t* s0 = pcm.samples[0];
+  const mad_fixed_t* s1 = pcm.samples[1];
+  if (channels == 2) {
+    for (uint32_t i = 0; i < n; ++i) {
+      put(o + 4 * i, DitherOne(s0[i], l, pk));
+      put(o + 4 * i + 2, DitherOne(s1[i], r, pk));
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) put(o + 2 * i, DitherOne(s0[i], l, pk));
   }
+  left = l;
+  right = r;
+  if (peak != nullptr) *peak = p;
   return static_cast<uint32_t>(bytes);
+}
+
+void Mp3ScaleSamples(std::span<mad_fixed_t> samples, mad_fixed_t gain) {
+  // clamp((a * gain) >> 28) in 32-bit pieces, which the compiler turns into vector code:
+  // the unsigned 64-bit product of the two words with its high word corrected for the
+  // signs gives the signed product's high word hi and low word lo; the result is hi:lo
+  // shifted by 28, which fits 32 bits exactly when hi lies in -2^27..2^27-1.
+  const auto g = static_cast<uint32_t>(gain);
+  const uint32_t gsign = gain < 0 ? ~0u : 0u;
+  for (mad_fixed_t& a : samples) {
+    const auto ua = static_cast<uint32_t>(a);
+    const uint64_t product = uint64_t{ua} * g;
+    const uint32_t asign = a < 0 ? ~0u : 0u;
+    const uint32_t hi = static_cast<uint32_t>(product >> 32) - (asign & g) - (gsign & ua);
+    const auto shifted = static_cast<int32_t>((hi << 4) | (static_cast<uint32_t>(product) >> 28));
+    const bool fits = hi + 0x08000000u < 0x10000000u;
+    const int32_t saturated = static_cast<int32_t>(hi) < 0 ? INT32_MIN : INT32_MAX;
+    a = fits ? shifted : saturated;
+  }
 }

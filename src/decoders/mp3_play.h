@@ -41,6 +41,10 @@ struct DitherState {
 // the largest amount beyond full scale seen so far.
 int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak);
 
+// Every sample times gain (28 fraction bits), rounded down and saturated to 32 bits:
+// clamp((int64_t{a} * gain) >> 28, INT32_MIN, INT32_MAX), in vector code.
+void Mp3ScaleSamples(std::span<mad_fixed_t> samples, mad_fixed_t gain);
+
 // The decoded frame of synth as 16-bit little-endian PCM into out: mono 2 bytes a sample,
 // stereo 4 bytes a frame, left first, dithered with left and right. The bytes written
 // (0 when out is too small).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,48 @@ TEST_F(FlacPlayTest, DitherKeepsFullScaleInRange) {
   for (size_t i = 0; i < out.size(); i += 2) {
     EXPECT_GE(out[i], 32766) << i;
     EXPECT_LE(out[i + 1], -32767) << i;
+  }
+}
+
+// Packing a block at once gives what packing it frame by frame gives, for every width
+// and channel count: the same samples (the first two channels kept), the same dither
+// records afterwards; widths up to 16 bits are shifted up exactly.
+TEST(FlacPack16, EveryWidthAndChannelCountPacksAsFrameByFrame) {
+  const size_t frames = 701;  // not a multiple of any vector width
+  for (int bits : {4, 8, 12, 16, 17, 20, 24, 32}) {
+    for (int channels : {1, 2, 3, 6}) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << channels << " channels");
+      const size_t ch = static_cast<size_t>(channels);
+      const size_t keep = channels == 1 ? 1 : 2;
+      std::vector<int32_t> in(frames * ch);
+      uint32_t x = 99;
+      for (int32_t& v : in) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<int32_t>(x) >> (32 - bits);  // any value of the width
+      }
+      in[0] = bits == 32 ? INT32_MAX : (1 << (bits - 1)) - 1;  // both ends of the range
+      in[ch] = bits == 32 ? INT32_MIN : -(1 << (bits - 1));
+      FlacDither block[2], single[2];
+      block[1].r = single[1].r = 7;  // the two records differ
+      std::vector<int16_t> got(frames * keep), want(frames * keep);
+      ASSERT_EQ(FlacPack16(in, frames, channels, bits, block, got.data()), frames * keep);
+      for (size_t i = 0; i < frames; ++i)
+        ASSERT_EQ(FlacPack16(std::span(in).subspan(i * ch, ch), 1, channels, bits, single,
+                             want.data() + i * keep),
+                  keep);
+      EXPECT_TRUE(got == want);
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(block[c].e0, single[c].e0);
+        EXPECT_EQ(block[c].e1, single[c].e1);
+        EXPECT_EQ(block[c].e2, single[c].e2);
+        EXPECT_EQ(block[c].r, single[c].r);
+      }
+      if (bits <= 16) {
+        for (size_t i = 0; i < frames; ++i)
+          for (size_t c = 0; c < keep; ++c)
+            ASSERT_EQ(got[i * keep + c], static_cast<int16_t>(in[i * ch + c] * (1 << (16 - bits)))) << i;
+      }
+    }
   }
 }
 

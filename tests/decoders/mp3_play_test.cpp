@@ -506,6 +506,85 @@ TEST(Mp3Dither, ClipsAndDithersToSixteenBits) {
   }
 }
 
+// A frame converts as its samples do one by one, left then right, in order: the same
+// bytes, the same dither states carried to the next frame, the same clip peak; for
+// quiet, loud and clipped frames, mono and stereo, with and without a peak to report.
+TEST(Mp3Dither, AFrameConvertsAsItsSamplesOneByOne) {
+  struct mad_pcm pcm = {};
+  pcm.samplerate = 44100;
+  pcm.length = 1152;
+  for (unsigned short channels : {1, 2}) {
+    for (bool withpeak : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << channels << " channels, peak " << withpeak);
+      pcm.channels = channels;
+      DitherState left, right, wantleft, wantright;
+      int64_t peak = 0, wantpeak = 0;
+      std::vector<uint8_t> got(1152 * 4), want(1152 * 4);
+      // Three frames: a quiet sweep, one near full scale that clips now and then, and
+      // one with libmad's extremes.
+      for (int frame = 0; frame < 3; ++frame) {
+        for (unsigned c = 0; c < 2; ++c)
+          for (unsigned i = 0; i < 1152; ++i) {
+            const int64_t ramp = (static_cast<int64_t>(i) * 7919 + c * 500) % 4001 - 2000;
+            const int64_t v = frame == 0   ? ramp * 1000
+                              : frame == 1 ? ramp * 140000
+                                           : (i % 3 == 0 ? INT32_MAX : i % 3 == 1 ? INT32_MIN : ramp);
+            pcm.samples[c][i] = static_cast<mad_fixed_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+          }
+        ASSERT_EQ(Mp3ConvertFrame(pcm, got, left, right, withpeak ? &peak : nullptr), 1152u * channels * 2);
+        size_t k = 0;
+        for (unsigned i = 0; i < 1152; ++i)
+          for (unsigned c = 0; c < channels; ++c) {
+            const auto v = static_cast<uint16_t>(Mp3DitherSample(
+                pcm.samples[c][i], c == 0 ? wantleft : wantright, withpeak ? &wantpeak : nullptr));
+            want[k++] = static_cast<uint8_t>(v & 0xFF);
+            want[k++] = static_cast<uint8_t>(v >> 8);
+          }
+        EXPECT_TRUE(std::equal(want.begin(), want.begin() + static_cast<long>(k), got.begin())) << frame;
+        EXPECT_EQ(peak, wantpeak) << frame;
+        for (auto [d, w] : {std::pair{&left, &wantleft}, std::pair{&right, &wantright}}) {
+          EXPECT_EQ(d->e0, w->e0);
+          EXPECT_EQ(d->e1, w->e1);
+          EXPECT_EQ(d->e2, w->e2);
+          EXPECT_EQ(d->r, w->r);
+        }
+      }
+      EXPECT_EQ(withpeak, peak > 0);
+    }
+  }
+  // A frame that does not fit the buffer is not converted.
+  std::vector<uint8_t> small(100);
+  DitherState a, b;
+  EXPECT_EQ(Mp3ConvertFrame(pcm, small, a, b, nullptr), 0u);
+}
+
+// The gain of the level and of the limiter: every subband sample times the gain,
+// rounded down and saturated, exactly as in 64-bit arithmetic, at the saturation
+// bounds of each gain and around them, for the gains of the whole level range.
+TEST(Mp3Scale, SamplesAreScaledAndSaturatedExactly) {
+  std::vector<mad_fixed_t> gains = {MAD_F_ONE, 1, 0x0A000000, INT32_MAX, -MAD_F_ONE};
+  for (int32_t level : {0, 20, 33, 40, 64}) gains.push_back(Mp3OptionsFrom(4, level).levelgain);
+  for (mad_fixed_t g : gains) {
+    SCOPED_TRACE(g);
+    std::vector<mad_fixed_t> in = {0, 1, -1, MAD_F_ONE, -MAD_F_ONE, INT32_MAX, INT32_MIN};
+    // The largest sample that does not saturate, in both directions, and its neighbours.
+    const int64_t top = (int64_t{INT32_MAX} << 28) / g;
+    for (int64_t edge : {top, -top, (int64_t{INT32_MIN} << 28) / g})
+      for (int64_t d = -2; d <= 2; ++d) in.push_back(static_cast<mad_fixed_t>(std::clamp<int64_t>(edge + d, INT32_MIN, INT32_MAX)));
+    uint32_t x = 12345;
+    for (int i = 0; i < 1000; ++i) {
+      x = x * 1664525u + 1013904223u;
+      in.push_back(static_cast<mad_fixed_t>(x) >> (i % 8));
+    }
+    std::vector<mad_fixed_t> got = in;
+    Mp3ScaleSamples(got, g);
+    for (size_t i = 0; i < in.size(); ++i) {
+      const int64_t want = std::clamp<int64_t>((int64_t{in[i]} * g) >> 28, INT32_MIN, INT32_MAX);
+      ASSERT_EQ(got[i], want) << "sample " << in[i];
+    }
+  }
+}
+
 // The level as a gain: 0.5 dB a step around 32, clamped to +-16 dB, and 1.0 when the
 // level is not applied (limitermode without 4).
 TEST(Mp3Options, TheLevelGivesTheGain) {
