@@ -1,12 +1,12 @@
 #include "decoders/mp3_play.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "decoders/decoder.h"
 #include "decoders/memfile.h"
+#include "decoders/mp3_pcm.h"
 #include "decoders/mp3_scan.h"
 #include "engine/play_loop.h"
 #include "engine/player_state.h"
@@ -19,8 +19,6 @@ namespace {
 constexpr double kFixedOne = 268435456.0;  // 2^28, libmad's 1.0
 // The automatic limiter divides its gain by 1 + 0.75 x the clip peak.
 constexpr int64_t kClipReduction = 0x0C000000;  // 0.75
-constexpr int64_t kFullScale = 0x0FFFFFFF;
-constexpr int64_t kNegFullScale = -0x10000000;
 
 // Kept from song to song, as the noise shaping wants a continuous error.
 DitherState g_mp3dither[2];
@@ -317,91 +315,4 @@ Mp3Options Mp3OptionsFrom(int32_t limitermode, int32_t limiterlevel) {
   if (x != 0.0)
     o.levelgain = static_cast<mad_fixed_t>(std::lround(std::pow(10.0, std::min(x, 18.0) * 0.05) * kFixedOne));
   return o;
-}
-
-namespace {
-
-// Mp3DitherSample, inlined into the per-frame conversion loop.
-[[gnu::always_inline]] inline int16_t DitherOne(mad_fixed_t s, DitherState& d, int64_t* peak) {
-  // Noise shaping, in 64 bits so that no sum of a full-scale sample and its errors wraps.
-  int64_t a = static_cast<int64_t>(s) + d.e0 - d.e1 + d.e2;
-  d.e2 = d.e1;
-  d.e1 = d.e0 / 2;
-  const uint32_t r = d.r * 1664525u + 1013904223u;
-  int64_t o = a + 4096 + static_cast<int64_t>(r & 0x1FFF) - static_cast<int64_t>(d.r & 0x1FFF);
-  d.r = r;
-  if (o > kFullScale) {
-    if (peak != nullptr) *peak = std::max(*peak, o - kFullScale);
-    o = kFullScale;
-    if (a > kFullScale) a = kFullScale;
-  }
-  if (o < kNegFullScale) {
-    if (peak != nullptr) *peak = std::max(*peak, kNegFullScale - o);
-    o = kNegFullScale;
-    if (a < kNegFullScale) a = kNegFullScale;
-  }
-  d.e0 = static_cast<int32_t>(a - (o & ~int64_t{0x1FFF}));
-  return static_cast<int16_t>(o >> 13);
-}
-
-}  // namespace
-
-int16_t Mp3DitherSample(mad_fixed_t s, DitherState& d, int64_t* peak) {
-  return DitherOne(s, d, peak);
-}
-
-uint32_t Mp3ConvertFrame(const struct mad_pcm& pcm, std::span<uint8_t> out, DitherState& left,
-                         DitherState& right, int64_t* peak) {
-  const uint32_t n = pcm.length;
-  const uint32_t channels = pcm.channels == 1 ? 1 : 2;
-  const uint64_t bytes = uint64_t{n} * channels * 2;
-  if (n > 1152 || bytes > out.size()) return 0;
-  // The states and the peak in locals: stores into the byte buffer could alias them, so
-  // working on the callers' records would load and store them around every sample.
-  DitherState l = left, r = right;
-  int64_t p = peak != nullptr ? *peak : 0;
-  int64_t* pk = peak != nullptr ? &p : nullptr;
-  uint8_t* o = out.data();
-  auto put = [](uint8_t* at, int16_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(at, &u, 2);
-    } else {
-      at[0] = static_cast<uint8_t>(u & 0xFF);
-      at[1] = static_cast<uint8_t>(u >> 8);
-    }
-  };
-  const mad_fixed_t* s0 = pcm.samples[0];
-  const mad_fixed_t* s1 = pcm.samples[1];
-  if (channels == 2) {
-    for (uint32_t i = 0; i < n; ++i) {
-      put(o + 4 * i, DitherOne(s0[i], l, pk));
-      put(o + 4 * i + 2, DitherOne(s1[i], r, pk));
-    }
-  } else {
-    for (uint32_t i = 0; i < n; ++i) put(o + 2 * i, DitherOne(s0[i], l, pk));
-  }
-  left = l;
-  right = r;
-  if (peak != nullptr) *peak = p;
-  return static_cast<uint32_t>(bytes);
-}
-
-void Mp3ScaleSamples(std::span<mad_fixed_t> samples, mad_fixed_t gain) {
-  // clamp((a * gain) >> 28) in 32-bit pieces, which the compiler turns into vector code:
-  // the unsigned 64-bit product of the two words with its high word corrected for the
-  // signs gives the signed product's high word hi and low word lo; the result is hi:lo
-  // shifted by 28, which fits 32 bits exactly when hi lies in -2^27..2^27-1.
-  const auto g = static_cast<uint32_t>(gain);
-  const uint32_t gsign = gain < 0 ? ~0u : 0u;
-  for (mad_fixed_t& a : samples) {
-    const auto ua = static_cast<uint32_t>(a);
-    const uint64_t product = uint64_t{ua} * g;
-    const uint32_t asign = a < 0 ? ~0u : 0u;
-    const uint32_t hi = static_cast<uint32_t>(product >> 32) - (asign & g) - (gsign & ua);
-    const auto shifted = static_cast<int32_t>((hi << 4) | (static_cast<uint32_t>(product) >> 28));
-    const bool fits = hi + 0x08000000u < 0x10000000u;
-    const int32_t saturated = static_cast<int32_t>(hi) < 0 ? INT32_MIN : INT32_MAX;
-    a = fits ? shifted : saturated;
-  }
 }

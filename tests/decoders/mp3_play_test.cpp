@@ -18,6 +18,7 @@
 #include "play_thread_fixture.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
+#include "decoders/mp3_pcm.h"
 #include "decoders/mp3_play.h"
 #include "decoders/mp3_scan.h"
 #include "engine/play_loop.h"
@@ -520,15 +521,18 @@ TEST(Mp3Dither, AFrameConvertsAsItsSamplesOneByOne) {
       DitherState left, right, wantleft, wantright;
       int64_t peak = 0, wantpeak = 0;
       std::vector<uint8_t> got(1152 * 4), want(1152 * 4);
-      // Three frames: a quiet sweep, one near full scale that clips now and then, and
-      // one with libmad's extremes.
-      for (int frame = 0; frame < 3; ++frame) {
+      // Frames of a quiet sweep, of one near full scale that clips now and then, of
+      // libmad's extremes, the quiet one again after them, and one that comes as close
+      // to full scale as a frame may without any sample that could clip.
+      for (int frame = 0; frame < 5; ++frame) {
         for (unsigned c = 0; c < 2; ++c)
           for (unsigned i = 0; i < 1152; ++i) {
             const int64_t ramp = (static_cast<int64_t>(i) * 7919 + c * 500) % 4001 - 2000;
-            const int64_t v = frame == 0   ? ramp * 1000
-                              : frame == 1 ? ramp * 140000
-                                           : (i % 3 == 0 ? INT32_MAX : i % 3 == 1 ? INT32_MIN : ramp);
+            const int64_t edge = MAD_F_ONE - (1 << 16);
+            const int64_t v = frame == 0 || frame == 3 ? ramp * 1000
+                              : frame == 1             ? ramp * 140000
+                              : frame == 2 ? (i % 3 == 0 ? INT32_MAX : i % 3 == 1 ? INT32_MIN : ramp)
+                                           : (i % 2 == 0 ? edge - 1 : -edge);
             pcm.samples[c][i] = static_cast<mad_fixed_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
           }
         ASSERT_EQ(Mp3ConvertFrame(pcm, got, left, right, withpeak ? &peak : nullptr), 1152u * channels * 2);
