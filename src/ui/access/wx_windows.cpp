@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "resources/pictures.h"
 #include "screen/widget_access.h"
+#include "ui/access/stored_geometry.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/main_frame.h"
 
@@ -134,7 +135,8 @@ void WindowMove(int window, int x, int y) {
 }
 
 void WindowSetSize(int window, int width, int height) {
-  if (wxFrame* frame = LiveWindow(window)) frame->SetSize(width, height);
+  if (wxFrame* frame = LiveWindow(window))
+    frame->SetSize(FrameSizeOfStored(frame, wxSize(width, height)));
 }
 
 void WindowShow(int window) {
@@ -158,7 +160,9 @@ int WindowGetCoordinates(int window, int* x, int* y, int* width, int* height) {
     svLog("WindowGetCoordinates bad pos or size parameter");
     return 1;
   }
-  frame->GetSize(width, height);
+  const wxSize size = StoredSizeOfFrame(frame);
+  *width = size.x;
+  *height = size.y;
   frame->GetPosition(x, y);
   return 0;
 }

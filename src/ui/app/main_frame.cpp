@@ -104,7 +104,7 @@ int SizeSet() { return g_sets.altsizes == 1 ? 1 : 0; }
 }  // namespace
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+    : MenuBarFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       ListChangeTimer(this, TIMER_LISTCHANGE),
       PlayLoopTimer(this, TIMER_PLAYLOOP),
       PlayClickTimer(this, TIMER_PLAYCLICK),
@@ -383,7 +383,7 @@ bool MainFrame::AtScreenSize() const {
 
 void MainFrame::StoreRect(const wxPoint& pos) {
   const int set = SizeSet();
-  const wxSize size = GetSize();
+  const wxSize size = StoredSizeOfFrame(this);
   g_sets.mainx[set] = pos.x;
   g_sets.mainy[set] = pos.y;
   g_sets.mainw[set] = size.x;
@@ -397,7 +397,8 @@ void MainFrame::FlipSizeSet() {
   CheckBoxSetValue(WINDOWMAIN, ID_ALTSIZES, set);
   flipping_ = true;
   if (IsMaximized()) Maximize(false);
-  SetSize(g_sets.mainx[set], g_sets.mainy[set], g_sets.mainw[set], g_sets.mainh[set]);
+  SetSize(wxRect(wxPoint(g_sets.mainx[set], g_sets.mainy[set]),
+                FrameSizeOfStored(this, wxSize(g_sets.mainw[set], g_sets.mainh[set]))));
   flipping_ = false;
   // Still at screen size (the desktop answers later, or the set's own rectangle is that
   // large): the sizes reported until a smaller one comes are the flip's, not a new
@@ -440,7 +441,7 @@ void MainFrame::OnMove(wxMoveEvent& event) {
     StoreRect(pos);
     return;
   }
-  const wxSize size = GetSize();
+  const wxSize size = StoredSizeOfFrame(this);
   MainWindowMoved(pos.x, pos.y, size.x, size.y);
 }
 
@@ -470,6 +471,8 @@ int MainFrameMake() {
   const wxPoint pos(g_sets.mainx[set], g_sets.mainy[set]);
   const wxSize size(g_sets.mainw[set], g_sets.mainh[set]);
   auto* frame = new MainFrame(FromUtf8(g_title.c_str()), pos, size);
+  // The stored rectangle is the area below the menu bar, which exists only now.
+  frame->SetSize(FrameSizeOfStored(frame, size));
   RegisterWindow(WINDOWMAIN, frame);
   frame->SetIcon(wxIcon(APP_ICON));
   frame->Move(pos);

@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "ui/access/stored_geometry.h"
 #include "ui/controls/button_faces.h"
 
 class wxBoxSizer;
@@ -18,7 +19,7 @@ class wxPanel;
 class FocusHolder;
 class ImageSlider;
 
-class MainFrame : public wxFrame {
+class MainFrame : public MenuBarFrame {
  public:
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;

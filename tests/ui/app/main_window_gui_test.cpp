@@ -204,8 +204,8 @@ TEST_F(MainWindow, ShowsTheSettingsInItsControls) {
   EXPECT_FALSE(on(ID_ALTSIZES));
   EXPECT_EQ(dynamic_cast<wxComboBox*>(Control(ID_OUTPUT))->GetSelection(), 0);
   EXPECT_EQ(dynamic_cast<wxComboBox*>(Control(ID_BUFFERMODE))->GetSelection(), g_sets.buffermode);
-  // The window sits at its rectangle of the size set in use.
-  EXPECT_EQ(frame()->GetSize(), wxSize(g_sets.mainw[0], g_sets.mainh[0]));
+  // The window sits at its rectangle of the size set in use, the area below the menu bar.
+  EXPECT_EQ(frame()->GetClientSize(), wxSize(g_sets.mainw[0], g_sets.mainh[0]));
 }
 
 TEST_F(MainWindow, ButtonsAndTimersReachTheirCommands) {
@@ -325,7 +325,7 @@ TEST_F(MainWindow, ScreenSizeFlipsTheSizeSetOnceAndBack) {
   auto* altsizes = dynamic_cast<CheckButton*>(Control(ID_ALTSIZES));
   const wxSize set1(g_sets.mainw[1], g_sets.mainh[1]);
   frame()->SetSize(dw, dh);
-  EXPECT_TRUE(gui::PumpUntil([&] { return frame()->GetSize() == set1; }));
+  EXPECT_TRUE(gui::PumpUntil([&] { return frame()->GetClientSize() == set1; }));
   gui::PumpFor(100);
   EXPECT_EQ(g_sets.altsizes, 1);
   EXPECT_TRUE(altsizes->GetValue());
@@ -336,11 +336,11 @@ TEST_F(MainWindow, ScreenSizeFlipsTheSizeSetOnceAndBack) {
   // A second maximise flips back.
   frame()->SetSize(dw, dh);
   const wxSize set0(before.mainw[0], before.mainh[0]);
-  EXPECT_TRUE(gui::PumpUntil([&] { return frame()->GetSize() == set0; }));
+  EXPECT_TRUE(gui::PumpUntil([&] { return frame()->GetClientSize() == set0; }));
   gui::PumpFor(100);
   EXPECT_EQ(g_sets.altsizes, 0);
   EXPECT_FALSE(altsizes->GetValue());
-  EXPECT_EQ(frame()->GetSize(), set0);
+  EXPECT_EQ(frame()->GetClientSize(), set0);
   // A set whose rectangle is itself screen-sized: one flip to it, and no flip back on
   // the sizes it reports.
   g_sets.mainw[1] = dw, g_sets.mainh[1] = dh;

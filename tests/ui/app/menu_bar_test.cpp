@@ -373,26 +373,34 @@ wxImage WholeWindow(wxWindow* window) {
   return bitmap.ConvertToImage();
 }
 
-// The factory rectangles of both size sets are kept with the bar: it neither widens the
-// window nor pushes the full layout's lowest controls out of it.
-TEST_F(MenuBar, FactorySizesHoldTheBarAndTheWholeLayout) {
+// The stored rectangles are the area below the menu bar: in both factory size sets the
+// frame is taller than its stored height by the bar, the client area is the stored
+// size, and the set's controls fit in it (the alternative set keeps only the rows down
+// to the A-B checks). Reading the rectangle back gives the stored size again.
+TEST_F(MenuBar, StoredSizesAreTheAreaBelowTheBar) {
   wxFrame* main = LiveWindow(WINDOWMAIN);
   ASSERT_NE(main, nullptr);
   for (int set = 0; set < 2; ++set) {
     SCOPED_TRACE(set);
     Settings factory{};
     FactorySetGeometry(&factory, set);
-    const wxSize size(factory.mainw[set], factory.mainh[set]);
-    main->SetSize(size);
-    EXPECT_TRUE(gui::PumpUntil([&] { return main->GetSize() == size; }));
+    const wxSize stored(factory.mainw[set], factory.mainh[set]);
+    WindowSetSize(WINDOWMAIN, stored.x, stored.y);
+    EXPECT_TRUE(gui::PumpUntil([&] { return main->GetClientSize() == stored; }));
     gui::Settle();
-    const wxSize client = main->GetClientSize();
+    const int bar = main->GetMenuBar()->GetSize().y;
+    EXPECT_GT(bar, 10);
+    EXPECT_EQ(main->GetSize(), wxSize(stored.x, stored.y + bar));
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(WindowGetCoordinates(WINDOWMAIN, &x, &y, &w, &h), 0);
+    EXPECT_EQ(wxSize(w, h), stored);
     int bottom = 0;
-    for (wxWindow* child : StartedProgram::Frame()->Panel()->GetChildren())
-      if (child->IsShown()) bottom = std::max(bottom, child->GetRect().GetBottom() + 1);
-    if (set == 0) {
-      EXPECT_LE(bottom, client.y) << "client " << client.x << "x" << client.y;
+    for (wxWindow* child : StartedProgram::Frame()->Panel()->GetChildren()) {
+      const wxRect r = child->GetRect();
+      if (child->IsShown() && (set == 0 || r.y <= wxWindow::FindWindowById(ID_MARKEND, main)->GetRect().y))
+        bottom = std::max(bottom, r.GetBottom() + 1);
     }
+    EXPECT_LE(bottom, stored.y);
     EXPECT_FALSE(
         gui::SavePng(WholeWindow(main), "menu_bar_main_window_set" + std::to_string(set) + ".png")
             .empty());
