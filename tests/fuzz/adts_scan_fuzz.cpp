@@ -3,7 +3,6 @@
 // start), then its frames decoded one by one through the input buffer, as the player
 // does, up to a few thousand.
 #include <cstdio>
-#include <vector>
 
 #include "decoders/aac_file.h"
 #include "engine/player_state.h"
@@ -18,12 +17,7 @@ constexpr int kMaxFrames = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHome::Get();
   svLogClear();
-  std::vector<unsigned char> memory(data, data + size);
-  memory.push_back(0);
-  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", "fuzz.aac");
-  g_songmemptr[0] = memory.data();
-  g_songmemptr[1] = memory.data() + size;
-  g_nloaded = 1;
+  const FuzzLoadedSong loaded("fuzz.aac", data, size);
   PlayerState song;
   std::snprintf(song.path, sizeof song.path, "%s", "fuzz.aac");
   song.fromfile = 0;
@@ -34,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kMaxFrames && !failed && AacHasMore(s); ++i) AacDecodeFrame(s, &failed);
   }
   AacCloseFile(&s);
-  g_nloaded = 0;
   return 0;
 }

@@ -34,12 +34,7 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   FuzzHome::ResetSettingsForFuzz();
   svLogClear();
 
-  std::vector<unsigned char> memory(data, data + size);
-  memory.push_back(0);  // the end pointer must point into the buffer
-  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", name.c_str());
-  g_songmemptr[0] = memory.data();
-  g_songmemptr[1] = memory.data() + size;
-  g_nloaded = 1;
+  const FuzzLoadedSong loaded(name.c_str(), data, size);
 
   std::snprintf(g_state.path, sizeof g_state.path, "%s", name.c_str());
   g_state.type = GetSongType(g_state.path);
@@ -71,7 +66,6 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   svOutputClose(0);
   svSndChannelCloseAtExit();
   svSoundDeviceUse(nullptr);
-  g_nloaded = 0;
   // SV_FUZZ_VERBOSE set: what the run played and logged, on stderr.
   if (std::getenv("SV_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "%s: %llu bytes played\n", name.c_str(),

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
@@ -22,6 +24,25 @@ inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t s
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
+
+// The input as song 0 of the song memory under name, for as long as this lives. A zero
+// byte follows the song, as the loader leaves it: the end pointer points into the buffer.
+class FuzzLoadedSong {
+ public:
+  FuzzLoadedSong(const char* name, const uint8_t* data, size_t size) : memory_(data, data + size) {
+    memory_.push_back(0);
+    std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", name);
+    g_songmemptr[0] = memory_.data();
+    g_songmemptr[1] = memory_.data() + size;
+    g_nloaded = 1;
+  }
+  ~FuzzLoadedSong() { g_nloaded = 0; }
+  FuzzLoadedSong(const FuzzLoadedSong&) = delete;
+  FuzzLoadedSong& operator=(const FuzzLoadedSong&) = delete;
+
+ private:
+  std::vector<unsigned char> memory_;
+};
 
 class FuzzHome {
  public:

@@ -3,7 +3,6 @@
 #include <mad.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "decoders/memfile.h"
 #include "decoders/mp3_scan.h"
@@ -13,13 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHome::Get();
   svLogClear();
-  std::vector<unsigned char> memory(data, data + size);
-  memory.push_back(0);
-  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", "scan.mp3");
+  const FuzzLoadedSong loaded("scan.mp3", data, size);
   std::snprintf(g_state.path, sizeof g_state.path, "%s", "scan.mp3");
-  g_songmemptr[0] = memory.data();
-  g_songmemptr[1] = memory.data() + size;
-  g_nloaded = 1;
   SvFile file = svCreateFile("scan.mp3", 0);
   if (file) {
     Mp3Tags tags = Mp3FindTags(file, svGetFileSize(file));
@@ -31,6 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mad_header_finish(&header);
     svCloseFile(file);
   }
-  g_nloaded = 0;
   return 0;
 }

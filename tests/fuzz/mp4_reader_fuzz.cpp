@@ -22,12 +22,7 @@ constexpr uint64_t kMaxSamplesRead = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHome::Get();
   svLogClear();
-  std::vector<unsigned char> memory(data, data + size);
-  memory.push_back(0);
-  std::snprintf(g_loadedpaths[0], kPathCapacity, "%s", "fuzz.m4a");
-  g_songmemptr[0] = memory.data();
-  g_songmemptr[1] = memory.data() + size;
-  g_nloaded = 1;
+  const FuzzLoadedSong loaded("fuzz.m4a", data, size);
   SongFile file;
   if (file.Open("fuzz.m4a", 0) == SongFile::kOpened) {
     Mp4Io io{&file, Read, Seek, file.Size()};
@@ -48,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const Mp4Tag& tag : reader.Tags()) total += tag.name.size() + tag.value.size();
     }
   }
-  g_nloaded = 0;
   return 0;
 }
