@@ -6,8 +6,8 @@
 // first bytes a fresh pipe takes its name, for the next opening: each device stream
 // arrives on a pipe of its own, its end is seen when the driver closes it, and every
 // piece is stamped with the wall-clock time it arrived. The driver writes one device
-// buffer per period and sleeps between, so these times follow the device's own clock to
-// within a few milliseconds.
+// buffer per period and sleeps between; it writes through stdio, which hands the pipe
+// one or two buffers at a time and what it still holds at the close.
 #pragma once
 
 #include <fcntl.h>

@@ -48,6 +48,7 @@
 #include "screen/headless_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_record.h"
+#include "support/neutral_playback.h"
 
 namespace fs = std::filesystem;
 
@@ -121,17 +122,7 @@ std::string MakeNeutralDefaults(const std::string& dir) {
   g_argv = args;
   headless::Reset();
   if (OnInit_() != 1) return "";
-  g_sets.eqflags = 0;  // equalizer and limiter off
-  g_sets.effectflags = 0;
-  g_sets.volumeleft = g_sets.volumeright = 1000;
-  g_sets.volumesplit = 0;
-  g_sets.monoflags = 0;
-  g_sets.invertright = 0;
-  g_sets.stereowidth = 100;
-  g_sets.looplist = 0;  // the session ends after the list
-  g_sets.listflags = 0;
-  g_sets.output = 0;
-  g_sets.buffermode = 0;
+  SetNeutralPlayback(&g_sets);
   const int err = SaveSettingsAsDefault();
   const std::string path = g_defaultsetspath;
   svShutdown();
@@ -171,7 +162,8 @@ std::size_t Silent(const std::vector<uint32_t>& f, std::size_t from, std::size_t
 }
 
 // The device's buffer: the program opens it with 1024-sample buffers, and the disk
-// driver writes one per period (the period is 1024 samples' duration, in whole ms).
+// driver writes one per period (between two it sleeps 1024 samples' duration in whole
+// ms, so the period comes out a little above or below that duration).
 constexpr std::size_t kDeviceBufferFrames = 1024;
 
 // When the disk driver wrote a stream's buffers. The driver writes through stdio: a

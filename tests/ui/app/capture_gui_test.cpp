@@ -14,6 +14,7 @@
 
 #include "app_fixture.h"
 #include "settings/default_settings.h"
+#include "support/neutral_playback.h"
 
 namespace {
 
@@ -59,17 +60,7 @@ TEST(CaptureGui, SongsOfTheCommandLineReachTheDeviceBitExact) {
   {
     StartedProgram first;
     ASSERT_TRUE(first.ok());
-    g_sets.eqflags = 0;
-    g_sets.effectflags = 0;
-    g_sets.volumeleft = g_sets.volumeright = 1000;
-    g_sets.volumesplit = 0;
-    g_sets.monoflags = 0;
-    g_sets.invertright = 0;
-    g_sets.stereowidth = 100;
-    g_sets.looplist = 0;  // the session ends after the list
-    g_sets.listflags = 0;
-    g_sets.output = 0;
-    g_sets.buffermode = 0;
+    SetNeutralPlayback(&g_sets);
     ASSERT_EQ(SaveSettingsAsDefault(), 0);
   }
 
