@@ -30,6 +30,7 @@
 #include "ui/app/menu_bar.h"
 #include "ui/controls/arrow_spin.h"
 #include "ui/controls/check_button.h"
+#include "ui/controls/clean_edge.h"
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/image_slider.h"
 #include "ui/controls/panel_font.h"
@@ -406,8 +407,8 @@ void MainFrame::FlipSizeSet() {
   flipped_ = AtScreenSize();
 }
 
-void MainFrame::OnSize(wxSizeEvent& event) {
-  event.Skip();  // the panel is laid out as usual
+void MainFrame::OnSize(wxSizeEvent&) {
+  FitPanel();
   // The resize of a flip, and the sizes the desktop reports until the flip has taken
   // effect, are the flip's own: they neither flip again nor are stored, so a maximise
   // changes the set exactly once and no screen-sized rectangle is kept.
@@ -418,6 +419,28 @@ void MainFrame::OnSize(wxSizeEvent& event) {
   }
   flipped_ = false;
   StoreRect(GetPosition());
+}
+
+void MainFrame::FitPanel() {
+  // The panel fills the client area. The controls from the first row the client area
+  // cannot hold whole downwards are hidden while the window is that short (those out of
+  // sight too), so it ends cleanly instead of with a strip of cut-off controls; a taller
+  // window shows them again (a check hidden by its own command stays hidden).
+  const wxSize client = GetClientSize();
+  panel_->SetSize(0, 0, client.x, client.y);
+  for (wxWindow* child : cut_) {
+    const auto* check = dynamic_cast<const CheckButton*>(child);
+    if (check == nullptr || !check->IsButtonHidden()) child->Show();
+  }
+  cut_.clear();
+  const int edge = HeightCuttingNoChild(panel_, client.y);
+  for (wxWindow* child : panel_->GetChildren()) {
+    const wxRect r = child->GetRect();
+    if (r.y + r.height > edge && child->IsShown()) {
+      child->Hide();
+      cut_.push_back(child);
+    }
+  }
 }
 
 void MainFrame::DoSetSize(int x, int y, int width, int height, int sizeflags) {

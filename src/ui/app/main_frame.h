@@ -10,6 +10,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <vector>
+
 #include "ui/access/stored_geometry.h"
 #include "ui/controls/button_faces.h"
 
@@ -50,6 +52,7 @@ class MainFrame : public MenuBarFrame {
   void OnButton(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnSize(wxSizeEvent& event);
+  void FitPanel();
   void OnMove(wxMoveEvent& event);
   void OnClose(wxCloseEvent& event);
 
@@ -58,6 +61,7 @@ class MainFrame : public MenuBarFrame {
   void StoreRect(const wxPoint& pos);
 
   wxPanel* panel_ = nullptr;
+  std::vector<wxWindow*> cut_;  // controls hidden because the bottom edge cuts them
   ImageSlider* position_ = nullptr;
   wxComboBox* output_ = nullptr;
   wxComboBox* buffermode_ = nullptr;

@@ -25,6 +25,7 @@ class CheckButton : public wxControl {
   const wxString& GetDescriptor() const { return text_; }
   void HideButton();  // hides the square and blanks the label (the label stays)
   void ShowButton();  // shows the square and puts the label text back
+  bool IsButtonHidden() const { return hidden_; }
   wxStaticText* GetLabelControl() const { return label_; }
   const wxSize& GetCreationSize() const { return creationsize_; }
   // The colour of the square for a state.

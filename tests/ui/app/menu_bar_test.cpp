@@ -375,12 +375,12 @@ wxImage WholeWindow(wxWindow* window) {
 
 // The stored rectangles are the area below the menu bar: in both factory size sets the
 // frame is taller than its stored height by the bar, the client area is the stored
-// size, and the set's controls fit in it (the alternative set keeps only the rows down
-// to the A-B checks). Reading the rectangle back gives the stored size again.
+// size, and reading the rectangle back gives the stored size again. The window ends
+// cleanly in each set, and going back to the full set shows every control again.
 TEST_F(MenuBar, StoredSizesAreTheAreaBelowTheBar) {
   wxFrame* main = LiveWindow(WINDOWMAIN);
   ASSERT_NE(main, nullptr);
-  for (int set = 0; set < 2; ++set) {
+  for (int set : {0, 1, 0}) {
     SCOPED_TRACE(set);
     Settings factory{};
     FactorySetGeometry(&factory, set);
@@ -394,13 +394,26 @@ TEST_F(MenuBar, StoredSizesAreTheAreaBelowTheBar) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(WindowGetCoordinates(WINDOWMAIN, &x, &y, &w, &h), 0);
     EXPECT_EQ(wxSize(w, h), stored);
-    int bottom = 0;
-    for (wxWindow* child : StartedProgram::Frame()->Panel()->GetChildren()) {
-      const wxRect r = child->GetRect();
-      if (child->IsShown() && (set == 0 || r.y <= wxWindow::FindWindowById(ID_MARKEND, main)->GetRect().y))
-        bottom = std::max(bottom, r.GetBottom() + 1);
+    // The window ends cleanly: the controls from the first row the client area cannot
+    // hold whole downwards are hidden (the alternative set keeps the rows down to the
+    // A-B checks), and the screen shows nothing below the last whole row but the
+    // panel's background.
+    wxWindow* panel = StartedProgram::Frame()->Panel();
+    int end = 0;
+    for (wxWindow* child : panel->GetChildren())
+      if (child->IsShown()) end = std::max(end, child->GetRect().GetBottom() + 1);
+    EXPECT_LE(end, stored.y);
+    EXPECT_TRUE(wxWindow::FindWindowById(ID_MARKEND, main)->IsShown());
+    EXPECT_EQ(wxWindow::FindWindowById(ID_TITLEINFO, main)->IsShown(), set == 0);
+    EXPECT_EQ(wxWindow::FindWindowById(ID_VOLUMECAPTION, main)->IsShown(), set == 0);
+    if (set == 1) {
+      EXPECT_LT(end, stored.y);
+      const wxImage shot = gui::Capture(panel);
+      const wxColour background = panel->GetBackgroundColour();
+      for (int row = end; row < stored.y; ++row)
+        for (int col = 0; col < stored.x; ++col)
+          ASSERT_EQ(gui::Pixel(shot, col, row).GetRGB(), background.GetRGB()) << col << "," << row;
     }
-    EXPECT_LE(bottom, stored.y);
     EXPECT_FALSE(
         gui::SavePng(WholeWindow(main), "menu_bar_main_window_set" + std::to_string(set) + ".png")
             .empty());
