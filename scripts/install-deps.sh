@@ -21,6 +21,8 @@ PACKAGES=(
   libsoundtouch-dev
   # GUI tests under a virtual display, screenshots
   xvfb xauth imagemagick
+  # the windows on the virtual display, listed by name (xwininfo)
+  x11-utils
   # desktop integration: icons (libpng, for the picture generator), the media
   # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)
   libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils

@@ -1,10 +1,13 @@
 // The wx form of the widget-access layer: file and folder dialogs and message boxes,
 // all through the dialog hook when one is set.
+#include <glib-object.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/app_paths.h"
 #include "screen/widget_access.h"
@@ -20,6 +23,10 @@ static_assert(SV_FD_OPEN == wxFD_OPEN && SV_FD_SAVE == wxFD_SAVE &&
 namespace {
 
 DialogHook g_dialoghook;
+// The message boxes being shown, innermost last. The toolkit's box is not a dialog of
+// its own loop: only its "response" signal ends it.
+std::vector<wxMessageDialog*> g_openboxes;
+constexpr int kResponseDeleteEvent = -4;  // the toolkit's answer of a box closed unanswered
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -77,14 +84,34 @@ int RunMessageBox(const std::string& text, const std::string& caption, int flags
     DialogRequest request{"message", -1, text, full, "", "", "", flags};
     return g_dialoghook(request).button == SV_YES ? SV_YES : SV_NO;
   }
-  int answer = wxMessageBox(FromUtf8(text.c_str()), FromUtf8(full.c_str()), flags,
-                            LiveWindow(WINDOWMAIN));
-  return answer == wxYES ? SV_YES : SV_NO;
+  wxMessageDialog box(LiveWindow(WINDOWMAIN), FromUtf8(text.c_str()), FromUtf8(full.c_str()),
+                      flags);
+  g_openboxes.push_back(&box);
+  const int answer = box.ShowModal();
+  g_openboxes.pop_back();
+  return answer == wxID_YES ? SV_YES : SV_NO;
 }
 
 }  // namespace
 
 void SetDialogHook(DialogHook hook) { g_dialoghook = std::move(hook); }
+
+int EndModalDialogs() {
+  int ended = 0;
+  for (wxMessageDialog* box : g_openboxes) {
+    if (box->GetHandle() == nullptr) continue;
+    g_signal_emit_by_name(box->GetHandle(), "response", kResponseDeleteEvent);
+    ++ended;
+  }
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      ++ended;
+    }
+  }
+  return ended;
+}
 
 int FileDialog(std::string* path, int window, const char* message, const char* folder,
                const char* file, const char* wildcard, int flags) {

@@ -72,3 +72,9 @@ struct DialogAnswer {
 // instead of being shown. An empty hook restores the real boxes.
 using DialogHook = std::function<DialogAnswer(const DialogRequest&)>;
 void SetDialogHook(DialogHook hook);
+
+// Ends every modal dialog and message box being shown, each as its Cancel (or No) would
+// end it, and returns how many there were. For a quit that cannot wait for an answer
+// nobody gives (a signal from the desktop's logout): the code waiting below the box
+// goes on as after that answer.
+int EndModalDialogs();

@@ -4,10 +4,13 @@
 # signal and ends as the Quit command ends it: the song is stopped, its play mark is
 # saved in the list's settings file, the registry slot is given back and the process
 # exits with status 0. A program that ignores the signal, or is killed by it, fails.
+# Then the same list with Loop List off, its song already played: the program shows
+# "All songs in the list have played" in a message box, and SIGTERM must end it there,
+# with nobody to answer the box.
 #
 #   quit_signals_test.sh PROGRAM
 #
-# Needs a display (it runs with the GUI tests) and sox. Every wait is for something the
+# Needs a display (it runs with the GUI tests), sox, python3 and xwininfo. Every wait is for something the
 # program leaves behind, bounded.
 set -euo pipefail
 
@@ -59,4 +62,31 @@ for sig in TERM INT HUP; do
   [ "$slot" = 0 ] || fail "SIG$sig: registry slot 1 still holds '$slot'"
   echo "SIG$sig: the program ended in order"
 done
+# The TERM run's list again, with Loop List off in its settings (the record ends the
+# file; Loop List is its 32-bit word at byte 20).
+home=$work/TERM
+python3 - "$home/svsettings/svdrop.svs" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = len(data) - 6032 + 20
+data[at:at + 4] = struct.pack("<i", 0)
+open(path, "wb").write(data)
+PY
+env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device2.raw" \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
+    "$prog" "$work/song.wav" > "$home/out" 2>&1 &
+pid=$!
+# A message box's title is the program's title, a colon and its caption.
+box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
+wait_for 60 "the all-songs-played box" box_shown
+kill -s TERM "$pid"
+wait_for 60 "the program to end after SIGTERM with the box up" ended
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "SIGTERM with the box up: exit status $status"
+slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
+[ "$slot" = 0 ] || fail "SIGTERM with the box up: registry slot 1 still holds '$slot'"
+echo "SIGTERM with a message box up: the program ended in order"
 echo "quit signals: all checks passed"
