@@ -7,6 +7,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <functional>
+
 #include "resources/pictures.h"
 #include "screen/widget_access.h"
 #include "support/gui_harness.h"
@@ -284,6 +286,28 @@ TEST_F(CheckButtonTest, HiddenButtonKeepsItsLatestLabel) {
   CheckBoxShow(WINDOWMAIN, 6012);
   EXPECT_TRUE(plain_->IsShown());
   EXPECT_EQ(label->GetLabelText(), "L+R & rev");
+}
+
+// A check cut off by its window's edge stays hidden whatever its own commands say, and
+// shows as they last said once uncut.
+TEST_F(CheckButtonTest, CutButtonShowsOnlyWhenUncutAndNotHidden) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool shown;
+  } steps[] = {
+      {"cut", [&] { plain_->SetCut(true); }, false},
+      {"shown while cut", [] { CheckBoxShow(WINDOWMAIN, 6012); }, false},
+      {"uncut", [&] { plain_->SetCut(false); }, true},
+      {"hidden", [] { CheckBoxHide(WINDOWMAIN, 6012); }, false},
+      {"cut while hidden", [&] { plain_->SetCut(true); }, false},
+      {"uncut while hidden", [&] { plain_->SetCut(false); }, false},
+      {"shown", [] { CheckBoxShow(WINDOWMAIN, 6012); }, true},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(plain_->IsShown(), step.shown) << step.what;
+  }
 }
 
 // ---- ImageSlider --------------------------------------------------------------------------

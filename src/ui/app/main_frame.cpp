@@ -425,21 +425,17 @@ void MainFrame::FitPanel() {
   // The panel fills the client area. The controls from the first row the client area
   // cannot hold whole downwards are hidden while the window is that short (those out of
   // sight too), so it ends cleanly instead of with a strip of cut-off controls; a taller
-  // window shows them again (a check hidden by its own command stays hidden).
+  // window shows them again. A check keeps what its own commands said about showing.
   const wxSize client = GetClientSize();
   panel_->SetSize(0, 0, client.x, client.y);
-  for (wxWindow* child : cut_) {
-    const auto* check = dynamic_cast<const CheckButton*>(child);
-    if (check == nullptr || !check->IsButtonHidden()) child->Show();
-  }
-  cut_.clear();
   const int edge = HeightCuttingNoChild(panel_, client.y);
   for (wxWindow* child : panel_->GetChildren()) {
     const wxRect r = child->GetRect();
-    if (r.y + r.height > edge && child->IsShown()) {
-      child->Hide();
-      cut_.push_back(child);
-    }
+    const bool cut = r.y + r.height > edge;
+    if (auto* check = dynamic_cast<CheckButton*>(child))
+      check->SetCut(cut);
+    else
+      child->Show(!cut);
   }
 }
 

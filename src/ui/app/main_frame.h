@@ -10,8 +10,6 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <vector>
-
 #include "ui/access/stored_geometry.h"
 #include "ui/controls/button_faces.h"
 
@@ -61,7 +59,6 @@ class MainFrame : public MenuBarFrame {
   void StoreRect(const wxPoint& pos);
 
   wxPanel* panel_ = nullptr;
-  std::vector<wxWindow*> cut_;  // controls hidden because the bottom edge cuts them
   ImageSlider* position_ = nullptr;
   wxComboBox* output_ = nullptr;
   wxComboBox* buffermode_ = nullptr;

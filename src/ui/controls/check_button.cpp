@@ -58,8 +58,13 @@ void CheckButton::HideButton() {
 
 void CheckButton::ShowButton() {
   hidden_ = false;
-  Show();
+  Show(!cut_);
   label_->SetLabelText(text_);
+}
+
+void CheckButton::SetCut(bool cut) {
+  cut_ = cut;
+  Show(!hidden_ && !cut_);
 }
 
 wxColour CheckButton::SquareColour(bool on) const {

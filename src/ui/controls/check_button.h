@@ -25,7 +25,9 @@ class CheckButton : public wxControl {
   const wxString& GetDescriptor() const { return text_; }
   void HideButton();  // hides the square and blanks the label (the label stays)
   void ShowButton();  // shows the square and puts the label text back
-  bool IsButtonHidden() const { return hidden_; }
+  // Cut off by its window's bottom edge: the square stays hidden while cut, whatever
+  // HideButton and ShowButton say meanwhile; uncut, it shows as they last said.
+  void SetCut(bool cut);
   wxStaticText* GetLabelControl() const { return label_; }
   const wxSize& GetCreationSize() const { return creationsize_; }
   // The colour of the square for a state.
@@ -47,6 +49,7 @@ class CheckButton : public wxControl {
   bool alert_;
   bool held_ = false;
   bool hidden_ = false;
+  bool cut_ = false;
   wxStaticText* label_ = nullptr;
   wxString text_;
   wxSize creationsize_;
