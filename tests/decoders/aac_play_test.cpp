@@ -32,13 +32,7 @@ std::vector<std::pair<size_t, size_t>> AdtsFrames(const std::vector<unsigned cha
   return out;
 }
 
-class AacPlayTest : public PlayThreadTest {
- protected:
-  void SetUp() override {
-    PlayThreadTest::SetUp();
-    g_aacseek = -1;
-  }
-};
+using AacPlayTest = SeekSlotPlayTest<g_aacseek>;
 
 // ADTS (stereo, mono, 5.1 mixed down), ADIF (with and without a bit rate) and songs with
 // tags before or behind them reach the device exactly as faad decodes them, at the
@@ -67,18 +61,7 @@ TEST_F(AacPlayTest, PlaysWhatFaadDecodes) {
   };
   for (const Case& c : cases) {
     MediaFixture f = Media(c.file);
-    for (int fromfile : {1, 0}) {
-      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
-      memory_.reset();
-      int rate = 0;
-      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
-      std::vector<uint8_t> want = DeviceBytes(f);
-      EXPECT_GT(want.size(), 0u);
-      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
-      EXPECT_EQ(rate, f.rate);
-      EXPECT_EQ(g_markb.load(), c.duration);
-      EXPECT_EQ(g_state.position.load(), 0);
-    }
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] { EXPECT_EQ(g_markb.load(), c.duration); });
   }
   EXPECT_GT(plain, 0);
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
@@ -160,7 +143,7 @@ TEST_F(AacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   };
   for (Refused& c : cases) c.log.push_back("svPlayAac AacOpenFile failed on '" + c.path + "'");
   MediaFixture good = Media("sine_44100_1.aac");
-  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), [] { return g_aacseek.load(); });
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
 TEST_F(AacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
@@ -195,10 +178,7 @@ TEST_F(AacPlayTest, ASeekIsTakenAndDroppedAndThePositionFollowsTheBytes) {
 // With Repeat on, an AAC song still ends at its end.
 TEST_F(AacPlayTest, RepeatDoesNotRepeat) {
   MediaFixture f = Media("sine_44100_2.aac");
-  int opens = 0;
-  std::vector<uint8_t> got = PlayRepeating(f.path(), 0, 4 * DeviceBytes(f).size(), &opens);
-  EXPECT_TRUE(got == DeviceBytes(f));
-  EXPECT_EQ(opens, 1);
+  ExpectRepeatDoesNotRepeat(f.path(), DeviceBytes(f));
 }
 
 }  // namespace

@@ -29,20 +29,12 @@ std::vector<uint8_t> StereoBytes(const MediaFixture& f) {
   return StereoBytesOf(Expected16(f), f.channels == 1 ? 1 : 2);
 }
 
-class AifPlayTest : public PlayThreadTest {
+class AifPlayTest : public SeekSlotPlayTest<g_aifseek> {
  protected:
-  void SetUp() override {
-    PlayThreadTest::SetUp();
-    g_aifseek = -1;
-  }
-
   using PlayThreadTest::Play;
   using PlayThreadTest::Prepare;
   void Prepare(const MediaFixture& f, int fromfile) { Prepare(f.path(), fromfile); }
   void Play(const MediaFixture& f, int fromfile) { Play(f.path(), fromfile); }
-  static void ExpectSlotsFree() {
-    for (int h = 1; h < kMemFileSlots; ++h) EXPECT_EQ(MemFileSlotForTest(h).inuse.load(), 0) << h;
-  }
 };
 
 // Every accepted WAV and AIFF form reaches the device exactly: 16-bit songs bit for bit,
@@ -56,16 +48,12 @@ TEST_F(AifPlayTest, EveryAcceptedFormPlaysExactly) {
     for (int fromfile : {1, 0}) {
       SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
       memory_.reset();
-      FakeSoundDevice dev;
-      dev.autocomplete = true;
-      svSoundDeviceUse(&dev);
-      Play(f, fromfile);
-      svSndChannelCloseAtExit();
-      svSoundDeviceUse(&dev_);
+      int rate = 0;
+      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
       std::vector<uint8_t> want = StereoBytes(f);
-      EXPECT_TRUE(dev.stream() == want) << dev.stream().size() << " bytes, want " << want.size();
+      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
       if (f.frames > 0) {
-        EXPECT_EQ(dev.rate(), f.rate);
+        EXPECT_EQ(rate, f.rate);
       }
       EXPECT_EQ(g_state.position.load(), 0);
       EXPECT_EQ(g_markb.load(), f.frames * 1000 / f.rate);  // the default end mark
@@ -82,58 +70,31 @@ TEST_F(AifPlayTest, EveryAcceptedFormPlaysExactly) {
 TEST_F(AifPlayTest, ARefusedSongEndsAndTheNextOnePlays) {
   MediaFixture bad = Media("sine_f32_8000_2.wav");
   MediaFixture good = Media("sine_s16_44100_1.wav");
-  for (int fromfile : {1, 0}) {
-    SCOPED_TRACE(fromfile);
-    svLogClear();
-    memory_.reset();
-    if (fromfile == 0) {
-      memory_ = std::make_unique<SongMemory>();
-      memory_->AddFile(bad.path());
-      memory_->AddFile(good.path());
-    }
-    int opens = dev_.opens();
-    Play(bad, fromfile);
-    EXPECT_EQ(dev_.opens(), opens);
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
-                                 "AifOpenFile sf_open failed on '" + bad.path() + "'",
-                                 "svPlayAif AifOpenFile failed on '" + bad.path() + "'"}));
-    size_t before = dev_.stream().size();
-    Play(good, fromfile);
-    EXPECT_EQ(dev_.stream().size() - before, StereoBytes(good).size());
-  }
-  ExpectSlotsFree();
+  const std::vector<std::string> log = {"AifOpenFile sf_open failed on '" + bad.path() + "'",
+                                        "svPlayAif AifOpenFile failed on '" + bad.path() + "'"};
+  ExpectRefusedThenNextPlays({{bad.path(), 1, log}, {bad.path(), 0, log}}, good.path(),
+                             StereoBytes(good).size(), Slot);
 }
 
 TEST_F(AifPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  dev_.failopen = 5;
-  MediaFixture f = Media("sine_s16_44100_1.wav");
-  Play(f, 0);
-  std::vector<std::string> log = LogMessages();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "svPlayAif svOutputOpen failed");
-  EXPECT_TRUE(dev_.stream().empty());
-  ExpectSlotsFree();
+  ExpectOutputOpenFailureEnds(Media("sine_s16_44100_1.wav").path(), "svPlayAif svOutputOpen failed");
 }
 
 // A minute-long song held at a full block pool: a seek to 30000 ms lands on the middle
 // frame, a second request while the first is pending is ignored, and the rest of the
 // song follows the frames played before the seek without anything in between.
 TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
-  dev_.autocomplete = false;
   MediaFixture f = Media("noise60_u8_8000_1.wav");
   ASSERT_EQ(f.frames, 480000);
   EXPECT_EQ(AifSeekRequest(1000), 1000);  // nothing open yet: not stored
   EXPECT_EQ(g_aifseek.load(), -1);
-  Prepare(f, 0);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));  // the pool is full
+  StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(AifSeekRequest(-5), -5);
   EXPECT_EQ(AifSeekRequest(30000), 30000);
   EXPECT_EQ(AifSeekRequest(1000), 30000);  // pending: ignored
   EXPECT_EQ(g_aifseek.load(), 30000);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded() && dev_.queued() == 0; }));
-  svThreadJoin();
+  DrainUntilEnded();
   EXPECT_EQ(g_aifseek.load(), -1);
 
   std::vector<uint8_t> want = StereoBytes(f);
@@ -145,16 +106,7 @@ TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
 // A stop while a seek is pending: the loop leaves at the stop check before carrying the
 // seek out, and the slot is cleared on the way out.
 TEST_F(AifPlayTest, StopWithASeekPendingClearsTheRequest) {
-  dev_.autocomplete = false;
-  Prepare(Media("noise60_u8_8000_1.wav"), 1);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
-  EXPECT_EQ(AifSeekRequest(45000), 45000);
-  g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-  svThreadJoin();
-  EXPECT_EQ(g_aifseek.load(), -1);
-  EXPECT_EQ(g_state.position.load(), 0);
+  ExpectStopClearsPendingSeek(Media("noise60_u8_8000_1.wav").path(), 45000, Slot);
   EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
@@ -165,28 +117,14 @@ TEST_F(AifPlayTest, RepeatJumpsToTheStartMarkWithoutAGap) {
   std::vector<uint8_t> song = StereoBytes(f);
   for (int32_t marka : {0, 250}) {
     SCOPED_TRACE(marka);
-    FakeSoundDevice dev;
-    dev.autocomplete = true;
-    svSoundDeviceUse(&dev);
-    g_abloop = 1;
-    g_marka = marka;
-    Prepare(f, 1);
-    Start();
-    ASSERT_TRUE(WaitUntil([&] { return dev.stream().size() > 4 * song.size(); }));
-    g_state.stop.fetch_or(kStopRequested);
-    svThreadJoin();
-    svOutputClose(0);
-    svSndChannelCloseAtExit();
-    svSoundDeviceUse(&dev_);
-
-    EXPECT_EQ(dev.opens(), 1);
-    std::vector<uint8_t> got = dev.stream();
+    int opens = 0;
+    std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 4 * song.size(), &opens);
+    EXPECT_EQ(opens, 1);
+    ASSERT_GT(got.size(), 4 * song.size()) << "the song did not jump back";
     // The whole song once, then from frame 4000 * marka / 500 to the end, again and again.
     size_t from = static_cast<size_t>(4000 * marka / 500) * 4;
-    std::vector<uint8_t> want(song);
-    while (want.size() < got.size()) want.insert(want.end(), song.begin() + static_cast<long>(from), song.end());
-    want.resize(got.size());
-    EXPECT_TRUE(got == want);
+    std::vector<uint8_t> again(song.begin() + static_cast<long>(from), song.end());
+    EXPECT_TRUE(got == RepeatedStream(song, again, got.size()));
   }
 }
 

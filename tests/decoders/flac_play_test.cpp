@@ -34,13 +34,7 @@ std::vector<int> Rounded16(const MediaFixture& f) {
   return out;
 }
 
-class FlacPlayTest : public PlayThreadTest {
- protected:
-  void SetUp() override {
-    PlayThreadTest::SetUp();
-    g_flacseek = -1;
-  }
-};
+using FlacPlayTest = SeekSlotPlayTest<g_flacseek>;
 
 // 16-, 8-bit and six-channel songs reach the device exactly (8-bit shifted up, mono
 // doubled, the first two of six channels), at the STREAMINFO rate, with the length in ms
@@ -49,18 +43,10 @@ TEST_F(FlacPlayTest, LosslessSongsPlayExactly) {
   for (const char* file : {"sine_s16_44100_2.flac", "sine_s16_44100_1.flac", "sine_s8_8000_1.flac",
                            "tones_s16_8000_6.flac", "sweep60_s16_8000_1.flac"}) {
     MediaFixture f = Media(file);
-    for (int fromfile : {1, 0}) {
-      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
-      memory_.reset();
-      int rate = 0;
-      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
-      std::vector<uint8_t> want = DeviceBytes(f);
-      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
-      EXPECT_EQ(rate, f.rate);
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] {
       EXPECT_EQ(g_markb.load(), f.frames * 1000 / f.rate);
-      EXPECT_EQ(g_state.position.load(), 0);
       EXPECT_EQ(g_flacseek.load(), -1);
-    }
+    });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
@@ -176,7 +162,7 @@ TEST_F(FlacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
     c.log.push_back("svPlayFlac FlacOpenFile failed on '" + c.path + "'");
   }
   MediaFixture good = Media("sine_s16_44100_1.flac");
-  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), [] { return g_flacseek.load(); });
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
 TEST_F(FlacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
@@ -219,15 +205,12 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
 // last, so the stream ends there instead of the request staying pending.
 TEST_F(FlacPlayTest, ASeekToTheEndEndsTheSong) {
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
-  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), 60000, [] { return g_flacseek.load(); });
-  std::vector<uint8_t> whole = DeviceBytes(f);
-  EXPECT_LT(got.size(), whole.size() / 2);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  ExpectSeekToTheEndEnds(f.path(), 60000, DeviceBytes(f), Slot);
 }
 
 // A stop with a seek pending clears the request.
 TEST_F(FlacPlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_s16_8000_1.flac").path(), 45000, [] { return g_flacseek.load(); });
+  ExpectStopClearsPendingSeek(Media("sweep60_s16_8000_1.flac").path(), 45000, Slot);
   EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
@@ -252,11 +235,7 @@ TEST_F(FlacPlayTest, RepeatJumpsBackOnlyAt24000And44100Hz) {
     if (c.from < 0) {
       EXPECT_EQ(got.size(), once.size());
     } else if (f.bits <= 16) {
-      std::vector<uint8_t> again = DeviceBytes(f, c.from);
-      std::vector<uint8_t> want(once);
-      while (want.size() < got.size()) want.insert(want.end(), again.begin(), again.end());
-      want.resize(got.size());
-      EXPECT_TRUE(got == want);
+      EXPECT_TRUE(got == RepeatedStream(once, DeviceBytes(f, c.from), got.size()));
     } else {
       // Dithered: the lengths of the repeats show where they start.
       EXPECT_GT(got.size(), 2 * once.size());
@@ -283,10 +262,7 @@ TEST_F(FlacPlayTest, ACorruptFrameEndsTheSongAfterTheFramesBeforeIt) {
     std::vector<unsigned char> bytes = ReadBytes(f.path());
     size_t from = static_cast<size_t>(static_cast<double>(bytes.size()) * c.at);
     for (size_t i = from; i < from + c.bytes; ++i) bytes[i] ^= c.bytes == 1 ? 0x01 : 0x5a;
-    const std::string damaged = home_ / "damaged.flac";
-    memory_ = std::make_unique<SongMemory>();
-    memory_->Add(damaged, bytes);
-    std::vector<uint8_t> got = PlayIntoNewDevice(damaged, 0);
+    std::vector<uint8_t> got = PlayBytes("damaged.flac", bytes);
     const long end = 4096;
     ASSERT_GT(got.size(), whole.size() / 4);
     std::vector<std::string> log = LogMessages();

@@ -43,13 +43,7 @@ int32_t Mp4Ms(int64_t samples, int32_t rate) {
   return static_cast<int32_t>(std::trunc(samples * 1023.0 / rate * 1000.0));
 }
 
-class Mp4PlayTest : public PlayThreadTest {
- protected:
-  void SetUp() override {
-    PlayThreadTest::SetUp();
-    g_mp4seek = -1;
-  }
-};
+using Mp4PlayTest = SeekSlotPlayTest<g_mp4seek>;
 
 // Stereo, mono, 5.1 mixed down and the AAC track of a file whose first track is MP3
 // reach the device as faad decodes them, cut to the song's own length (the last sample
@@ -63,18 +57,10 @@ TEST_F(Mp4PlayTest, PlaysWhatFaadDecodesCutToTheContainersLength) {
   for (const Case& c : {Case{"sine_44100_2.m4a", 44100, 45}, Case{"tagged_44100_1.m4a", 22050, 23},
                         Case{"tones_48000_6.mp4", 24000, 25}, Case{"twotrack_44100_2.mp4", 44100, 45}}) {
     MediaFixture f = Media(c.file);
-    for (int fromfile : {1, 0}) {
-      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
-      memory_.reset();
-      int rate = 0;
-      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
-      std::vector<uint8_t> want = DeviceBytes(f, c.frames);
-      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
-      EXPECT_EQ(rate, f.rate);
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f, c.frames), [&] {
       EXPECT_EQ(g_markb.load(), Mp4Ms(c.samples, f.rate));
-      EXPECT_EQ(g_state.position.load(), 0);
       EXPECT_EQ(g_mp4seek.load(), -1);
-    }
+    });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
@@ -133,7 +119,7 @@ TEST_F(Mp4PlayTest, RefusedSongsEndAndTheNextOnePlays) {
   };
   for (Refused& c : cases) c.log.push_back("svPlayMp4 Mp4OpenFile failed on '" + c.path + "'");
   MediaFixture good = Media("tagged_44100_1.m4a");
-  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good, 22050).size(), [] { return g_mp4seek.load(); });
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good, 22050).size(), Slot);
 }
 
 TEST_F(Mp4PlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
@@ -208,10 +194,7 @@ TEST_F(Mp4PlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
 TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
   MediaFixture f = Media("sweep60_44100_1.m4a");
   const int32_t duration = Mp4Ms(2585, 44100);
-  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), duration, [] { return g_mp4seek.load(); });
-  std::vector<uint8_t> whole = DeviceBytes(f, 2646000);
-  EXPECT_LT(got.size(), whole.size() / 2);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  ExpectSeekToTheEndEnds(f.path(), duration, DeviceBytes(f, 2646000), Slot);
 
   // Repeat on, start mark at 50000 ms: the seek past the end lands on its sample.
   svOutputClose(0);
@@ -225,9 +208,7 @@ TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
   }));
   EXPECT_FALSE(PlayThreadEnded());
   EXPECT_LT(g_state.position.load(), 52000);
-  g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-  svThreadJoin();
+  StopAndDrain();
 }
 
 TEST_F(Mp4PlayTest, StopWithASeekPendingClearsTheRequest) {

@@ -27,32 +27,17 @@ std::vector<uint8_t> DeviceBytes(const MediaFixture& f, int64_t from = 0) {
   return StereoBytesOf(std::vector<int16_t>(first, first + static_cast<long>(n)), f.channels);
 }
 
-class OggPlayTest : public PlayThreadTest {
- protected:
-  void SetUp() override {
-    PlayThreadTest::SetUp();
-    g_oggseek = -1;
-  }
-};
+using OggPlayTest = SeekSlotPlayTest<g_oggseek>;
 
 // Stereo and mono songs reach the device as oggdec decodes them, to their last sample;
 // the length is whole seconds (the default end mark), from disk and from memory.
 TEST_F(OggPlayTest, PlaysWhatOggdecDecodes) {
   for (const char* file : {"sine_44100_2.ogg", "sine_44100_1.ogg", "sweep60_8000_1.ogg"}) {
     MediaFixture f = Media(file);
-    for (int fromfile : {1, 0}) {
-      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
-      memory_.reset();
-      int rate = 0;
-      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
-      std::vector<uint8_t> want = DeviceBytes(f);
-      EXPECT_GT(want.size(), 0u);
-      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
-      EXPECT_EQ(rate, f.rate);
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] {
       EXPECT_EQ(g_markb.load(), f.frames / f.rate * 1000);
-      EXPECT_EQ(g_state.position.load(), 0);
       EXPECT_EQ(g_oggseek.load(), -1);
-    }
+    });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
@@ -80,7 +65,7 @@ TEST_F(OggPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   };
   for (Refused& c : cases) c.log.push_back("svPlayOgg OggOpenFile failed on '" + c.path + "'");
   MediaFixture good = Media("sine_44100_1.ogg");
-  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), [] { return g_oggseek.load(); });
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
 TEST_F(OggPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
@@ -115,15 +100,12 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
 // A seek to the end of the song goes to the sample after the last and the song ends.
 TEST_F(OggPlayTest, ASeekToTheEndEndsTheSong) {
   MediaFixture f = Media("sweep60_8000_1.ogg");
-  std::vector<uint8_t> got = PlayAndSeekTo(f.path(), 60000, [] { return g_oggseek.load(); });
-  std::vector<uint8_t> whole = DeviceBytes(f);
-  EXPECT_LT(got.size(), whole.size() / 2);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  ExpectSeekToTheEndEnds(f.path(), 60000, DeviceBytes(f), Slot);
 }
 
 // A stop with a seek pending clears the request.
 TEST_F(OggPlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_8000_1.ogg").path(), 45000, [] { return g_oggseek.load(); });
+  ExpectStopClearsPendingSeek(Media("sweep60_8000_1.ogg").path(), 45000, Slot);
   EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
@@ -147,11 +129,7 @@ TEST_F(OggPlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
     std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size(), &opens);
     EXPECT_EQ(opens, 1);
     EXPECT_GT(got.size(), 4 * once.size());
-    std::vector<uint8_t> again = DeviceBytes(f, c.from);
-    std::vector<uint8_t> want(once);
-    while (want.size() < got.size()) want.insert(want.end(), again.begin(), again.end());
-    want.resize(got.size());
-    EXPECT_TRUE(got == want);
+    EXPECT_TRUE(got == RepeatedStream(once, DeviceBytes(f, c.from), got.size()));
     EXPECT_EQ(g_oggseek.load(), -1);
   }
 }
@@ -162,10 +140,7 @@ TEST_F(OggPlayTest, DamageInsideTheStreamIsPassedOver) {
   MediaFixture f = Media("sweep60_8000_1.ogg");
   std::vector<unsigned char> bytes = ReadBytes(f.path());
   for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 2000; ++i) bytes[i] ^= 0x5a;
-  const std::string damaged = home_ / "damaged.ogg";
-  memory_ = std::make_unique<SongMemory>();
-  memory_->Add(damaged, bytes);
-  std::vector<uint8_t> got = PlayIntoNewDevice(damaged, 0);
+  std::vector<uint8_t> got = PlayBytes("damaged.ogg", bytes);
   std::vector<uint8_t> whole = DeviceBytes(f);
   EXPECT_GT(got.size(), whole.size() / 2);
   EXPECT_LT(got.size(), whole.size()) << "the damage was not met";

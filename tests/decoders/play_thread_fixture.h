@@ -59,6 +59,24 @@ inline void ExpectSeekSplicedAtPass(const std::vector<uint8_t>& got,
   EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(head), got.end(), tail.begin()));
 }
 
+// The stream a song played with Repeat on sends: once whole, then again from the start
+// mark on and on, cut to size bytes.
+inline std::vector<uint8_t> RepeatedStream(const std::vector<uint8_t>& once,
+                                           const std::vector<uint8_t>& again, size_t size) {
+  std::vector<uint8_t> want(once);
+  while (!again.empty() && want.size() < size) want.insert(want.end(), again.begin(), again.end());
+  want.resize(size);
+  return want;
+}
+
+// got is the start of whole, and shorter than a share of it (a song ended early).
+inline void ExpectStartOf(const std::vector<uint8_t>& got, const std::vector<uint8_t>& whole,
+                          size_t share) {
+  EXPECT_LT(got.size(), whole.size() / share);
+  ASSERT_LE(got.size(), whole.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+}
+
 inline bool PlayThreadEnded() { return (g_state.stop.load() & kStopThreadEnded) != 0; }
 
 class PlayThreadTest : public OutputTest {
@@ -106,6 +124,23 @@ class PlayThreadTest : public OutputTest {
     svThreadJoin();
     EXPECT_TRUE(PlayThreadEnded());
     svOutputClose(0);
+  }
+  // Plays f from disk and then from the song memory, each time into a device of its own:
+  // the device must receive want (not empty), at f's rate, and the position must be back
+  // at 0; after() then checks what else the song left behind (end mark, seek slot).
+  void ExpectPlaysFromDiskAndMemory(const MediaFixture& f, const std::vector<uint8_t>& want,
+                                    const std::function<void()>& after) {
+    for (int fromfile : {1, 0}) {
+      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
+      memory_.reset();
+      int rate = 0;
+      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
+      EXPECT_GT(want.size(), 0u);
+      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
+      EXPECT_EQ(rate, f.rate);
+      EXPECT_EQ(g_state.position.load(), 0);
+      after();
+    }
   }
   // Plays path into a device of its own and returns what the device received.
   std::vector<uint8_t> PlayIntoNewDevice(const std::string& path, int fromfile, int* rate = nullptr) {
@@ -164,6 +199,20 @@ class PlayThreadTest : public OutputTest {
     *opens = dev.opens();
     return dev.stream();
   }
+  // With Repeat on, a song of a type that does not jump back still ends at its end: the
+  // device receives once, from one opening.
+  void ExpectRepeatDoesNotRepeat(const std::string& path, const std::vector<uint8_t>& once) {
+    int opens = 0;
+    std::vector<uint8_t> got = PlayRepeating(path, 0, 4 * once.size(), &opens);
+    EXPECT_TRUE(got == once) << got.size() << " bytes, want " << once.size();
+    EXPECT_EQ(opens, 1);
+  }
+  // Asks the held song to stop and completes the device's blocks until its thread ends.
+  void StopAndDrain() {
+    g_state.stop.fetch_or(kStopRequested);
+    ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
+    svThreadJoin();
+  }
 
   // A song the player must refuse: its path, where it is read from, and the log lines.
   struct Refused {
@@ -172,10 +221,11 @@ class PlayThreadTest : public OutputTest {
     std::vector<std::string> log;
   };
   // Plays each refused song (with the song memory holding it, if it exists, and good):
-  // exactly its log lines, no output opened, no seek request stored; then good plays
-  // from the same place and gives good_bytes.
+  // exactly its log lines, no output opened, no seek request stored (without a slot: the
+  // type takes no seek requests); then good plays from the same place and gives
+  // good_bytes.
   void ExpectRefusedThenNextPlays(const std::vector<Refused>& cases, const std::string& good,
-                                  size_t good_bytes, const std::function<int64_t()>& slot) {
+                                  size_t good_bytes, const std::function<int64_t()>& slot = {}) {
     for (const Refused& c : cases) {
       SCOPED_TRACE(c.path + (c.fromfile != 0 ? " from disk" : " from memory"));
       svLogClear();
@@ -189,8 +239,12 @@ class PlayThreadTest : public OutputTest {
       Play(c.path, c.fromfile);
       EXPECT_EQ(dev_.opens(), opens);
       EXPECT_EQ(LogMessages(), c.log);
-      EXPECT_EQ(DecoderForType(g_state.type).seekrequest(0), 0);  // nothing open: not stored
-      EXPECT_EQ(slot(), -1);
+      if (slot) {
+        EXPECT_EQ(DecoderForType(g_state.type).seekrequest(0), 0);  // nothing open: not stored
+        EXPECT_EQ(slot(), -1);
+      } else {
+        EXPECT_EQ(DecoderForType(g_state.type).seekrequest, nullptr);
+      }
       size_t before = dev_.stream().size();
       Play(good, c.fromfile);
       EXPECT_EQ(dev_.stream().size() - before, good_bytes);
@@ -214,9 +268,7 @@ class PlayThreadTest : public OutputTest {
     StartHeld(path, 1);
     EXPECT_EQ(DecoderForType(g_state.type).seekrequest(ms), ms);
     EXPECT_NE(slot(), -1);
-    g_state.stop.fetch_or(kStopRequested);
-    ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-    svThreadJoin();
+    StopAndDrain();
     EXPECT_EQ(slot(), -1);
     EXPECT_EQ(g_state.position.load(), 0);
   }
@@ -230,6 +282,12 @@ class PlayThreadTest : public OutputTest {
     DrainUntilEnded();
     EXPECT_EQ(slot(), -1);
     return dev_.stream();
+  }
+  // A seek to ms, the end of the song, ends it: the device holds the start of whole, less
+  // than half of it.
+  void ExpectSeekToTheEndEnds(const std::string& path, int32_t ms, const std::vector<uint8_t>& whole,
+                              const std::function<int64_t()>& slot) {
+    ExpectStartOf(PlayAndSeekTo(path, ms, slot), whole, 2);
   }
 
   // The positions seen by DrainUntilEnded after a seek to ms from near the start (the
@@ -251,4 +309,16 @@ class PlayThreadTest : public OutputTest {
 
   std::unique_ptr<SongMemory> memory_;
   std::vector<int32_t> positions_;
+};
+
+// The play tests of a type whose seek requests wait in slot (-1: none): each test starts
+// with the slot empty, and Slot() reads it.
+template <auto& kSlot>
+class SeekSlotPlayTest : public PlayThreadTest {
+ protected:
+  void SetUp() override {
+    PlayThreadTest::SetUp();
+    kSlot = -1;
+  }
+  static int64_t Slot() { return kSlot.load(); }
 };

@@ -37,21 +37,12 @@ using WmaPlayTest = PlayThreadTest;
 TEST_F(WmaPlayTest, PlaysWhatFfmpegDecodes) {
   for (const char* file : {"sine_44100_2.wma", "sine_wmav1_44100_2.wma", "sine_44100_1.wma"}) {
     MediaFixture f = Media(file);
-    for (int fromfile : {1, 0}) {
-      SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
-      memory_.reset();
-      int rate = 0;
-      std::vector<uint8_t> got = PlayIntoNewDevice(f.path(), fromfile, &rate);
-      std::vector<uint8_t> want = DeviceBytes(f);
-      EXPECT_GT(want.size(), 0u);
-      EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
-      EXPECT_EQ(rate, f.rate);
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] {
       // The header's length: the half or whole second of sound and the encoder's delay.
       const int32_t sound = f.channels == 1 ? 500 : 1000;
       EXPECT_GE(g_markb.load(), sound);
       EXPECT_LT(g_markb.load(), sound + 200);
-      EXPECT_EQ(g_state.position.load(), 0);
-    }
+    });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
   ExpectSlotsFree();
@@ -91,25 +82,7 @@ TEST_F(WmaPlayTest, RefusedSongsEndAndTheNextOnePlays) {
                                std::to_string(static_cast<int>(o.id)) + ") for input stream #0.0"}});
   }
   MediaFixture good = Media("sine_44100_1.wma");
-  for (const Refused& c : cases) {
-    SCOPED_TRACE(c.path);
-    svLogClear();
-    memory_ = std::make_unique<SongMemory>();
-    if (FILE* f = std::fopen(c.path.c_str(), "rb")) {
-      std::fclose(f);
-      memory_->AddFile(c.path);
-    }
-    memory_->AddFile(good.path());
-    int opens = dev_.opens();
-    Play(c.path, c.fromfile);
-    EXPECT_EQ(dev_.opens(), opens);
-    EXPECT_EQ(LogMessages(), c.log);
-    size_t before = dev_.stream().size();
-    Play(good.path(), c.fromfile);
-    EXPECT_EQ(dev_.stream().size() - before, DeviceBytes(good).size());
-  }
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest, nullptr);  // WMA songs do not seek
-  ExpectSlotsFree();
+  ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size());  // WMA songs do not seek
 }
 
 TEST_F(WmaPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
@@ -153,22 +126,15 @@ TEST_F(WmaPlayTest, DamagedSongsPlayWhatIsLeft) {
 // With Repeat on, a WMA song still ends at its end; a stop ends it at once.
 TEST_F(WmaPlayTest, RepeatDoesNotRepeatAndStopEnds) {
   MediaFixture f = Media("sine_44100_2.wma");
-  int opens = 0;
-  EXPECT_TRUE(PlayRepeating(f.path(), 0, 4 * DeviceBytes(f).size(), &opens) == DeviceBytes(f));
-  EXPECT_EQ(opens, 1);
+  ExpectRepeatDoesNotRepeat(f.path(), DeviceBytes(f));
 
   MediaFixture long20 = Media("sweep20_44100_2.wma");
   StartHeld(long20.path(), 1);
   EXPECT_GT(g_state.position.load(), 0);
   EXPECT_LT(g_state.position.load(), g_state.duration.load() / 4);
-  g_state.stop.fetch_or(kStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return dev_.CompleteOne() ? false : PlayThreadEnded(); }));
-  svThreadJoin();
+  StopAndDrain();
   EXPECT_EQ(g_state.position.load(), 0);
-  std::vector<uint8_t> whole = DeviceBytes(long20);
-  const std::vector<uint8_t>& got = dev_.stream();
-  EXPECT_LT(got.size(), whole.size() / 4);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  ExpectStartOf(dev_.stream(), DeviceBytes(long20), 4);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
+#include "support/home_paths.h"
 
 // Writes size bytes of data to path, replacing the file.
 inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -69,21 +70,7 @@ class FuzzHome {
     svLogSetPath(path_ + "/svLog.txt");
     svLogSetInstance(2);  // not instance 1: the instance registry is left alone
     g_instance = 2;
-    g_homedir = path_;
-    g_settingsdir = path_ + "/svsettings";
-    g_basesettingsdir = g_settingsdir;
-    g_songlistsdir = path_ + "/svsonglists";
-    g_fileoutdir = path_ + "/svfileout";
-    for (const std::string* dir : {&g_settingsdir, &g_songlistsdir, &g_fileoutdir})
-      std::filesystem::create_directories(*dir);
-    g_droplistpath = g_settingsdir + "/svdrop.svf";
-    g_cdalistpath = g_settingsdir + "/svcda.svf";
-    g_tmplistpath = g_settingsdir + "/svsonglisttmpf.svf";
-    g_dropsetspath = g_settingsdir + "/svdrop.svs";
-    g_defaultsetspath = g_settingsdir + "/svdefault.svs";
-    g_cdasetspath = g_settingsdir + "/svcda.svs";
-    g_recentpath = g_settingsdir + "/svrecentlistname.txt";
-    g_keybindingspath = g_settingsdir + "/svkeybindings.txt";
+    SetPathsForTestHome(path_);
     g_cddrivecount = 0;
     ResetSettingsForFuzz();
   }

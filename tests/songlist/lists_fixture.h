@@ -27,6 +27,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
+#include "support/home_paths.h"
 #include "support/temp_home.h"
 
 class ListsTest : public ::testing::Test {
@@ -34,20 +35,7 @@ class ListsTest : public ::testing::Test {
   void SetUp() override {
     headless::Reset();
     const std::string home = home_.path();
-    g_homedir = home;
-    g_settingsdir = home + "/svsettings";
-    g_basesettingsdir = g_settingsdir;
-    g_songlistsdir = home + "/svsonglists";
-    g_fileoutdir = home + "/svfileout";
-    for (const std::string* dir : {&g_settingsdir, &g_songlistsdir, &g_fileoutdir})
-      std::filesystem::create_directories(*dir);
-    g_droplistpath = g_settingsdir + "/svdrop.svf";
-    g_cdalistpath = g_settingsdir + "/svcda.svf";
-    g_tmplistpath = g_settingsdir + "/svsonglisttmpf.svf";
-    g_dropsetspath = g_settingsdir + "/svdrop.svs";
-    g_defaultsetspath = g_settingsdir + "/svdefault.svs";
-    g_cdasetspath = g_settingsdir + "/svcda.svs";
-    g_recentpath = g_settingsdir + "/svrecentlistname.txt";
+    SetPathsForTestHome(home);
     g_title = "Sonivar";
     g_instance = 2;  // not instance 1: the instance registry is left alone
     svLocksSetDir(home);
