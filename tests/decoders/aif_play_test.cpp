@@ -117,9 +117,7 @@ TEST_F(AifPlayTest, RepeatJumpsToTheStartMarkWithoutAGap) {
   std::vector<uint8_t> song = StereoBytes(f);
   for (int32_t marka : {0, 250}) {
     SCOPED_TRACE(marka);
-    int opens = 0;
-    std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 4 * song.size(), &opens);
-    EXPECT_EQ(opens, 1);
+    std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 4 * song.size());
     ASSERT_GT(got.size(), 4 * song.size()) << "the song did not jump back";
     // The whole song once, then from frame 4000 * marka / 500 to the end, again and again.
     size_t from = static_cast<size_t>(4000 * marka / 500) * 4;

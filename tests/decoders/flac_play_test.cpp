@@ -229,9 +229,7 @@ TEST_F(FlacPlayTest, RepeatJumpsBackOnlyAt24000And44100Hz) {
     MediaFixture f = Media(c.file);
     g_flacseek = -1;
     std::vector<uint8_t> once = DeviceBytes(f);
-    int opens = 0;
-    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size(), &opens);
-    EXPECT_EQ(opens, 1);
+    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size());
     if (c.from < 0) {
       EXPECT_EQ(got.size(), once.size());
     } else if (f.bits <= 16) {

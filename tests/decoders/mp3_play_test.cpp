@@ -389,9 +389,7 @@ TEST_F(Mp3PlayTest, StopWithASeekPendingClearsTheRequest) {
 TEST_F(Mp3PlayTest, RepeatStartsTheSongAgainWithoutAGap) {
   const std::string path = Media("sine_44100_2.mp3").path();
   std::vector<int16_t> once = PlayAll(path, 1);
-  int opens = 0;
-  std::vector<int16_t> got = Samples(PlayRepeating(path, 0, once.size() * 2 * 3, &opens));
-  EXPECT_EQ(opens, 1);
+  std::vector<int16_t> got = Samples(PlayRepeating(path, 0, once.size() * 2 * 3));
   ASSERT_GT(got.size(), once.size() * 3);
   int maxdiff = 0;
   for (size_t i = 0; i < once.size() * 2; ++i)
@@ -406,9 +404,7 @@ TEST_F(Mp3PlayTest, RepeatJumpsBackToTheStartMark) {
   std::vector<int16_t> full = PlayAll(path, 1);
   const long mark = 20000L * 44100 / 1000;
   const size_t pass = (full.size() / 2 - static_cast<size_t>(mark)) * 4;  // bytes of one pass, about
-  int opens = 0;
-  std::vector<int16_t> got = Samples(PlayRepeating(path, 20000, pass + pass / 2, &opens));
-  EXPECT_EQ(opens, 1);
+  std::vector<int16_t> got = Samples(PlayRepeating(path, 20000, pass + pass / 2));
   Landing first = FindIn(full, got, 0, mark + 3 * 1152, 4 * 1152);
   ExpectLandsAfter(first.frame, mark);
   EXPECT_GT(first.match.snr_db, 50.0);

@@ -225,9 +225,7 @@ TEST_F(Mp4PlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
   for (int32_t marka : {0, 500}) {
     SCOPED_TRACE(marka);
     g_mp4seek = -1;
-    int opens = 0;
-    std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 3 * once.size(), &opens);
-    EXPECT_EQ(opens, 1);
+    std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 3 * once.size());
     int64_t target = std::max<int64_t>(1, int64_t{45} * marka / duration);
     // A repeat: samples target .. 44, the last cut as in the song.
     std::vector<uint8_t> again(once.begin() + (target - 1) * static_cast<long>(kFrameBytes), once.end());

@@ -125,9 +125,7 @@ TEST_F(OggPlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
     MediaFixture f = Media(c.file);
     g_oggseek = -1;
     std::vector<uint8_t> once = DeviceBytes(f);
-    int opens = 0;
-    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size(), &opens);
-    EXPECT_EQ(opens, 1);
+    std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size());
     EXPECT_GT(got.size(), 4 * once.size());
     EXPECT_TRUE(got == RepeatedStream(once, DeviceBytes(f, c.from), got.size()));
     EXPECT_EQ(g_oggseek.load(), -1);

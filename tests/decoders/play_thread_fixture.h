@@ -20,6 +20,7 @@
 #include "output/output.h"
 #include "output/output_fixture.h"
 #include "platform/locks.h"
+#include "support/song_record.h"
 
 // The stereo byte stream the output carries for 16-bit samples of 1 or 2 channels.
 inline std::vector<uint8_t> StereoBytesOf(const std::vector<int16_t>& samples, int channels) {
@@ -84,10 +85,7 @@ class PlayThreadTest : public OutputTest {
   void SetUp() override {
     OutputTest::SetUp();
     g_sets.output = 0;
-    g_abloop = 0;
-    g_marka = 0;
-    g_markbon = 0;
-    g_markb = 100;
+    ResetMarksForOnePlay();
     dev_.autocomplete = true;
   }
   void TearDown() override {
@@ -100,12 +98,7 @@ class PlayThreadTest : public OutputTest {
   // Sets the song record up for path, as the play loop does before it starts the thread;
   // from memory the file is loaded into the song memory first (unless it already is).
   void Prepare(const std::string& path, int fromfile) {
-    std::snprintf(g_state.path, sizeof g_state.path, "%s", path.c_str());
-    g_state.type = GetSongType(g_state.path);
-    g_state.fromfile = fromfile;
-    g_state.duration = 0;
-    g_state.position = 0;
-    g_state.stop = 0;
+    PrepareSongRecord(path, fromfile);
     if (fromfile == 0 && !memory_) {
       memory_ = std::make_unique<SongMemory>();
       memory_->AddFile(path);
@@ -181,8 +174,8 @@ class PlayThreadTest : public OutputTest {
   }
   // Plays path from disk with Repeat on and start mark marka into a device of its own,
   // until the device has received more than bytes or the thread ends; returns what the
-  // device received and in *opens how often it was opened.
-  std::vector<uint8_t> PlayRepeating(const std::string& path, int32_t marka, size_t bytes, int* opens) {
+  // device received. The device must have been opened once: a jump back never reopens it.
+  std::vector<uint8_t> PlayRepeating(const std::string& path, int32_t marka, size_t bytes) {
     FakeSoundDevice dev;
     dev.autocomplete = true;
     svSoundDeviceUse(&dev);
@@ -196,16 +189,14 @@ class PlayThreadTest : public OutputTest {
     svOutputClose(0);
     svSndChannelCloseAtExit();
     svSoundDeviceUse(&dev_);
-    *opens = dev.opens();
+    EXPECT_EQ(dev.opens(), 1);
     return dev.stream();
   }
   // With Repeat on, a song of a type that does not jump back still ends at its end: the
   // device receives once, from one opening.
   void ExpectRepeatDoesNotRepeat(const std::string& path, const std::vector<uint8_t>& once) {
-    int opens = 0;
-    std::vector<uint8_t> got = PlayRepeating(path, 0, 4 * once.size(), &opens);
+    std::vector<uint8_t> got = PlayRepeating(path, 0, 4 * once.size());
     EXPECT_TRUE(got == once) << got.size() << " bytes, want " << once.size();
-    EXPECT_EQ(opens, 1);
   }
   // Asks the held song to stop and completes the device's blocks until its thread ends.
   void StopAndDrain() {

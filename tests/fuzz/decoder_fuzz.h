@@ -23,6 +23,7 @@
 #include "output/sound_device.h"
 #include "platform/locks.h"
 #include "support/seeking_sound_device.h"
+#include "support/song_record.h"
 
 // Plays data as the song name (its extension chooses the decoder) from the song memory.
 inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t size) {
@@ -36,16 +37,8 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
 
   const FuzzLoadedSong loaded(name.c_str(), data, size);
 
-  std::snprintf(g_state.path, sizeof g_state.path, "%s", name.c_str());
-  g_state.type = GetSongType(g_state.path);
-  g_state.fromfile = 0;
-  g_state.duration = 0;
-  g_state.position = 0;
-  g_state.stop = 0;
-  g_abloop = 0;
-  g_marka = 0;
-  g_markbon = 0;
-  g_markb = 100;
+  PrepareSongRecord(name, 0);
+  ResetMarksForOnePlay();
   g_sets.output = 0;
 
   const DecoderEntry& entry = DecoderForType(g_state.type);

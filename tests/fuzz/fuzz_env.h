@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "settings/settings_record.h"
 #include "support/home_paths.h"
+#include "support/neutral_settings.h"
 
 // Writes size bytes of data to path, replacing the file.
 inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -78,15 +79,7 @@ class FuzzHome {
  public:
   // Settings at neutral values, logging on without the error-storm limits.
   static void ResetSettingsForFuzz() {
-    g_sets = Settings{};
-    g_sets.volumeleft = g_sets.volumeright = 1000;
-    g_sets.stereowidth = 100;
-    g_sets.monomix = 50;
-    g_sets.logflags = 0;
-    for (auto& p : g_sets.eqpresets)
-      for (int32_t& b : p.bands) b = 32;
-    ComputeMixWeights();
-    g_outmode = kModeStereo;
+    NeutralSettings();
     g_logoff = 0;
     g_stopall = 0;
   }

@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "screen/headless_access.h"
 #include "settings/settings_record.h"
+#include "support/neutral_settings.h"
 #include "support/temp_home.h"
 
 // n bytes of 16-bit samples counting up from first, never 0 (so played sound can be
@@ -33,19 +34,6 @@ inline std::vector<uint8_t> Pattern(std::size_t n, int first = 1) {
     bytes[i + 1] = static_cast<uint8_t>(v >> 8);
   }
   return bytes;
-}
-
-inline void NeutralSettings() {
-  g_sets = Settings{};
-  g_sets.volumeleft = g_sets.volumeright = 1000;
-  g_sets.stereowidth = 100;
-  g_sets.monomix = 50;
-  g_sets.logflags = 0;
-  for (auto& p : g_sets.eqpresets) {
-    for (int32_t& b : p.bands) b = 32;
-  }
-  ComputeMixWeights();
-  g_outmode = kModeStereo;
 }
 
 inline void NewSong(int rate = 44100, int channels = 2) {
