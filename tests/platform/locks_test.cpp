@@ -269,7 +269,7 @@ TEST_F(LocksTest, RefusedPriorityIsLoggedOncePerRun) {
     return g_ran.load() == 3 ? 0 : 3;
   });
   ASSERT_EQ(WaitChild(child), 0);
-  std::vector<std::string> lines = ReadLines(dir + "/svLog.txt");
+  std::vector<std::string> lines = FileLines(dir + "/svLog.txt");
   // An unprivileged test process may have logged its one refusal in an earlier test.
   if (!privileged && lines.empty()) GTEST_SKIP() << "refusal already logged by this process";
   ASSERT_EQ(lines.size(), 1u);

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "screen/headless_access.h"
 #include "settings/settings_record.h"
+#include "support/log_lines.h"
 #include "support/temp_home.h"
 
 class PlatformTest : public ::testing::Test {
@@ -41,21 +42,6 @@ class PlatformTest : public ::testing::Test {
     g_sets.logburstcount = burstcount;
     g_sets.logburstseconds = seconds;
   }
-
-  static std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::vector<std::string> LogLines() const { return ReadLines(svLogPath()); }
-  // Number of log lines that contain text.
-  int LogCount(const std::string& text) const {
-    int n = 0;
-    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  bool LogHas(const std::string& text) const { return LogCount(text) > 0; }
 
   TempHome home_;
 };

@@ -28,6 +28,7 @@
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 #include "support/home_paths.h"
+#include "support/log_lines.h"
 #include "support/temp_home.h"
 
 class ListsTest : public ::testing::Test {
@@ -95,12 +96,6 @@ class ListsTest : public ::testing::Test {
     Write(Home(name), text);
     return Home(name);
   }
-  static std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
   static int64_t Size(const std::string& path) {
     std::error_code ec;
     auto n = std::filesystem::file_size(path, ec);
@@ -114,15 +109,6 @@ class ListsTest : public ::testing::Test {
     if (bytes.size() >= sizeof s) std::memcpy(&s, bytes.data() + bytes.size() - sizeof s, sizeof s);
     return s;
   }
-
-  // ---- The log ------------------------------------------------------------------
-  std::vector<std::string> LogLines() const { return Lines(svLogPath()); }
-  int LogCount(const std::string& text) const {
-    int n = 0;
-    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  bool LogHas(const std::string& text) const { return LogCount(text) > 0; }
 
   // ---- State ----------------------------------------------------------------------
   static void SetCurrentList(const std::string& path) {

@@ -133,14 +133,14 @@ TEST_F(OpenList, RecentListsKeepTenMostRecentFirst) {
     lists.push_back(List("l" + std::to_string(i) + ".svf", {Songs({"r.mp3"})[0]}));
     ASSERT_EQ(ChangeSongList(lists.back().c_str()), 0);
   }
-  std::vector<std::string> lines = Lines(g_recentpath);
+  std::vector<std::string> lines = FileLines(g_recentpath);
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines.front(), lists[10]);
   EXPECT_EQ(lines.back(), lists[1]);  // the oldest one is gone
 
   // A list already in the file moves to the front.
   ASSERT_EQ(UpdateRecent(lists[5].c_str()), 0);
-  lines = Lines(g_recentpath);
+  lines = FileLines(g_recentpath);
   EXPECT_EQ(lines[0], lists[5]);
   EXPECT_EQ(lines[1], lists[10]);
   EXPECT_EQ(lines.size(), 10u);

@@ -33,7 +33,7 @@ TEST_F(SaveAs, CopiesListAndSettingsAndOpensTheCopy) {
   EXPECT_EQ(StoredRecord(g_settingspath).random, 1);
   EXPECT_EQ(StoredRecord(g_settingsdir + "/cur.svs").random, 0);
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{3, 0}));  // the marks went along
-  EXPECT_EQ(Lines(g_recentpath)[0], target);
+  EXPECT_EQ(FileLines(g_recentpath)[0], target);
   EXPECT_EQ(headless::WindowTitle(WINDOWMAIN), "Sonivar copy  Stopped");
 }
 
@@ -44,7 +44,7 @@ TEST_F(SaveAs, OntoTheCurrentListUnderAnyNameOnlySavesItsSettings) {
     headless::ScriptFileDialog(name);
     headless::ScriptMessageAnswer(SV_YES);  // "overwrite?"
     ASSERT_EQ(SaveSongListAs(), 0);
-    EXPECT_EQ(Lines(list_), songs_);
+    EXPECT_EQ(FileLines(list_), songs_);
     EXPECT_STREQ(g_songlistpath, list_.c_str());
     EXPECT_EQ(StoredRecord(g_settingspath).buffersize, 55);
   }

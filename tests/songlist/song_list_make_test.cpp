@@ -73,7 +73,7 @@ TEST_F(ListMake, DroppedListsGiveOneListOfAllTheirSongsInNameOrder) {
   Write(Home("b.svf"), "# comment\r\n" + s[2] + "\r\n\r\n" + Home("notes.txt") + "\r\n");
   Write(Home("A.svf"), s[0] + "\n" + s[1]);  // no line end after the last line
   DropFilesMakeList({Home("b.svf"), Home("A.svf")});
-  EXPECT_EQ(Lines(g_droplistpath), (std::vector<std::string>{s[0], s[1], s[2]}));
+  EXPECT_EQ(FileLines(g_droplistpath), (std::vector<std::string>{s[0], s[1], s[2]}));
   EXPECT_FALSE(Exists(g_tmplistpath));
   // Without a main window (as at startup) the new list is opened at once.
   EXPECT_STREQ(g_songlistpath, g_droplistpath.c_str());
@@ -106,7 +106,7 @@ TEST_F(ListMake, FolderTreeIsWalkedInNameOrderThroughLinksWithoutLooping) {
   std::string name;
   ASSERT_EQ(Make({Home("music")}, &name), 0);
   EXPECT_EQ(name, g_droplistpath);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{
                              Home("music/A.ogg"), Home("music/b.mp3"), Home("music/linked/e.mp3"),
                              Home("music/sub/c.flac"), Home("music/Sub2/d.wav")}));
   // The pictures and cue sheets of a music folder are not worth a log line each.
@@ -135,7 +135,7 @@ TEST_F(ListMake, DeepFolderTreeStopsAtTheDepthLimit) {
   close(dir);
   std::string name;
   ASSERT_EQ(Make({Home("deep")}, &name), 0);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{Home("deep/top.mp3")}));
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{Home("deep/top.mp3")}));
   EXPECT_EQ(LogCount("svSongListResolveFolder folders nested deeper than 128 levels, skipped '"), 1);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ListMake, PathsWithLineBreaksAreSkipped) {
   Songs({"box/ok.mp3", "box/bad\nname.mp3"});
   std::string name;
   ASSERT_EQ(Make({Home("box")}, &name), 0);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{Home("box/ok.mp3")}));
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{Home("box/ok.mp3")}));
   EXPECT_TRUE(LogHas("cannot be kept in a list, skipped '" + Home("box/bad?name.mp3") + "'"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(ListMake, RelativeItemsAreKeptAsFullPaths) {
   const int made = Make({"./rel/x.mp3"}, &name);
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_EQ(made, 0);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{Home("rel/x.mp3")}));
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{Home("rel/x.mp3")}));
 }
 
 TEST_F(ListMake, AudioCdDriveRootGivesItsTracks) {
@@ -179,14 +179,14 @@ TEST_F(ListMake, AudioCdDriveRootGivesItsTracks) {
   std::string name;
   ASSERT_EQ(Make({"D:/"}, &name), 0);
   EXPECT_EQ(name, g_cdalistpath);  // CD tracks only
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{"D:/Track01.cda", "D:/Track02.cda", "D:/Track03.cda"}));
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{"D:/Track01.cda", "D:/Track02.cda", "D:/Track03.cda"}));
 
   // CD tracks with a song file make the dropped-files list.
   const std::string song = Songs({"one.mp3"})[0];
   name.clear();
   ASSERT_EQ(Make({"D:/", song}, &name), 0);
   EXPECT_EQ(name, g_droplistpath);
-  EXPECT_EQ(Lines(name).size(), 4u);
+  EXPECT_EQ(FileLines(name).size(), 4u);
 }
 
 TEST_F(ListMake, OverlongListLineIsSkippedWhole) {
@@ -196,7 +196,7 @@ TEST_F(ListMake, OverlongListLineIsSkippedWhole) {
   const std::string song = Songs({"other.mp3"})[0];
   std::string name;
   ASSERT_EQ(Make({list, song}, &name), 0);
-  EXPECT_EQ(Lines(name), (std::vector<std::string>{song}));
+  EXPECT_EQ(FileLines(name), (std::vector<std::string>{song}));
 }
 
 TEST_F(ListMake, ListWithBinaryJunkGivesOnlyItsSongs) {
@@ -207,7 +207,7 @@ TEST_F(ListMake, ListWithBinaryJunkGivesOnlyItsSongs) {
   const std::string other = Songs({"other.mp3"})[0];
   std::string name;
   ASSERT_EQ(Make({Home("junk.svf"), other}, &name), 0);
-  std::vector<std::string> lines = Lines(name);
+  std::vector<std::string> lines = FileLines(name);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(std::find(lines.begin(), lines.end(), song), lines.end());
   EXPECT_EQ(lines.back(), other);
