@@ -19,6 +19,7 @@
 #include "engine/song_types.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
+#include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "support/song_record.h"
 
@@ -164,13 +165,16 @@ class PlayThreadTest : public OutputTest {
     }));
     svThreadJoin();
   }
-  // Starts path from disk and waits until the output holds a full block pool, so the
-  // song is held in its decode loop until the test completes blocks.
+  // Starts path from disk and waits until the output holds a full block pool and the
+  // play thread waits for a block to come back, so the song is held in its decode loop
+  // until the test completes blocks. (Seven queued blocks alone do not hold it: the
+  // thread goes on decoding into the eighth, the fill buffer, pass by pass, and would
+  // carry out a seek asked for meanwhile.)
   void StartHeld(const std::string& path, int fromfile) {
     dev_.autocomplete = false;
     Prepare(path, fromfile);
     Start();
-    ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7; }));
+    ASSERT_TRUE(WaitUntil([&] { return dev_.queued() >= 7 && g_sndwait.load() != -1; }));
   }
   // Plays path from disk with Repeat on and start mark marka into a device of its own,
   // until the device has received more than bytes or the thread ends; returns what the

@@ -88,10 +88,12 @@ class PlaySession : public EngineTest {
   static constexpr int64_t kLongerThanThePool = kBlocksOfTheSong * kSndBlockFrames;
 
   // Plays blocks of the song that has started until its play thread has ended: only the
-  // song's queued sound is left then.
+  // song's queued sound is left then. A block is played only while the pool is full (the
+  // thread waits for one), so the thread's last blocks stay queued however long it takes
+  // from handing them over to ending.
   void PlayUntilTheThreadEnds() {
     while ((g_state.stop.load() & kStopThreadEnded) == 0) {
-      device_.CompleteOne();
+      if (device_.queued() == kSndBlockCount - 1) device_.CompleteOne();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
