@@ -9,8 +9,8 @@
 #include "platform/log.h"
 
 CdDrive g_cddrives[kMaxCdDrives + 1];
-int g_cddrivecount = 0;
-int g_cdactive = 0;
+std::atomic<int> g_cddrivecount{0};
+std::atomic<int> g_cdactive{0};
 std::vector<uint8_t> g_cdabuf;
 
 namespace {
@@ -25,35 +25,70 @@ bool DriveIndexOk(int drive) { return drive >= 1 && drive <= kMaxCdDrives; }
 // Empty while the settings folder is not known (the engine then keeps no settings file).
 std::string IniPath() { return g_settingsdir.empty() ? std::string() : g_settingsdir + "/svcda.ini"; }
 
+// The first CD drive letter 'C'..'Z' that letterof(1..n) does not hold; 0 when none.
+template <typename LetterOf>
+int FirstFreeCdLetter(int n, LetterOf letterof) {
+  for (int letter = 'C'; letter <= 'Z'; ++letter) {
+    if (!PassIsCdLetter(letter)) continue;
+    bool taken = false;
+    for (int i = 1; i <= n && i <= kMaxCdDrives; ++i) taken = taken || letterof(i) == letter;
+    if (!taken) return letter;
+  }
+  return 0;
+}
+
+// What a scan finds for one record.
+struct Scanned {
+  int32_t letter = 0, present = 0, hasaudio = 0, tracklast = 0;
+};
+
+// Stores what the scan found in the records: each field once, with its new value.
+void Publish(const Scanned (&found)[kMaxCdDrives + 1]) {
+  for (int i = 0; i <= kMaxCdDrives; ++i) {
+    CdDrive& d = g_cddrives[i];
+    const Scanned& f = found[i];
+    if (d.letter.load() != f.letter || (f.letter == 0) != (d.root[0] == '\0')) {
+      // A free record has no root, so that it matches no path.
+      if (f.letter == 0) d.root[0] = '\0';
+      else std::snprintf(d.root, sizeof d.root, "%c:%c", f.letter, '/');
+    }
+    d.letter = f.letter;
+    d.present = f.present;
+    d.hasaudio = f.hasaudio;
+    d.tracklast = f.tracklast;
+    d.active = 0;
+    d.track = 0;
+  }
+}
+
 }  // namespace
 
 int CdaUseSimulationFromEnvironment();
+
+void CdaForgetDrives() {
+  const Scanned none[kMaxCdDrives + 1];
+  Publish(none);
+  g_cddrivecount = 0;
+  g_cdactive = 0;
+}
 
 int GetNextCDDriveLetter(int n) {
   if (n <= 0) {
     svLog("GetNextCDDriveLetter bad drive index");
     return 0;
   }
-  for (int letter = 'C'; letter <= 'Z'; ++letter) {
-    if (!PassIsCdLetter(letter)) continue;
-    bool taken = false;
-    for (int i = 1; i <= n && i <= kMaxCdDrives; ++i) taken = taken || g_cddrives[i].letter == letter;
-    if (!taken) return letter;
-  }
-  return 0;
+  return FirstFreeCdLetter(n, [](int i) { return g_cddrives[i].letter.load(); });
 }
 
 int CdaInitCDRom() {
-  for (int i = 0; i <= kMaxCdDrives; ++i) {
-    CdDrive& d = g_cddrives[i];
-    d.letter = d.present = d.active = d.hasaudio = d.track = d.tracklast = 0;
-    d.root[0] = '\0';
-  }
+  // The records are rewritten once the scan is over; until then they show the last one.
+  Scanned found[kMaxCdDrives + 1];
   g_cdactive = 0;
   CdaUseSimulationFromEnvironment();
   const std::string ini = IniPath();
   if (!g_cdinit) {
     if (CR_Init(ini.c_str()) == 1) {
+      Publish(found);
       svLog("CdaInitCDRom CR_Init 1 '%s' failed", ini.c_str());
       return 1;
     }
@@ -64,6 +99,7 @@ int CdaInitCDRom() {
     count = CR_DriveCount();
     if (count > 0) break;
     if (attempt == 2) {
+      Publish(found);
       g_cddrivecount = 0;
       svLog("CdaInitCDRom no cdrom drive found");
       return 1;
@@ -75,6 +111,7 @@ int CdaInitCDRom() {
     CR_SaveSettings();
     if (CR_Init(ini.c_str()) == 1) {
       g_cdinit = false;
+      Publish(found);
       g_cddrivecount = 0;
       svLog("CdaInitCDRom CR_Init 2 '%s' failed", ini.c_str());
       return 1;
@@ -84,13 +121,12 @@ int CdaInitCDRom() {
     svLog("CdaInitCDRom found %d cdrom drives, limited to first %d", count, kMaxCdDrives);
     count = kMaxCdDrives;
   }
-  g_cddrivecount = count;
   int withaudio = 0;
   for (int i = 1; i <= count; ++i) {
-    CdDrive& d = g_cddrives[i];
+    Scanned& d = found[i];
     d.present = 1;
-    d.letter = GetNextCDDriveLetter(i);
-    std::snprintf(d.root, sizeof d.root, "%c:%c", d.letter, '/');
+    // Record i itself holds no letter yet.
+    d.letter = FirstFreeCdLetter(i, [&found](int k) { return found[k].letter; });
     CR_SelectDrive(i - 1);
     if (CR_UnitReady() == 1) {
       CR_ReadToc();
@@ -102,6 +138,8 @@ int CdaInitCDRom() {
       }
     }
   }
+  Publish(found);
+  g_cddrivecount = count;
   return withaudio > 0 ? 0 : 1;
 }
 
@@ -227,20 +265,20 @@ int CdaReadTrack(int drive, int32_t* bytes) {
   }
   CdDrive& d = g_cddrives[drive];
   if (g_cdabuf.empty()) {
-    svLog("CdaReadTrack drive=%d NULL buf (lba=%d)", drive, d.lba);
+    svLog("CdaReadTrack drive=%d NULL buf (lba=%d)", drive, d.lba.load());
     return 1;
   }
   if (g_readeropenedat != d.lba) {
     CR_CloseReader();
     if (CR_OpenRipper(&g_chunkbytes, d.lba, g_rangeend - 1) != 0) {
-      svLog("CdaReadTrack CR_OpenRipper failed lba=%d lbasperread=%d", d.lba, kCdSectorsPerRead);
+      svLog("CdaReadTrack CR_OpenRipper failed lba=%d lbasperread=%d", d.lba.load(), kCdSectorsPerRead);
       return 1;
     }
     g_readeropenedat = d.lba;
   }
   // The engine's chunk never exceeds the buffer: sectors per read is set to its size.
   if (g_chunkbytes > static_cast<int32_t>(g_cdabuf.size()) || CR_RipChunk(g_cdabuf.data(), bytes) == 1) {
-    svLog("CdaReadTrack CR_RipChunk failed lba=%d lbasperread=%d", d.lba, kCdSectorsPerRead);
+    svLog("CdaReadTrack CR_RipChunk failed lba=%d lbasperread=%d", d.lba.load(), kCdSectorsPerRead);
     return 1;
   }
   return 0;

@@ -2,6 +2,7 @@
 // /dev/srN; a drive root is "D:/" and an audio track is "D:/Track07.cda".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -9,34 +10,44 @@ inline constexpr int kMaxCdDrives = 16;
 inline constexpr int kCdSectorsPerRead = 10;  // g_cdsectorsperread: one read is 23520 bytes
 inline constexpr int kCdSectorsPerSecond = 75;
 
+// One drive record. Scans write it, on the GUI thread while stopped and on the play
+// thread before a track opens (CdaSetActiveDriveLetter scans again); the GUI thread reads
+// it at any time (IsAudioCd, the song lists, the player information), so every number
+// is atomic. A scan publishes each field once with its new value: a reader never sees a
+// record passing through zero while it is rescanned.
 struct CdDrive {
-  int32_t letter;     // drive letter 'C'..'Z'; 0 when the record is free
-  int32_t present;    // 1 when the engine reported this drive
-  int32_t active;     // 1 for the drive selected for playing
-  int32_t hasaudio;   // 1 when the drive held a disc with more than one track at the last scan
-  int32_t track;      // track being played, 1..99
-  int32_t tracklast;  // number of tracks on the disc
-  int32_t sectors;    // lbalast - lbastart + 1 for the track being played
-  int32_t lbastart;   // first sector of the track, rounded down to a whole second
-  int32_t lbalast;    // end sector of the track (whole seconds)
-  int32_t lba;        // next sector to read
-  int32_t seconds;    // length of the track in whole seconds
-  char root[260];     // the drive's root path, "%c:%c" (letter, separator)
+  std::atomic<int32_t> letter;     // drive letter 'C'..'Z'; 0 when the record is free
+  std::atomic<int32_t> present;    // 1 when the engine reported this drive
+  std::atomic<int32_t> active;     // 1 for the drive selected for playing
+  std::atomic<int32_t> hasaudio;   // 1 when the drive held a disc with more than one track at the last scan
+  std::atomic<int32_t> track;      // track being played, 1..99; play thread
+  std::atomic<int32_t> tracklast;  // number of tracks on the disc
+  std::atomic<int32_t> sectors;    // lbalast - lbastart + 1 for the track being played; play thread
+  std::atomic<int32_t> lbastart;   // first sector of the track, rounded down to a whole second; play thread
+  std::atomic<int32_t> lbalast;    // end sector of the track (whole seconds); play thread
+  std::atomic<int32_t> lba;        // next sector to read; play thread
+  std::atomic<int32_t> seconds;    // length of the track in whole seconds; play thread
+  // The drive's root path, "%c:%c" (letter, separator). Rewritten only when a scan gives
+  // the record another letter (the machine's drives changed); otherwise only read.
+  char root[260];
 };
 
 // Drive records 1..16; record 0 means "none" and stays empty.
 extern CdDrive g_cddrives[kMaxCdDrives + 1];
-// Number of drives found by the last scan, 0..16.
-extern int g_cddrivecount;
-// The drive selected for playing, 0 (none) or 1..g_cddrivecount.
-extern int g_cdactive;
+// Number of drives found by the last scan, 0..16; written by scans (either thread).
+extern std::atomic<int> g_cddrivecount;
+// The drive selected for playing, 0 (none) or 1..g_cddrivecount; written by the play
+// thread and by scans.
+extern std::atomic<int> g_cdactive;
 // The read buffer of the track being played: kCdSectorsPerRead sectors; empty while no
-// track is open.
+// track is open. Play thread only.
 extern std::vector<uint8_t> g_cdabuf;
 
 // (Re)scans the drives. Returns 0, or 1 when no drive holds an Audio CD (logged when the
 // scan itself failed).
 int CdaInitCDRom();
+// Empties every drive record (no drives known), as before the first scan.
+void CdaForgetDrives();
 // Shuts the CD reading engine down at program exit.
 void CdaShutdown();
 // The first CD drive letter 'C'..'Z' not yet held by records 1..n; 0 when none.

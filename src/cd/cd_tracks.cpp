@@ -8,7 +8,8 @@ int CdaDriveTrackCount(int drive) {
   const CdDrive& d = g_cddrives[drive];
   if (!d.hasaudio) return 0;
   // The record is device input: a count outside the CD range means no tracks.
-  return d.tracklast >= 1 && d.tracklast <= 99 ? d.tracklast : 0;
+  const int n = d.tracklast.load();
+  return n >= 1 && n <= 99 ? n : 0;
 }
 
 int CdaDriveTrackSeconds(int drive, int track) {

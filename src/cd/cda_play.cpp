@@ -65,10 +65,10 @@ int CdaDoOpen(const char* path) {
     d.track = CdaTrackNumberOf(path);
     if (d.track < 1 || d.track > 99 || d.track > last) {
       std::string name = std::strlen(path) > 9 ? std::string(path + 5, std::strlen(path) - 9) : "";
-      svLog("CdaDoOpen bad track num %d '%s' '%s'", d.track, name.c_str(), path);
+      svLog("CdaDoOpen bad track num %d '%s' '%s'", d.track.load(), name.c_str(), path);
       fail = "";
     } else if (CdaGetTrackStartEnd(drive) != 0 || d.lbalast <= d.lbastart) {
-      svLog("CdaDoOpen bad start lba for track %d '%s'", d.track, path);
+      svLog("CdaDoOpen bad start lba for track %d '%s'", d.track.load(), path);
       fail = "";
     }
   }
@@ -77,7 +77,7 @@ int CdaDoOpen(const char* path) {
     g_cdactive = 0;
     return 1;
   }
-  d.lba = d.lbastart;
+  d.lba = d.lbastart.load();
   d.sectors = d.lbalast - d.lbastart + 1;
   g_cdabuf.assign(static_cast<size_t>(kCdSectorsPerRead) * 2352, 0);
   return 0;
@@ -110,7 +110,7 @@ int CdaDecodeStream() {
   int err = CdaReadTrack(g_cdactive, &bytes);
   if (err != 0) {
     svLog("CdaGetAudioBlocks CdaReadTrack err=%d track=%d tracklast=%d lba=%d numblocks=%d lbalast=%d", err,
-          d.track, d.tracklast, d.lba, kCdSectorsPerRead, d.lbalast);
+          d.track.load(), d.tracklast.load(), d.lba.load(), kCdSectorsPerRead, d.lbalast.load());
     return 1;
   }
   if (d.lba == d.lbastart) g_cdamute = kCdaStartMuteBytes;
@@ -124,7 +124,7 @@ int CdaDecodeStream() {
   if (bytes > 0 && !WriteDecodedChunk("CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
   if (!finished) return 0;
   if (g_abloop.load() != 0) {
-    d.lba = d.lbastart;
+    d.lba = d.lbastart.load();
     return 0;
   }
   return 1;

@@ -211,7 +211,8 @@ int IsAudioCd(const char* path) {
     return 0;
   }
   std::string drive = DrivePart(path);
-  int count = g_cddrivecount < 0 ? 0 : (g_cddrivecount > kMaxCdDrives ? kMaxCdDrives : g_cddrivecount);
+  const int scanned = g_cddrivecount.load();
+  int count = scanned < 0 ? 0 : (scanned > kMaxCdDrives ? kMaxCdDrives : scanned);
   for (int i = 1; i <= count; ++i) {
     const CdDrive& d = g_cddrives[i];
     if (d.letter == 0 || d.root[0] == '\0') continue;  // a free record matches nothing

@@ -50,9 +50,7 @@ class CdTest : public DecoderTest {
   void TearDown() override {
     CdaShutdown();
     UseScsiTransport(nullptr);
-    g_cddrivecount = 0;
-    g_cdactive = 0;
-    std::memset(static_cast<void*>(g_cddrives), 0, sizeof g_cddrives);
+    CdaForgetDrives();
     g_settingsdir = savedsettings_;
   }
   std::string Ini() const { return home_ / "svcda.ini"; }

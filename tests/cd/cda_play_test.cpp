@@ -24,9 +24,7 @@ class CdaPlay : public PlayThreadTest {
     PlayThreadTest::TearDown();
     CdaShutdown();
     UseScsiTransport(nullptr);
-    g_cddrivecount = 0;
-    g_cdactive = 0;
-    std::memset(static_cast<void*>(g_cddrives), 0, sizeof g_cddrives);
+    CdaForgetDrives();
     g_settingsdir = saved_;
   }
   // What the drive sends for sectors from..to-1 with the track's start mute.

@@ -312,10 +312,7 @@ TEST_F(FileUtilsTest, FileCopyFailures) {
 }
 
 TEST_F(FileUtilsTest, AudioCdIsFoundByItsDriveRoot) {
-  CdDrive saved[kMaxCdDrives + 1];
-  std::memcpy(saved, g_cddrives, sizeof saved);
-  int savedcount = g_cddrivecount;
-  std::memset(g_cddrives, 0, sizeof g_cddrives);
+  CdaForgetDrives();
   auto drive = [](int i, char letter, int hasaudio) {
     g_cddrives[i].letter = letter;
     g_cddrives[i].present = 1;
@@ -335,8 +332,7 @@ TEST_F(FileUtilsTest, AudioCdIsFoundByItsDriveRoot) {
   EXPECT_TRUE(LogHas("IsAudioCd null fname"));
   g_cddrivecount = 1;  // drive 2 is no longer known
   EXPECT_EQ(IsAudioCd("E:/Track01.cda"), 0);
-  std::memcpy(g_cddrives, saved, sizeof saved);
-  g_cddrivecount = savedcount;
+  CdaForgetDrives();
 }
 
 // ---- Folders of the program -----------------------------------------------------------------

@@ -1,0 +1,179 @@
+// Audio CD play sessions, headless: Play CD makes the Audio CD list from the TOC of a
+// simulated disc and plays its tracks into the fake sound device; Next, Eject and a
+// Play CD with no disc left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <fstream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cd/cd_drives.h"
+#include "cd/cda_play.h"
+#include "cd/scsi_transport.h"
+#include "cd/sim_drive.h"
+#include "engine_fixture.h"
+#include "support/neutral_playback.h"
+
+using namespace engine_test;
+
+namespace {
+
+// Three tracks of 2 s each on the disc in /dev/sr0 (drive D:).
+constexpr int32_t kTrackStart[] = {0, 150, 300};
+constexpr int32_t kLeadOut = 450;
+constexpr int32_t kSectorBytes = 2352;
+
+// What the drive sends for sectors from..to-1, the first kCdaStartMuteBytes silenced as
+// at every start of a track.
+std::vector<uint8_t> MutedSectors(int32_t from, int32_t to) {
+  std::vector<uint8_t> v(static_cast<size_t>(to - from) * kSectorBytes);
+  for (size_t k = 0; k < v.size(); ++k)
+    v[k] = k < static_cast<size_t>(kCdaStartMuteBytes)
+               ? 0
+               : SimSectorByte(from + static_cast<int32_t>(k / kSectorBytes), static_cast<int32_t>(k % kSectorBytes));
+  return v;
+}
+
+std::vector<uint8_t> MutedTrack(int track) {
+  const int32_t end = track < 3 ? kTrackStart[track] : kLeadOut;
+  return MutedSectors(kTrackStart[track - 1], end);
+}
+
+class CdSession : public EngineTest {
+ protected:
+  void SetUp() override {
+    SimDrive d;
+    d.product = "SESSION";
+    d.tracks.assign(std::begin(kTrackStart), std::end(kTrackStart));
+    d.leadout = kLeadOut;
+    sim_.drives = {d};
+    // The startup scans the drives: the simulated one is in place before it.
+    UseScsiTransport(&sim_);
+    EngineTest::SetUp();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    UseScsiTransport(nullptr);
+    CdaForgetDrives();
+  }
+
+  // Play CD, with the Audio CD list's settings made neutral before the first song.
+  void PlayCd() {
+    OnMenuPlayCD();
+    SetNeutralPlayback(&g_sets);
+    // The Audio CD list's own settings repeat played songs: the session would not end.
+    g_sets.repeatplayed = 0;
+    g_sets.random = 0;
+    g_sets.logflags = 0;
+  }
+
+  // The lines of the Audio CD list file.
+  static std::vector<std::string> ListLines() {
+    std::vector<std::string> out;
+    std::ifstream in(g_cdalistpath);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  // Plays the device's queued blocks one per millisecond on a thread of its own, as a
+  // real device would, while the object lives.
+  std::optional<std::jthread> PlayBlocksFromNowOn() {
+    return std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        device_.CompleteOne();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+
+  SimTransport sim_;
+};
+
+// Play CD lists the disc's three tracks, plays them from their first sector with the
+// start muted, and marks each played.
+TEST_F(CdSession, PlayCdPlaysTheTracksOfTheDisc) {
+  PlayCd();
+  EXPECT_EQ(g_songlistpath, g_cdalistpath);
+  EXPECT_EQ(ListLines(), (std::vector<std::string>{"D:/Track01.cda", "D:/Track02.cda", "D:/Track03.cda"}));
+  EXPECT_EQ(g_nsongs, 3);
+  Session s = Run();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  std::vector<uint8_t> want;
+  for (int t = 1; t <= 3; ++t) {
+    std::vector<uint8_t> track = MutedTrack(t);
+    want.insert(want.end(), track.begin(), track.end());
+  }
+  const std::vector<uint8_t> got = device_.stream();
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the device did not get the tracks' sectors";
+  EXPECT_EQ(device_.rate(), 44100);
+  EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
+  EXPECT_EQ(g_nplayed, 3);
+}
+
+// Next while the first track plays: the second track starts at its own first sector and
+// the session goes on to the end of the disc; every track started is marked.
+TEST_F(CdSession, NextGoesToTheNextTrack) {
+  PlayCd();
+  device_.autocomplete = false;
+  bool pressed = false;
+  std::optional<std::jthread> device;
+  Session s = Run([&](Session& s) {
+    if (pressed || s.started.empty()) return;
+    // The first track has started and no block has played: it is longer than the
+    // block pool, so it cannot have been read to its end.
+    OnButtonNext();
+    pressed = true;
+    device = PlayBlocksFromNowOn();
+  });
+  device.reset();
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  const std::vector<uint8_t> got = device_.stream();
+  std::vector<uint8_t> tail = MutedTrack(2);
+  const std::vector<uint8_t> third = MutedTrack(3);
+  tail.insert(tail.end(), third.begin(), third.end());
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size())))
+      << "tracks 2 and 3 were not played whole after the first";
+  // What sounded of the first track, if anything did before Next cut it, is its start.
+  const size_t head = got.size() - tail.size();
+  const std::vector<uint8_t> first = MutedTrack(1);
+  EXPECT_LT(head, first.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), first.begin()));
+  EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
+}
+
+// Eject is refused while the disc plays; once stopped it opens the tray, and Play CD
+// then finds no Audio CD and says so, and nothing plays.
+TEST_F(CdSession, EjectOpensTheTrayAndPlayCdThenAsksForADisc) {
+  PlayCd();
+  bool refused = false;
+  Session s = Run([&](Session& s) {
+    if (refused || s.started.empty()) return;
+    OnMenuEjectCD();
+    refused = !sim_.drives[0].trayopen && !NewWarnings().empty() && NewWarnings().back() == "Eject CD : Stop first";
+    StopCommand();
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_TRUE(refused);
+  OnMenuEjectCD();
+  EXPECT_TRUE(sim_.drives[0].trayopen);
+  EXPECT_EQ(g_playstate, kPlayStopped);
+  const int opens = device_.opens();
+  const std::size_t warnings = NewWarnings().size();
+  OnMenuPlayCD();
+  EXPECT_EQ(headless::TakeTimer(TIMER_PLAYLOOP), -1) << "nothing may play";
+  ASSERT_EQ(NewWarnings().size(), warnings + 1);
+  EXPECT_EQ(NewWarnings().back(), "Insert an Audio CD");
+  EXPECT_EQ(device_.opens(), opens);
+}
+
+}  // namespace
