@@ -320,7 +320,8 @@ void SwitchListView(int32_t view) {
   PushButtonDisable(WINDOWLIST, button);
   const bool busy = view != kListViewSongList;
   if (busy) ControlsBusy();
-  if (view == kListViewPlayerInfo && g_playing.load() == 0) CdaInitCDRom();
+  // Not while a session runs or is still stopping: its track's thread may read the disc.
+  if (view == kListViewPlayerInfo && g_playing.load() == 0 && g_playstate == kPlayStopped) CdaInitCDRom();
   SetView(view);
   ShowView();
   if (busy) ControlsIdle();

@@ -43,6 +43,11 @@ void PauseOffQuietly() {
   svSoundPause(0);
 }
 
+// A play session runs, also one still stopping after Stop: until it has stopped, the
+// thread of its track may still read the disc, so the drives are neither scanned nor
+// ejected from here.
+bool SessionRuns() { return g_playing.load() != 0 || g_playstate != kPlayStopped; }
+
 // The roots of the drives that held an Audio CD at the last scan.
 std::vector<std::string> AudioCdRoots() {
   std::vector<std::string> roots;
@@ -224,7 +229,7 @@ void DoQuit() {
 }
 
 void OnMenuPlayCD() {
-  if (g_playing.load() != 0) return;
+  if (SessionRuns()) return;
   if (ScanAudioCds().empty()) {
     ShowWarning("Insert an Audio CD");
     return;
@@ -241,7 +246,7 @@ void OnMenuPlayCD() {
 }
 
 void OnMenuEjectCD() {
-  if (g_playing.load() != 0) {
+  if (SessionRuns()) {
     ShowWarning("Eject CD : Stop first");
     return;
   }

@@ -34,10 +34,10 @@ void DoQuit();
 
 // ---- Audio CD -------------------------------------------------------------------------------
 // Play CD: the Audio CD list becomes the current list and plays ("Insert an Audio CD"
-// without one). Nothing while playing.
+// without one). Nothing while playing, nor while a session is still stopping.
 void OnMenuPlayCD();
-// Eject CD: "Eject CD : Stop first" while playing; otherwise every drive that holds an
-// Audio CD is ejected.
+// Eject CD: "Eject CD : Stop first" while playing or still stopping (the track's thread
+// may still read the disc); otherwise every drive that holds an Audio CD is ejected.
 void OnMenuEjectCD();
 
 // ---- Choosing a song --------------------------------------------------------------------------

@@ -151,19 +151,34 @@ TEST_F(CdSession, NextGoesToTheNextTrack) {
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
 }
 
-// Eject is refused while the disc plays; once stopped it opens the tray, and Play CD
+// Eject is refused while the disc plays and while the session is still stopping (the
+// track's thread may still read the disc); once stopped it opens the tray, and Play CD
 // then finds no Audio CD and says so, and nothing plays.
 TEST_F(CdSession, EjectOpensTheTrayAndPlayCdThenAsksForADisc) {
   PlayCd();
-  bool refused = false;
+  device_.autocomplete = false;
+  std::vector<std::string> refused;
+  std::optional<std::jthread> device;
   Session s = Run([&](Session& s) {
-    if (refused || s.started.empty()) return;
-    OnMenuEjectCD();
-    refused = !sim_.drives[0].trayopen && !NewWarnings().empty() && NewWarnings().back() == "Eject CD : Stop first";
-    StopCommand();
+    if (!refused.empty() || s.started.empty()) return;
+    for (const char* when : {"playing", "stopping"}) {
+      const std::size_t before = NewWarnings().size();
+      OnMenuEjectCD();
+      OnMenuPlayCD();
+      const std::vector<std::string> w = NewWarnings();
+      if (sim_.drives[0].trayopen) refused.push_back(std::string(when) + ": the tray opened");
+      else if (w.size() != before + 1 || w.back() != "Eject CD : Stop first")
+        refused.push_back(std::string(when) + ": no \"Stop first\"");
+      else
+        refused.push_back("");
+      StopCommand();
+    }
+    device = PlayBlocksFromNowOn();
   });
+  device.reset();
   ASSERT_TRUE(s.finished);
-  EXPECT_TRUE(refused);
+  EXPECT_EQ(refused, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(s.started, std::vector<int>{0});
   OnMenuEjectCD();
   EXPECT_TRUE(sim_.drives[0].trayopen);
   EXPECT_EQ(g_playstate, kPlayStopped);
