@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,13 @@ constexpr int32_t kMaxReadSectors = INT32_MAX / kCdSectorBytes;
 
 struct DriveRec {
   DriveParams p;
+  // The TOC read last. A scan on the play thread (before a track opens) rewrites it while
+  // the GUI thread may read it (the track lengths of the song lists): both under g_tocmutex.
   TocEntry toc[kCdMaxTocEntries];
   int32_t tocn = 0;
 };
+
+std::mutex g_tocmutex;
 
 struct Engine {
   std::vector<DriveRec> drives;
@@ -292,21 +297,28 @@ int CR_SetCDROMParameters(const DriveParams* p) {
 int CR_ReadToc() {
   DriveRec* d = Selected();
   if (d == nullptr) return 0;
-  d->tocn = 0;
   std::vector<uint8_t> answer(kTocAnswerBytes, 0);
   uint32_t moved = 0;
-  if (Exec(d->p, CdbReadToc(d->p.nLun), ScsiDir::kIn, answer.data(), kTocAnswerBytes, &moved) != 1) return 0;
-  d->tocn = ParseTocAnswer(std::span<const uint8_t>(answer.data(), std::min<uint32_t>(moved, kTocAnswerBytes)), d->toc);
+  TocEntry toc[kCdMaxTocEntries];
+  int32_t n = 0;
+  if (Exec(d->p, CdbReadToc(d->p.nLun), ScsiDir::kIn, answer.data(), kTocAnswerBytes, &moved) == 1)
+    n = std::clamp(ParseTocAnswer(std::span<const uint8_t>(answer.data(), std::min<uint32_t>(moved, kTocAnswerBytes)), toc), 0,
+                   static_cast<int32_t>(kCdMaxTocEntries));
+  std::lock_guard lock(g_tocmutex);
+  std::copy(toc, toc + n, d->toc);
+  d->tocn = n;
   return 0;
 }
 
 int CR_TrackCount() {
   DriveRec* d = Selected();
+  std::lock_guard lock(g_tocmutex);
   return d == nullptr || d->tocn < 1 ? 0 : d->tocn - 1;
 }
 
 int32_t CR_TocEntry(int i, uint8_t* track, uint8_t* adrcontrol) {
   DriveRec* d = Selected();
+  std::lock_guard lock(g_tocmutex);
   if (d == nullptr || i < 0 || i >= d->tocn) return 0;
   if (track != nullptr) *track = d->toc[i].track;
   if (adrcontrol != nullptr) *adrcontrol = d->toc[i].adrcontrol;
@@ -416,6 +428,7 @@ int CR_SaveSettings() {
 
 int CR_DriveTrackCount(int index) {
   if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
+  std::lock_guard lock(g_tocmutex);
   const int n = g_engine->drives[static_cast<size_t>(index)].tocn;
   return n < 1 ? 0 : n - 1;
 }
@@ -423,6 +436,7 @@ int CR_DriveTrackCount(int index) {
 int32_t CR_DriveTocEntry(int index, int i) {
   if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
   const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
+  std::lock_guard lock(g_tocmutex);
   return i >= 0 && i < d.tocn ? d.toc[i].lba : 0;
 }
 
