@@ -36,30 +36,42 @@ fail() {
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
 
+# start HOME DEVICEFILE: the program on the song, into SDL's disk driver; pid is its id.
+start() {
+  env SONIVAR_HOME="$1" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2" \
+      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
+      "$prog" "$work/song.wav" > "$1/out" 2>&1 &
+  pid=$!
+}
+
+# end_by SIGNAL WHAT: sends the signal and fails unless the program then ends with
+# status 0 and gives back slot 1 of the instance registry.
+end_by() {
+  kill -s "$1" "$pid"
+  wait_for 60 "the program to end after $2" ended
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "$2: exit status $status (a signal's death is 128 + its number)"
+  local slot
+  slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
+  [ "$slot" = 0 ] || fail "$2: registry slot 1 still holds '$slot'"
+}
+
 [ -x "$prog" ] || fail "no program $prog"
 sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 60 sine 440 gain -6
 
 for sig in TERM INT HUP; do
   home=$work/$sig
   mkdir -p "$home"
-  env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device.raw" \
-      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
-      "$prog" "$work/song.wav" > "$home/out" 2>&1 &
-  pid=$!
+  start "$home" "$home/device.raw"
   # The song plays once the device has taken sound.
   wait_for 60 "the song to play before SIG$sig" test -s "$home/device.raw"
-  kill -s "$sig" "$pid"
-  wait_for 60 "the program to end after SIG$sig" ended
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "SIG$sig: exit status $status (a signal's death is 128 + its number)"
-  # What the Quit command leaves: the song's play mark saved at the head of the list's
-  # settings file, and slot 1 of the instance registry free.
+  end_by "$sig" "SIG$sig"
+  # What the Quit command also leaves: the song's play mark saved at the head of the
+  # list's settings file.
   mark=$(od -An -tu2 -N2 "$home/svsettings/svdrop.svs" | tr -d ' ')
   [ "$mark" = 1 ] || fail "SIG$sig: play mark '$mark' in svdrop.svs, not 1"
-  slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
-  [ "$slot" = 0 ] || fail "SIG$sig: registry slot 1 still holds '$slot'"
   echo "SIG$sig: the program ended in order"
 done
 # The TERM run's list again, with Loop List off in its settings (the record ends the
@@ -73,20 +85,10 @@ at = len(data) - 6032 + 20
 data[at:at + 4] = struct.pack("<i", 0)
 open(path, "wb").write(data)
 PY
-env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device2.raw" \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
-    "$prog" "$work/song.wav" > "$home/out" 2>&1 &
-pid=$!
+start "$home" "$home/device2.raw"
 # A message box's title is the program's title, a colon and its caption.
 box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
 wait_for 60 "the all-songs-played box" box_shown
-kill -s TERM "$pid"
-wait_for 60 "the program to end after SIGTERM with the box up" ended
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "SIGTERM with the box up: exit status $status"
-slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
-[ "$slot" = 0 ] || fail "SIGTERM with the box up: registry slot 1 still holds '$slot'"
+end_by TERM "SIGTERM with the box up"
 echo "SIGTERM with a message box up: the program ended in order"
 echo "quit signals: all checks passed"
