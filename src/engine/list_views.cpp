@@ -321,7 +321,7 @@ void SwitchListView(int32_t view) {
   const bool busy = view != kListViewSongList;
   if (busy) ControlsBusy();
   // Not while a session runs or is still stopping: its track's thread may read the disc.
-  if (view == kListViewPlayerInfo && g_playing.load() == 0 && g_playstate == kPlayStopped) CdaInitCDRom();
+  if (view == kListViewPlayerInfo && !PlaySessionRuns()) CdaInitCDRom();
   SetView(view);
   ShowView();
   if (busy) ControlsIdle();

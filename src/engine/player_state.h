@@ -63,6 +63,10 @@ extern std::atomic<int32_t> g_paused;   // 1 while paused (the output stage wait
 extern std::atomic<int32_t> g_stopall;  // stop request: stop at the next step; set by Stop,
                                         // the log limits (any thread), failed fills,
                                         // Single Play; cleared when the player starts
+// A play session runs, or one is still stopping after Stop: until the player is back in
+// state 0, a song's thread may still run (read its file or the disc), so the list, the
+// drives and the buffers stay as they are. GUI thread.
+inline bool PlaySessionRuns() { return g_playing.load() != 0 || g_playstate != kPlayStopped; }
 extern int32_t g_skip;          // 1: stop the current song now and go on
 extern int32_t g_jump;          // 0, or 1 + loaded-group index of the song to start next
 extern int32_t g_request;       // 0 none; 1 a new list was chosen; n >= 2: list index n-2

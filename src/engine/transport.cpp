@@ -43,11 +43,6 @@ void PauseOffQuietly() {
   svSoundPause(0);
 }
 
-// A play session runs, also one still stopping after Stop: until it has stopped, the
-// thread of its track may still read the disc, so the drives are neither scanned nor
-// ejected from here.
-bool SessionRuns() { return g_playing.load() != 0 || g_playstate != kPlayStopped; }
-
 // The roots of the drives that held an Audio CD at the last scan.
 std::vector<std::string> AudioCdRoots() {
   std::vector<std::string> roots;
@@ -212,7 +207,7 @@ void DoQuit() {
   // A session that is still winding down after Stop counts as playing: its step may be
   // waiting for the play thread (letting this click in), and the shutdown must not pull
   // the buffers from under it. The play loop runs the shutdown once it has stopped.
-  if (g_playing.load() != 0 || g_playstate != kPlayStopped) {
+  if (PlaySessionRuns()) {
     g_sets.spindown = 0;
     g_quitafter = 1;
     OnButtonStop();  // the play loop runs the shutdown once the player has stopped
@@ -229,7 +224,7 @@ void DoQuit() {
 }
 
 void OnMenuPlayCD() {
-  if (SessionRuns()) return;
+  if (PlaySessionRuns()) return;
   if (ScanAudioCds().empty()) {
     ShowWarning("Insert an Audio CD");
     return;
@@ -246,7 +241,7 @@ void OnMenuPlayCD() {
 }
 
 void OnMenuEjectCD() {
-  if (SessionRuns()) {
+  if (PlaySessionRuns()) {
     ShowWarning("Eject CD : Stop first");
     return;
   }

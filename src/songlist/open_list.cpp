@@ -26,9 +26,6 @@ constexpr int kListControl = 6084;  // the List window's list of rows
 
 std::string g_pendinglist;  // the list the change-list timer opens
 
-// True while the engine runs or is still stopping.
-bool PlayerBusy() { return g_playing != 0 || g_playstate != kPlayStopped; }
-
 bool SetCurrentListPath(const char* path) {
   const size_t n = std::strlen(path);
   if (n >= sizeof g_songlistpath) {
@@ -154,7 +151,7 @@ int ChangeSongListNow(const char* path) {
 
 void OnTimerListChange() {
   // A list must not change under an engine that has not stopped yet.
-  if (PlayerBusy()) {
+  if (PlaySessionRuns()) {
     TimerStartListChange(100);
     return;
   }
