@@ -22,7 +22,7 @@ add_compile_options(${SV_WARNINGS} ${SV_SAN_FLAGS})
 add_link_options(${SV_SAN_FLAGS})
 
 # The wx-free libraries: everything the engine and the tests without a display need.
-set(SV_CORE_LIBS sv_platform sv_settings sv_songlist sv_engine sv_output sv_dsp
+set(SV_CORE_LIBS sv_platform sv_core sv_settings sv_songlist sv_engine sv_output sv_dsp
     sv_decoders sv_cd)
 # The toolkit side: the wx form of the widget-access layer, controls, windows, app.
 set(SV_GUI_LIBS sv_ui_access_wx sv_ui_commands sv_ui_controls sv_ui_windows sv_ui_app sv_resources)

@@ -43,7 +43,7 @@
 #include "bench/app/program_run.h"
 #include "bench/app/virtual_display.h"
 #include "bench/run_tool.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/startup.h"
 #include "screen/headless_access.h"
 #include "settings/default_settings.h"

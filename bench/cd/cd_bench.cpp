@@ -20,9 +20,9 @@
 #include "cd/sim_drive.h"
 #include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
-#include "engine/song_types.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
+#include "core/song_types.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     g_state.fromfile = 1;
     g_state.stop = 0;
     g_outputfilename = dir + "/track" + std::to_string(t) + ".wav";
-    DecoderForType(g_state.type).play();
+    DecoderForType(g_state.type).play(g_state);
     sound += g_state.duration.load() / 1000.0;
     svOutputClose(0);
     std::error_code ec;

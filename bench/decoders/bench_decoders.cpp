@@ -29,8 +29,8 @@
 #include "bench/run_tool.h"
 #include "decoders/decoder_table.h"
 #include "dsp/channel_mode.h"
-#include "engine/player_state.h"
-#include "engine/song_types.h"
+#include "core/player_state.h"
+#include "core/song_types.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
 #include "output/sound_channel.h"
@@ -93,7 +93,7 @@ bool PlayOnce(const std::string& path, int fromfile, uint64_t frames, uint64_t m
   g_state.fromfile = fromfile;
   g_state.stop = 0;
   g_device.taken = 0;
-  DecoderForType(g_state.type).play();
+  DecoderForType(g_state.type).play(g_state);
   svOutputClose(0);
   if (g_state.stop.load() != 0) return false;
   return frames != 0 ? g_device.taken == frames * 4 : g_device.taken >= min;

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bench/run_tool.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "engine/song_buffer.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "output/file_output.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "platform/file_utils.h"
 #include "platform/locks.h"

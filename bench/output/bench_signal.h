@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "settings/settings_record.h"
 
 namespace bench {

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   double cpu0 = CpuSeconds(RUSAGE_SELF);
   auto start = std::chrono::steady_clock::now();
   std::thread play([&] {
-    if (svOutputOpen() != 1) {
+    if (svOutputOpen(g_state) != 1) {
       std::fprintf(stderr, "the sound device did not open\n");
       return;
     }
@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     constexpr size_t kChunk = 1152 * 2;
     for (size_t off = 0; off < song.size() && g_state.stop == 0; off += kChunk) {
       size_t n = std::min(kChunk, song.size() - off);
-      svOutputWrite(song.data() + off, static_cast<int>(n * 2), &g_state);
+      svOutputWrite(g_state, song.data() + off, static_cast<int>(n * 2));
     }
-    svOutputFlush();
+    svOutputFlush(g_state);
   });
   play.join();
   svOutputClose(1);  // the queued blocks play out

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/list_views.h"
 #include "engine/startup.h"
 #include "engine/transport_windows.h"

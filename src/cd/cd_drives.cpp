@@ -5,7 +5,7 @@
 
 #include "cd/cd_engine.h"
 #include "cd/cd_passthrough.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "platform/log.h"
 
 CdDrive g_cddrives[kMaxCdDrives + 1];

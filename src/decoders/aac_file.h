@@ -16,7 +16,7 @@
 
 #include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 inline constexpr int kAacBufferBytes = 4608;
 

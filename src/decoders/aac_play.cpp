@@ -49,7 +49,7 @@ class AacDecoder final : public PlayDecoder {
       const int16_t* out = AacOutputSamples(data, s.frameinfo.samples, s.frameinfo.channels,
                                             scratch_, &channels, &count);
       g_state.channels = channels;
-      if (!WriteDecodedChunk("svPlayAac", const_cast<int16_t*>(out),
+      if (!WriteDecodedChunk(g_state, "svPlayAac", const_cast<int16_t*>(out),
                              static_cast<int>(count * sizeof(int16_t))))
         return DecodePass::kFailed;
     }
@@ -66,14 +66,14 @@ class AacDecoder final : public PlayDecoder {
 
 }  // namespace
 
-void svPlayAac() {
+void svPlayAac(DecodeSession& s) {
   if (g_aacstream.load() != nullptr) svLog("svPlayAac unclosed context");
   g_aacstream = nullptr;
   AacDecoder decoder;
-  RunPlayLoop(decoder, PlayNames{"svPlayAac", "AacOpenFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayAac", "AacOpenFile"});
 }
 
-int32_t AacSeekRequest(int32_t ms) {
+int32_t AacSeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int32_t pending = g_aacseek.load();
   if (pending >= 0) return pending;
   if (g_aacstream.load() == nullptr || ms < 0) return ms;

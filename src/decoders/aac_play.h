@@ -2,6 +2,8 @@
 // decode loop. AAC songs do not seek and do not repeat.
 #pragma once
 
+#include "core/decode_session.h"
+
 #include <cstdint>
 
 // The play function: plays g_state.path (see decoder.h for the steps). Log lines:
@@ -9,8 +11,8 @@
 // fresh stream), those of AacOpenFile, then "svPlayAac AacOpenFile failed on '%s'";
 // "svPlayAac svOutputOpen failed"; "faacDecDecode failed : %s '%s'" (the song ends);
 // "svPlayAac svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d".
-void svPlayAac();
+void svPlayAac(DecodeSession& s);
 // Seek request from the play loop (GUI thread): stored in g_aacseek while an AAC song
 // is playing, no request is pending and ms >= 0; the player sets the slot back to none
 // on its next pass without seeking. Returns the pending request, or ms.
-int32_t AacSeekRequest(int32_t ms);
+int32_t AacSeekRequest(DecodeSession& s, int32_t ms);

@@ -44,9 +44,9 @@ class AifDecoder final : public PlayDecoder {
 
 }  // namespace
 
-void svPlayAif() {
+void svPlayAif(DecodeSession& s) {
   AifDecoder decoder;
-  RunPlayLoop(decoder, PlayNames{"svPlayAif", "AifOpenFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayAif", "AifOpenFile"});
 }
 
 DecodePass AifDecodeStream() {
@@ -54,11 +54,11 @@ DecodePass AifDecodeStream() {
   if (chunk.empty()) return DecodePass::kEndOfStream;
   g_state.channels = g_aifreader.filechannels == 1 ? 1 : 2;
   int len = static_cast<int>(chunk.size_bytes());
-  return WriteDecodedChunk("AifDecodeStream", chunk.data(), len) ? DecodePass::kGoOn
+  return WriteDecodedChunk(g_state, "AifDecodeStream", chunk.data(), len) ? DecodePass::kGoOn
                                                                  : DecodePass::kFailed;
 }
 
-int32_t AifSeekRequest(int32_t ms) {
+int32_t AifSeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int32_t pending = g_aifseek.load();
   if (pending >= 0) return pending;
   if (!g_aifopen.load() || ms < 0) return ms;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decoders/sndfile_io.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 inline constexpr int kAifChunkFrames = 6912;  // frames per chunk: one output block
 

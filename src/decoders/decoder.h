@@ -1,7 +1,7 @@
 // The contract every play function follows, and the common decode loop that runs it.
 //
-// A play function takes no arguments and returns nothing; it runs as the body of the
-// play thread and works on g_state. Its steps, in this order: swapbytes 0 and
+// A play function takes the decode session (core/decode_session.h) and returns nothing;
+// it runs as the body of the session's thread and works on that session only. Its steps, in this order: swapbytes 0 and
 // ininterleaved 1; the format's open step (on failure: its log line, no output); a rate
 // outside kMinSongRate..kMaxSongRate (output.h) refused with "<play> sample rate %d Hz
 // outside 8000..192000 Hz on '<path>'" and no output; svOutputOpen; the default end
@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-#include "engine/player_state.h"
+#include "core/decode_session.h"
+#include "core/player_state.h"
 
 // What one pass of a decoder came to.
 enum class DecodePass {
@@ -54,21 +55,21 @@ struct PlayNames {
   const char* open;
 };
 
-// Runs the whole play function for the open decoder d; the Repeat rule comes from the
-// decoder table for g_state.type.
-void RunPlayLoop(PlayDecoder& d, const PlayNames& names);
+// Runs the whole play function for decoder d on session s; the Repeat rule comes from
+// the decoder table for s.type, the marks from s.marks (none: no Repeat).
+void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names);
 
-// svOutputWrite(data, len, &g_state), with the failure line of the decode step step:
+// svOutputWrite(s, data, len), with the failure line of the decode step step:
 // "<step> svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d". True when
 // the output took the chunk.
-bool WriteDecodedChunk(const char* step, void* data, int len);
+bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len);
 
-// The play thread's body for play function Play: runs it, then sets bit 1 of
-// g_state.stop so the play loop sees that the thread has ended.
-template <void (*Play)()>
-void PlayThreadBody() {
-  Play();
-  g_state.stop.fetch_or(kStopThreadEnded);
+// The play thread's body for play function Play: runs it on s, then sets bit 1 of
+// s.stop so the session's owner sees that the thread has ended.
+template <void (*Play)(DecodeSession&)>
+void PlayThreadBody(DecodeSession& s) {
+  Play(s);
+  s.stop.fetch_or(kStopThreadEnded);
 }
 
 // value * num / den, truncated, with a 128-bit product so nothing overflows on the way;

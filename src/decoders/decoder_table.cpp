@@ -1,6 +1,6 @@
 #include "decoders/decoder_table.h"
 
-#include "cd/cda_play.h"
+#include "decoders/cda_play.h"
 #include "decoders/aac_play.h"
 #include "decoders/aif_play.h"
 #include "decoders/decoder.h"
@@ -9,7 +9,7 @@
 #include "decoders/mp4_play.h"
 #include "decoders/ogg_play.h"
 #include "decoders/wma_play.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 
 namespace {
 

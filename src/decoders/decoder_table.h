@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct DecodeSession;
+
 // What a play function does at the end of the stream while Repeat (g_abloop) is on.
 enum class RepeatRule {
   kSongEnds,             // the song ends
@@ -13,11 +15,11 @@ enum class RepeatRule {
 };
 
 struct DecoderEntry {
-  void (*play)() = nullptr;    // the play function; nullptr while the type has none
-  void (*thread)() = nullptr;  // the thread body: play, then bit 1 of g_state.stop
-  // Stores a seek request of ms for the song now playing; returns the request still
-  // pending, else ms. nullptr: the type does not seek.
-  int32_t (*seekrequest)(int32_t ms) = nullptr;
+  void (*play)(DecodeSession&) = nullptr;    // the play function; nullptr: the type has none
+  void (*thread)(DecodeSession&) = nullptr;  // the thread body: play, then bit 1 of stop
+  // Stores a seek request of ms for the song that session plays; returns the request
+  // still pending, else ms. nullptr: the type does not seek. Any thread.
+  int32_t (*seekrequest)(DecodeSession& session, int32_t ms) = nullptr;
   RepeatRule repeat = RepeatRule::kSongEnds;
 };
 

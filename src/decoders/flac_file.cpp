@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "decoders/decoder.h"
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/log.h"
 
@@ -120,7 +121,7 @@ bool FlacDecoderInit(FlacContext& ctx) {
   if (ctx.fromfile != 0) {
     init = FLAC__stream_decoder_init_file(d, ctx.path, OnWrite, OnMetadata, OnError, &ctx);
   } else {
-    ctx.mem = memfopen(ctx.path, "rb");
+    ctx.mem = memfopen(ctx.path, LoadedSongBytes(ctx.path));
     if (ctx.mem == 0) return false;
     init = FLAC__stream_decoder_init_stream(d, MemRead, MemSeek, MemTell, MemLength, MemEof,
                                             OnWrite, OnMetadata, OnError, &ctx);

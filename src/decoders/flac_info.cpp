@@ -8,7 +8,7 @@
 #include <string>
 
 #include "decoders/media_info.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "platform/log.h"
 
 namespace {

@@ -126,7 +126,7 @@ class FlacDecoder final : public PlayDecoder {
     FlacDropFrames(ctx, n);
     g_state.channels = ctx.channels == 1 ? 1 : 2;
     int len = static_cast<int>(count * sizeof(int16_t));
-    if (!WriteDecodedChunk("FlacDecodeStream", chunk_, len)) return DecodePass::kFailed;
+    if (!WriteDecodedChunk(g_state, "FlacDecodeStream", chunk_, len)) return DecodePass::kFailed;
     written_ += static_cast<int64_t>(n);
     return DecodePass::kGoOn;
   }
@@ -143,16 +143,16 @@ class FlacDecoder final : public PlayDecoder {
 
 }  // namespace
 
-void svPlayFlac() {
+void svPlayFlac(DecodeSession& s) {
   if (g_flacctx.load() != nullptr) {
     svLog("svPlayFlac unclosed context");
     return;
   }
   FlacDecoder decoder;
-  RunPlayLoop(decoder, PlayNames{"svPlayFlac", "FlacOpenFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayFlac", "FlacOpenFile"});
 }
 
-int32_t FlacSeekRequest(int32_t ms) {
+int32_t FlacSeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int32_t pending = g_flacseek.load();
   if (pending >= 0) return pending;
   if (g_flacctx.load() == nullptr || ms < 0) return ms;

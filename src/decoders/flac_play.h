@@ -15,10 +15,10 @@ inline constexpr size_t kFlacChunkFrames = 512;  // frames handed over per pass
 // svOutputOpen failed"; "FlacDecodeStream svOutputWrite failed : len=%d
 // g_state.stop=x%x g_fifoready=%d". A frame that fails to decode ends the song after
 // the frames before it (or jumps back with Repeat).
-void svPlayFlac();
+void svPlayFlac(DecodeSession& s);
 // Seek request from the play loop (GUI thread): stored in g_flacseek while a FLAC song
 // is playing, no request is pending and ms >= 0. Returns the pending request, or ms.
-int32_t FlacSeekRequest(int32_t ms);
+int32_t FlacSeekRequest(DecodeSession& s, int32_t ms);
 
 // Noise-shaped dither state of one channel, kept from song to song.
 struct FlacDither {

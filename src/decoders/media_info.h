@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 // Takes one information line (without its line end).
 using InfoOut = std::function<void(const std::string& line)>;

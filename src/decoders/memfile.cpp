@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/player_state.h"
+#include "core/decode_session.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 
@@ -21,23 +21,9 @@ MemFile* Slot(int h) {
   return m->inuse.load(std::memory_order_acquire) != 0 ? m : nullptr;
 }
 
-// The index of the loaded song named path, or -1.
-int FindLoaded(const char* path) {
-  int n = g_nloaded < 0 ? 0 : (g_nloaded > kMaxLoaded ? kMaxLoaded : g_nloaded);
-  for (int i = 0; i < n; ++i) {
-    if (std::strcmp(g_loadedpaths[i], path) == 0) return i;
-  }
-  return -1;
-}
-
-int64_t LoadedSize(int i) {
-  return static_cast<int64_t>(g_songmemptr[i + 1] - g_songmemptr[i]);
-}
-
 // The memory side of every open: 0 on failure (logged).
-int OpenMem(const char* path) {
-  int song = path != nullptr ? FindLoaded(path) : -1;
-  if (song < 0) {
+int OpenMem(const char* path, std::span<const unsigned char> song) {
+  if (song.data() == nullptr) {
     svLog("svCreateFile not loaded : '%s'", path != nullptr ? path : "");
     return 0;
   }
@@ -46,8 +32,8 @@ int OpenMem(const char* path) {
     MemFile& m = g_memfiles[h];
     if (m.inuse.load(std::memory_order_relaxed) != 0) continue;
     m.errflag = 0;
-    m.start = g_songmemptr[song];
-    m.size = LoadedSize(song);
+    m.start = song.data();
+    m.size = static_cast<int64_t>(song.size());
     m.pos = 0;
     m.inuse.store(1, std::memory_order_release);
     return h;
@@ -81,7 +67,7 @@ void CopyOut(MemFile& m, void* dst, int64_t n) {
 
 // ---- Stdio style -------------------------------------------------------------------------
 
-int memfopen(const char* path, const char* /*mode*/) { return OpenMem(path); }
+int memfopen(const char* path, std::span<const unsigned char> song) { return OpenMem(path, song); }
 
 int memfclose(int h) {
   std::lock_guard<std::mutex> hold(g_memfilelock);
@@ -154,19 +140,18 @@ int memfstat(int h, struct stat* st) {
   return 0;
 }
 
-int memstat(const char* path, struct stat* st) {
-  int song = path != nullptr ? FindLoaded(path) : -1;
-  if (song < 0 || st == nullptr) return -1;
+int memstat(std::span<const unsigned char> song, struct stat* st) {
+  if (song.data() == nullptr || st == nullptr) return -1;
   std::memset(st, 0, sizeof *st);
   st->st_mode = S_IFREG;
-  st->st_size = static_cast<off_t>(LoadedSize(song));
+  st->st_size = static_cast<off_t>(song.size());
   return 0;
 }
 
 // ---- Descriptor style ----------------------------------------------------------------------
 
-int memopen(const char* path) {
-  int h = OpenMem(path);
+int memopen(const char* path, std::span<const unsigned char> song) {
+  int h = OpenMem(path, song);
   return h != 0 ? h : -1;
 }
 
@@ -190,10 +175,12 @@ int64_t memlseek(int h, int64_t offset, int whence) {
 
 // ---- Handle style ------------------------------------------------------------------------------
 
-SvFile svCreateFile(const char* path, int fromfile) {
+SvFile svCreateFile(const DecodeSession& s) { return svCreateFile(s.path, s.fromfile, s.memory); }
+
+SvFile svCreateFile(const char* path, int fromfile, std::span<const unsigned char> song) {
   SvFile f;
   if (fromfile == 0) {
-    f.mem = OpenMem(path);
+    f.mem = OpenMem(path, song);
     return f;
   }
   if (path == nullptr || *path == '\0') {

@@ -3,10 +3,11 @@
 // way whether it lies on disk or in memory.
 //
 // A handle is a small integer 1..7 (0 stands for "no file"); at most seven memory files
-// are open at once, on any threads. A song is opened by its path, exactly as the loaded
-// group names it (g_loadedpaths, byte comparison). Song i spans the bytes
-// [g_songmemptr[i], g_songmemptr[i+1]); a memory file never reads past its song's end.
-// The song memory must stay in place and unchanged while any memory file is open.
+// are open at once, on any threads. A song is opened by its bytes, handed in by whoever
+// loaded it (a decode session's memory), and named by its path in the log lines; a
+// song whose bytes are null (data() == nullptr) is not loaded. A memory file never
+// reads past its song's end. The bytes must stay in place and unchanged while any
+// memory file on them is open.
 //
 // Three families of entry points share one implementation:
 //   handle style (svCreateFile ...): disk or memory chosen by fromfile at open; logs;
@@ -27,6 +28,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
+
+struct DecodeSession;
 
 inline constexpr int kMemFileSlots = 8;  // slot 0 is never used: handles 1..7
 
@@ -43,10 +47,10 @@ struct MemFile {
 
 // ---- Stdio style ---------------------------------------------------------------------
 
-// Opens the loaded song named path (mode is ignored: memory files only read).
-// Returns the handle 1..7, or 0 after logging "svCreateFile not loaded : '%s'" or
-// "svCreateFile failed, no more FILE handles available".
-int memfopen(const char* path, const char* mode);
+// Opens the loaded song song, named path. Returns the handle 1..7, or 0 after logging
+// "svCreateFile not loaded : '%s'" (null bytes) or "svCreateFile failed, no more FILE
+// handles available".
+int memfopen(const char* path, std::span<const unsigned char> song);
 // Frees the slot. 0, or -1 for a handle that is not open.
 int memfclose(int h);
 // Reads up to count elements of size bytes; returns the whole elements read. When the
@@ -70,14 +74,14 @@ int memfgetpos(int h, int64_t* pos);
 int memfsetpos(int h, int64_t pos);
 // Clears *st and fills in a regular file of the song's size. 0, or -1.
 int memfstat(int h, struct stat* st);
-// The status of a loaded song by its path (whatever handles are open): a regular file
-// of that song's size. 0, or -1 when the path is not loaded or st is null.
-int memstat(const char* path, struct stat* st);
+// The status of a loaded song (whatever handles are open): a regular file of that
+// song's size. 0, or -1 when the song is not loaded (null bytes) or st is null.
+int memstat(std::span<const unsigned char> song, struct stat* st);
 
 // ---- Descriptor style -------------------------------------------------------------------
 
 // memfopen; -1 instead of 0 on failure.
-int memopen(const char* path);
+int memopen(const char* path, std::span<const unsigned char> song);
 // Reads up to length bytes: the count, 0 at the end, -1 for a bad handle or a negative
 // length.
 int64_t memread(int h, void* dst, int64_t length);
@@ -93,10 +97,12 @@ struct SvFile {
   explicit operator bool() const { return stream != nullptr || mem != 0; }
 };
 
-// Opens path for reading: from disk when fromfile is non-zero, else from the song
-// memory. An empty SvFile on failure, logged: "svCreateFile null path (CREATE_ALWAYS)",
-// "svCreateFile svfopen '%s'" or the memfopen lines.
-SvFile svCreateFile(const char* path, int fromfile);
+// Opens path for reading: from disk when fromfile is non-zero, else from its bytes song
+// in the song memory. An empty SvFile on failure, logged: "svCreateFile null path
+// (CREATE_ALWAYS)", "svCreateFile svfopen '%s'" or the memfopen lines.
+SvFile svCreateFile(const char* path, int fromfile, std::span<const unsigned char> song);
+// The song of session s: svCreateFile(s.path, s.fromfile, s.memory).
+SvFile svCreateFile(const DecodeSession& s);
 // Reads up to len bytes into buf and stores the count in *got (0 at the end). 1, or 0
 // with *got = 0 after "svReadFile bad memfile pointer=%d" (or a disk read error,
 // "svReadFile fread errno=%d").

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoders/media_info.h"
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "decoders/mp3_scan.h"
 #include "platform/log.h"
@@ -122,7 +123,7 @@ void show_id3(const struct id3_tag* tag, const InfoOut& out) {
 // The tag of a song in the song memory: an ID3v2 tag at its start, else an ID3v1 tag
 // at its end. Null when it has neither.
 struct id3_tag* MemoryTag(const char* path) {
-  MemFileHandle h(memfopen(path, "rb"));
+  MemFileHandle h(memfopen(path, LoadedSongBytes(path)));
   if (!h) return nullptr;
   id3_byte_t head[ID3_TAG_QUERYSIZE];
   if (memfread(head, 1, sizeof head, h.get()) == sizeof head) {
@@ -187,7 +188,7 @@ int DumpTagsID3(InfoSong& song, const InfoOut& out) {
 }
 
 int DumpInfoMp3(InfoSong& song, const InfoOut& out) {
-  SvFile file = svCreateFile(song.rec.path, song.rec.fromfile);
+  SvFile file = svCreateFile(song.rec.path, song.rec.fromfile, LoadedSongBytes(song.rec.path));
   if (!file) {
     svLog("DumpInfoMp3 svCreateFile failed on '%s'", song.rec.path);
     return 1;

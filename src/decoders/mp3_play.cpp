@@ -9,7 +9,7 @@
 #include "decoders/mp3_pcm.h"
 #include "decoders/mp3_scan.h"
 #include "engine/play_loop.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/output_buffers.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
@@ -66,7 +66,7 @@ class Mp3Decoder final : public PlayDecoder {
     g_limiterlevelgain = options.levelgain;
     g_limitergain = MAD_F_ONE;
 
-    file_ = svCreateFile(g_state.path, g_state.fromfile);
+    file_ = svCreateFile(g_state.path, g_state.fromfile, LoadedSongBytes(g_state.path));
     if (!file_) {
       svLog("svPlayMp3 svCreateFile failed on '%s'", g_state.path);
       return 1;
@@ -149,7 +149,7 @@ class Mp3Decoder final : public PlayDecoder {
     resync_ = e > 0;
     return true;
   }
-  void RequestSeek(int32_t ms) override { Mp3SeekRequest(ms); }
+  void RequestSeek(int32_t ms) override { Mp3SeekRequest(g_state, ms); }
   void ClearSeek() override { g_state.mp3seek = -1; }
   DecodePass Decode() override;
   int32_t Position() override { return TimerMs(timer_); }
@@ -273,7 +273,7 @@ DecodePass Mp3Decoder::Decode() {
     mad_timer_add(&timer_, t);
     g_state.position = Position();
     if (bytes == 0) continue;
-    if (!WriteDecodedChunk("Mp3DecodeFrame", g_mp3decbuf.get(), static_cast<int>(bytes))) {
+    if (!WriteDecodedChunk(g_state, "Mp3DecodeFrame", g_mp3decbuf.get(), static_cast<int>(bytes))) {
       g_state.stop.fetch_or(kStopRequested);
       return DecodePass::kFailed;
     }
@@ -283,7 +283,7 @@ DecodePass Mp3Decoder::Decode() {
 
 }  // namespace
 
-void svPlayMp3() {
+void svPlayMp3(DecodeSession& s) {
   if (g_state.path[0] == '\0') {
     svLog("svPlayMp3 error null filename");
     return;
@@ -292,10 +292,10 @@ void svPlayMp3() {
   g_state.ininterleaved = 1;
   Mp3Decoder decoder;
   if (decoder.OpenSong() != 0) return;
-  RunPlayLoop(decoder, PlayNames{"svPlayMp3", "svCreateFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayMp3", "svCreateFile"});
 }
 
-int32_t Mp3SeekRequest(int32_t ms) {
+int32_t Mp3SeekRequest(DecodeSession& /*s*/, int32_t ms) {
   if (g_state.duration.load() >= 0) g_state.mp3seek = ms;
   return ms;
 }

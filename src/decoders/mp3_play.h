@@ -2,6 +2,8 @@
 // with libmad on the common decode loop.
 #pragma once
 
+#include "core/decode_session.h"
+
 #include <mad.h>
 
 #include <cstdint>
@@ -14,11 +16,11 @@
 // "svPlayMp3 svOutputOpen failed", "svPlayMp3 svReadFile failed on '%s'" and
 // "Mp3DecodeFrame svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d".
 // A song with a start mark (g_marka > 0) starts there.
-void svPlayMp3();
+void svPlayMp3(DecodeSession& s);
 
 // Seek request from the play loop (GUI thread): stored in g_state.mp3seek whenever
 // g_state.duration >= 0, replacing a pending one. Returns ms.
-int32_t Mp3SeekRequest(int32_t ms);
+int32_t Mp3SeekRequest(DecodeSession& s, int32_t ms);
 
 // The MP3 options of a song, from the settings limitermode and limiterlevel (slider
 // 0..64, 32 = 0 dB, 0.5 dB a step, clamped to -16..+16 dB). Gains are fixed point with

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/log.h"
 
 namespace {

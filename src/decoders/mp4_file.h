@@ -10,7 +10,7 @@
 #include "decoders/mp4_reader.h"
 #include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 // One MP4 song open for decoding.
 struct Mp4Context {

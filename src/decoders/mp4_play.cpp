@@ -81,7 +81,7 @@ class Mp4Decoder final : public PlayDecoder {
       size_t n = 0;
       const int16_t* out = AacOutputSamples(data, count, c.frameinfo.channels, scratch_, &channels, &n);
       g_state.channels = channels;
-      if (!WriteDecodedChunk("svPlayMp4", const_cast<int16_t*>(out), static_cast<int>(n * sizeof(int16_t))))
+      if (!WriteDecodedChunk(g_state, "svPlayMp4", const_cast<int16_t*>(out), static_cast<int>(n * sizeof(int16_t))))
         return DecodePass::kFailed;
     }
     if (c.frameinfo.error > 0)
@@ -107,12 +107,12 @@ class Mp4Decoder final : public PlayDecoder {
 
 }  // namespace
 
-void svPlayMp4() {
+void svPlayMp4(DecodeSession& s) {
   Mp4Decoder decoder;
-  RunPlayLoop(decoder, PlayNames{"svPlayMp4", "Mp4OpenFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayMp4", "Mp4OpenFile"});
 }
 
-int32_t Mp4SeekRequest(int32_t ms) {
+int32_t Mp4SeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int32_t pending = g_mp4seek.load();
   if (pending >= 0) return pending;
   if (g_mp4ctx.load() == nullptr || ms < 0) return ms;

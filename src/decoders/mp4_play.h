@@ -2,6 +2,8 @@
 // common decode loop, sample by sample; seeks pick a sample number.
 #pragma once
 
+#include "core/decode_session.h"
+
 #include <cstdint>
 
 // The play function: plays g_state.path (see decoder.h for the steps). Log lines: those
@@ -16,9 +18,9 @@
 // decoder, each sample plays for its container duration (so the last one is cut to
 // what it holds); from the first disagreement in the song's first half on, and always
 // when the track's time scale is not the decoder's rate, the decoder's counts are used.
-void svPlayMp4();
+void svPlayMp4(DecodeSession& s);
 // Seek request from the play loop (GUI thread): stored in g_mp4seek while an MP4 song is
 // playing, no request is pending and ms >= 0. The player goes to sample
 // numsamples * ms / duration (sample 1 for 0); at or past the end the song ends, or with
 // Repeat jumps to the start mark. Returns the pending request, or ms.
-int32_t Mp4SeekRequest(int32_t ms);
+int32_t Mp4SeekRequest(DecodeSession& s, int32_t ms);

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "decoders/library_fence.h"
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -182,7 +183,7 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
     source = ctx.stream;
     callbacks = kDiskCallbacks;
   } else {
-    ctx.mem = memfopen(song.path, "rb");
+    ctx.mem = memfopen(song.path, LoadedSongBytes(song.path));
     if (ctx.mem == 0) {
       svLog("OggOpenFile (memfopen) failed");
       return 1;

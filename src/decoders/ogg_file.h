@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 // One Ogg Vorbis song open for reading. The context is vorbisfile's data source while
 // the song is open, so it never moves.

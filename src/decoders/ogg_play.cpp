@@ -83,9 +83,9 @@ class OggDecoder final : public PlayDecoder {
 
 }  // namespace
 
-void svPlayOgg() {
+void svPlayOgg(DecodeSession& s) {
   OggDecoder decoder;
-  RunPlayLoop(decoder, PlayNames{"svPlayOgg", "OggOpenFile"});
+  RunPlayLoop(decoder, s, PlayNames{"svPlayOgg", "OggOpenFile"});
 }
 
 DecodePass OggDecodeStream() {
@@ -117,13 +117,13 @@ DecodePass OggDecodeStream() {
   }
   if (ended) {
     // The end of the stream: the part-chunk filled so far is the song's end, played.
-    if (len > 0 && !WriteDecodedChunk("OggDecodeStream", buf, len)) return DecodePass::kFailed;
+    if (len > 0 && !WriteDecodedChunk(g_state, "OggDecodeStream", buf, len)) return DecodePass::kFailed;
     return DecodePass::kEndOfStream;
   }
-  return WriteDecodedChunk("OggDecodeStream", buf, len) ? DecodePass::kGoOn : DecodePass::kFailed;
+  return WriteDecodedChunk(g_state, "OggDecodeStream", buf, len) ? DecodePass::kGoOn : DecodePass::kFailed;
 }
 
-int64_t OggSeekRequest(int32_t ms) {
+int64_t OggSeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int64_t pending = g_oggseek.load();
   if (pending >= 0) return pending;
   int32_t duration = g_state.duration.load();
@@ -134,7 +134,7 @@ int64_t OggSeekRequest(int32_t ms) {
   return ms;
 }
 
-int32_t OggSeekRequestMs(int32_t ms) {
-  int64_t r = OggSeekRequest(ms);
+int32_t OggSeekRequestMs(DecodeSession& s, int32_t ms) {
+  int64_t r = OggSeekRequest(s, ms);
   return r > INT32_MAX ? INT32_MAX : static_cast<int32_t>(r);
 }

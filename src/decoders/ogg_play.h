@@ -10,7 +10,7 @@ inline constexpr int kOggChunkBytes = 4096;  // bytes of 16-bit PCM per pass
 // The play function: plays g_state.path (see decoder.h for the steps). Log lines:
 // those of OggOpenFile, then "svPlayOgg OggOpenFile failed on '%s'"; "svPlayOgg
 // svOutputOpen failed".
-void svPlayOgg();
+void svPlayOgg(DecodeSession& s);
 // One pass: fills a chunk of kOggChunkBytes and hands it to the output. A stream that
 // ends inside a chunk hands that last part-chunk over and gives kEndOfStream;
 // kFailed after "OggDecodeStream svOutputWrite failed : len=%d g_state.stop=x%x
@@ -21,6 +21,6 @@ DecodePass OggDecodeStream();
 // Seek request from the play loop (GUI thread): while an Ogg song is playing, no
 // request is pending, ms >= 0 and g_state.duration > 0, stores in g_oggseek the sample
 // trunc(total samples * ms / duration). Returns the pending request, or ms.
-int64_t OggSeekRequest(int32_t ms);
+int64_t OggSeekRequest(DecodeSession& s, int32_t ms);
 // The same in the decoder table's form (the result narrowed to 32 bits).
-int32_t OggSeekRequestMs(int32_t ms);
+int32_t OggSeekRequestMs(DecodeSession& s, int32_t ms);

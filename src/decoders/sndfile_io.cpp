@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 
 namespace {
@@ -42,7 +43,7 @@ int SndfileSong::Open(const char* path, int fromfile) {
     sf_ = sf_open(path, SFM_READ, &info_);
     return sf_ != nullptr ? 0 : 1;
   }
-  int h = memopen(path);
+  int h = memopen(path, LoadedSongBytes(path));
   if (h < 0) return 1;
   mem_ = h;
   sf_ = sf_open_virtual(&g_memvio, SFM_READ, &info_, &mem_);

@@ -1,5 +1,6 @@
 #include "decoders/song_file.h"
 
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 
@@ -9,7 +10,7 @@ SongFile::OpenResult SongFile::Open(const char* path, int fromfile) {
     stream_ = path != nullptr ? svfopen(path, "rb") : nullptr;
     return stream_ != nullptr ? kOpened : kDiskFailed;
   }
-  mem_ = path != nullptr ? memfopen(path, "rb") : 0;
+  mem_ = path != nullptr ? memfopen(path, LoadedSongBytes(path)) : 0;
   return mem_ != 0 ? kOpened : kMemoryFailed;
 }
 

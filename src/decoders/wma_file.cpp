@@ -94,7 +94,7 @@ void WmaOutput::Close() {
   av_packet_free(&packet);
 }
 
-int opt_input_file(const char* path, int fromfile, WmaInput& in, PlayerState& song) {
+int opt_input_file(const char* path, int fromfile, WmaInput& in, DecodeSession& song) {
   in.Close();
   int err = AVERROR(ENOENT);
   if (in.file.Open(path, fromfile) == SongFile::kOpened) {

@@ -12,7 +12,7 @@ extern "C" {
 #include <cstdint>
 
 #include "decoders/song_file.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 
 // One ASF input open for reading.
 struct WmaInput {
@@ -56,7 +56,7 @@ int WmaLogNewSong();
 // 0, or 1 after logging "svPlayWma av_open_input_file bad wma format '%s'" (not ASF),
 // "svPlayWma av_open_input_file err=%d '%s'" or "svPlayWma '%s' could not find codec
 // parameters" (also: no audio stream).
-int opt_input_file(const char* path, int fromfile, WmaInput& in, PlayerState& song);
+int opt_input_file(const char* path, int fromfile, WmaInput& in, DecodeSession& song);
 // Opens the decoder of the input's stream: WMA version 1 or 2 only. 0, or 1 after
 // "svPlayWma av_encode_output_open unsupported codec (id=%d) for input stream #%d.%d"
 // or "svPlayWma av_encode_output_open error while opening codec for input stream

@@ -26,14 +26,14 @@ bool WriteFrames(WmaOutput& out, std::vector<int16_t>& pcm) {
     av_frame_unref(out.frame);
     if (count == 0) continue;
     g_state.channels = channels;
-    if (!WriteDecodedChunk("svPlayWma", pcm.data(), static_cast<int>(count * sizeof(int16_t)))) return false;
+    if (!WriteDecodedChunk(g_state, "svPlayWma", pcm.data(), static_cast<int>(count * sizeof(int16_t)))) return false;
   }
   return true;
 }
 
 }  // namespace
 
-int wmamain(PlayerState& song, bool* opened) {
+int wmamain(DecodeSession& song, bool* opened) {
   *opened = false;
   song.channels = 2;
   song.samplerate = 44100;
@@ -49,7 +49,7 @@ int wmamain(PlayerState& song, bool* opened) {
   const int64_t us = in.format->duration;
   song.duration = us == AV_NOPTS_VALUE || us <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(us / 1000, INT32_MAX));
   song.position = 0;
-  if (svOutputOpen() < 0) {
+  if (svOutputOpen(song) < 0) {
     svLog("svPlayWma wmamain svOutputOpen failed");
     return 1;
   }
@@ -77,10 +77,10 @@ int wmamain(PlayerState& song, bool* opened) {
   return 0;
 }
 
-void svPlayWma() {
-  g_state.swapbytes = 0;
-  g_state.ininterleaved = 1;
+void svPlayWma(DecodeSession& s) {
+  s.swapbytes = 0;
+  s.ininterleaved = 1;
   bool opened = false;
-  wmamain(g_state, &opened);
-  if (opened) svOutputFlush();
+  wmamain(s, &opened);
+  if (opened) svOutputFlush(s);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/status.h"
+#include "core/status.h"
 #include "output/sound_channel.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
 

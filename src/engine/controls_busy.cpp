@@ -1,6 +1,6 @@
 #include "engine/controls_busy.h"
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -4,7 +4,7 @@
 
 #include "dsp/effects.h"
 #include "engine/key_bindings.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -10,9 +10,9 @@
 
 #include <sys/stat.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_commands.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

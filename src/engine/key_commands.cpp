@@ -4,13 +4,13 @@
 #include <string>
 
 #include "dsp/effects.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
 #include "engine/list_views.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "engine/transport.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/log.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"

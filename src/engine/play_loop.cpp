@@ -13,12 +13,12 @@
 #include "engine/displays.h"
 #include "engine/list_views.h"
 #include "engine/player_display.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/song_buffer.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "engine/startup.h"
-#include "engine/status.h"
-#include "engine/text_format.h"
+#include "core/status.h"
+#include "core/text_format.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/sound_channel.h"
@@ -288,7 +288,7 @@ void WakePlayer();
 // The play thread: the song's play function, then the player is woken on the GUI thread
 // to go on at once.
 void PlayThreadMain() {
-  g_state.threadentry();
+  g_state.threadentry(g_state);
   PostToGui(&WakePlayer);
 }
 
@@ -300,6 +300,7 @@ int LaunchPlayThread(const char* path) {
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
   g_state.type = type;
   g_state.fromfile = g_sets.buffermode != kBufferMemory || type == kSongTypeCda ? 1 : 0;
+  g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
   const DecoderEntry& entry = DecoderForType(type);
   if (entry.thread == nullptr) {
@@ -330,7 +331,7 @@ void SeekSong(int32_t ms) {
     g_seekbusy = 0;
     return;
   }
-  request(ms);
+  request(g_state, ms);
 }
 
 void UpdateLimiterDisplay() {

@@ -5,10 +5,10 @@
 
 #include "engine/displays.h"
 #include "engine/list_views.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/song_buffer.h"
-#include "engine/status.h"
-#include "engine/text_format.h"
+#include "core/status.h"
+#include "core/text_format.h"
 #include "platform/file_utils.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/next_song.h"
 #include "engine/page_mapper.h"
-#include "engine/player_state.h"
-#include "engine/status.h"
-#include "engine/text_format.h"
+#include "core/player_state.h"
+#include "core/status.h"
+#include "core/text_format.h"
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/log.h"

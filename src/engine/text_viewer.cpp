@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "platform/log.h"
 
 static_assert(sizeof(wchar_t) == 4, "text positions are counted in 32-bit characters");

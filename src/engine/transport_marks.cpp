@@ -3,7 +3,7 @@
 
 #include "engine/play_loop.h"
 #include "engine/player_display.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/transport.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

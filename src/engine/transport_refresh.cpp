@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dsp/channel_mode.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/displays.h"
 #include "engine/key_bindings.h"
 #include "engine/transport_settings.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/file_output.h"
 #include "platform/log.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/file_output.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"

@@ -1,14 +1,15 @@
 // The decoder-facing output contract: the one road from every decoder to the sound
 // device or to an output file.
 //
-// PCM handed in is signed 16-bit; g_state.channels says mono (1) or two interleaved
-// channels, g_state.samplerate the rate. Order for a song, all on the play thread:
-// set samplerate/channels/swapbytes/ininterleaved in g_state, svOutputOpen, then
-// svOutputWrite per chunk (checking g_state.stop before each), svOutputFlush at the end.
+// PCM handed in is signed 16-bit; the session's channels say mono (1) or two
+// interleaved channels, its samplerate the rate. Order for a song, all on the session's
+// thread: set samplerate/channels/swapbytes/ininterleaved in the session, svOutputOpen,
+// then svOutputWrite per chunk (checking the session's stop word before each),
+// svOutputFlush at the end.
 // The play loop calls svOutputClose on the GUI thread after the play thread has ended.
 #pragma once
 
-struct PlayerState;
+struct DecodeSession;
 
 // The sample rates a song may have: what sound devices play. The decode loop refuses a
 // song outside them, and every wait of the output is computed for at least the lowest
@@ -16,15 +17,15 @@ struct PlayerState;
 inline constexpr int kMinSongRate = 8000;
 inline constexpr int kMaxSongRate = 192000;
 
-// Opens the output for the song described by g_state. 1 on success, -1 on failure
+// Opens the output for the song that session s describes. 1 on success, -1 on failure
 // (the caller logs its own line and ends the song).
-int svOutputOpen();
+int svOutputOpen(DecodeSession& s);
 // Hands len bytes of PCM to the output stage; the buffer may be modified in place.
 // Returns 0 (a non-zero result is handled as a failure by the decoders).
-int svOutputWrite(void* data, int len, PlayerState* state);
+int svOutputWrite(DecodeSession& s, void* data, int len);
 // Pushes out what the effects stage and the fill buffer still hold. 0, or the stop
 // word when a stop was requested.
-int svOutputFlush();
+int svOutputFlush(DecodeSession& s);
 // Ends the song's output: wait != 0 lets the queued sound play out first.
 void svOutputClose(int wait);
 // Ends the output of a song that ended by itself while the session goes on: with the

@@ -5,7 +5,7 @@
 #include "dsp/channel_mode.h"
 #include "dsp/effects.h"
 #include "dsp/equalizer.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
@@ -93,7 +93,7 @@ void HandOnEffects(Fifo* fifo, int produced, bool flushing = false) {
 
 }  // namespace
 
-int svOutputOpen() {
+int svOutputOpen(DecodeSession& /*s*/) {
   if (!g_fifo || !g_sndbuf[0]) {
     svLog("svOutputOpen output buffers not allocated");
     return -1;
@@ -144,8 +144,9 @@ int svOutputOpen() {
   return 1;
 }
 
-int svOutputWrite(void* data, int len, PlayerState* pstate) {
-  if (data == nullptr || pstate == nullptr || len <= 0) return 0;
+int svOutputWrite(DecodeSession& s, void* data, int len) {
+  DecodeSession* pstate = &s;
+  if (data == nullptr || len <= 0) return 0;
   auto* bytes = static_cast<uint8_t*>(data);
   if (pstate->swapbytes && len > 1)
     for (int w = 0; w + 1 < len; w += 2) std::swap(bytes[w], bytes[w + 1]);
@@ -271,7 +272,7 @@ int svFifoToOutput() {
   return 0;
 }
 
-int svOutputFlush() {
+int svOutputFlush(DecodeSession& /*s*/) {
   if (int32_t stop = g_stopall.load(); stop != 0) return stop;
   // After a failed delivery nothing more is handed over: the play loop may already be
   // closing the output on the GUI thread.

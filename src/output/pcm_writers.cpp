@@ -3,7 +3,7 @@
 // block that would take the file past 4 GiB is refused and the file stays valid.
 #include <cstring>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/file_output.h"
 #include "platform/log.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
 #include "output/sound_device.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "cd/cd_drives.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/paths_limits.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 #include "screen/headless_access.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
-#include "engine/player_state.h"
-#include "engine/status.h"
+#include "core/player_state.h"
+#include "core/status.h"
 #include "platform/instances.h"
 #include "platform/log.h"
 #include "screen/ids.h"

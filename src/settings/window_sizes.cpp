@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "screen/ids.h"

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
-#include "engine/status.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
+#include "core/status.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

@@ -8,6 +8,7 @@
 
 #include "cd/cd_tracks.h"
 #include "decoders/media_info.h"
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -60,7 +61,7 @@ int64_t DumpSongInfo(const char* path, FILE* file, int fromfile) {
     }
     size = st.st_size;
   } else {
-    MemFileHandle song(memfopen(path, "rb"));
+    MemFileHandle song(memfopen(path, LoadedSongBytes(path)));
     struct stat st{};
     if (!song || memfstat(song.get(), &st) != 0) {
       svLog("DumpSongInfo %d memfopen", errno);

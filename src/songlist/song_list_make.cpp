@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "cd/cd_tracks.h"
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
-#include "engine/status.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
+#include "core/status.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

@@ -13,7 +13,7 @@
 #include "cd/cd_passthrough.h"
 #include "cd/sim_drive.h"
 #include "decoders/decoder_fixture.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 
 // The bytes sector lba sends, count sectors from lba on.
 inline std::vector<uint8_t> SimSectors(int32_t lba, int32_t count) {

@@ -9,7 +9,7 @@
 #include "cd/cd_drives.h"
 #include "cd/cd_tracks.h"
 #include "decoders/decoder_fixture.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "platform/file_utils.h"
 
 namespace {

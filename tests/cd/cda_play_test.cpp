@@ -2,10 +2,10 @@
 // the start mute, the whole track, a seek by LBA, Repeat without a new output, refusals.
 #include <gtest/gtest.h>
 
-#include "cd/cda_play.h"
+#include "decoders/cda_play.h"
 #include "cd_fixture.h"
 #include "decoders/play_thread_fixture.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_F(CdaPlay, TrackPlaysWholeWithItsStartSilent) {
 TEST_F(CdaPlay, SeekByLbaIsNotMuted) {
   StartHeld("D:/Track02.cda", 1);
   EXPECT_EQ(g_state.duration.load(), 66000);
-  EXPECT_EQ(DecoderForType(kSongTypeCda).seekrequest(60000), 60000);
+  EXPECT_EQ(DecoderForType(kSongTypeCda).seekrequest(g_state, 60000), 60000);
   DrainUntilEnded();
   const std::vector<int32_t> lbas = ReadLbas();
   auto at = std::find(lbas.begin(), lbas.end(), 17475);

@@ -158,10 +158,10 @@ TEST_F(AacPlayTest, ASeekIsTakenAndDroppedAndThePositionFollowsTheBytes) {
   StartHeld(f.path(), 1);
   const int32_t duration = g_state.duration.load();
   EXPECT_NEAR(duration, 60000, 100);
-  EXPECT_EQ(AacSeekRequest(-1), -1);
+  EXPECT_EQ(AacSeekRequest(g_state, -1), -1);
   EXPECT_EQ(g_aacseek.load(), -1);
-  EXPECT_EQ(AacSeekRequest(30000), 30000);
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(1000), 30000);  // pending
+  EXPECT_EQ(AacSeekRequest(g_state, 30000), 30000);
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 1000), 30000);  // pending
   DrainUntilEnded();
   EXPECT_EQ(g_aacseek.load(), -1);
   EXPECT_TRUE(dev_.stream() == DeviceBytes(f));
@@ -171,7 +171,7 @@ TEST_F(AacPlayTest, ASeekIsTakenAndDroppedAndThePositionFollowsTheBytes) {
   EXPECT_TRUE(std::is_sorted(positions_.begin(), positions_.end()));
   EXPECT_GT(*std::max_element(positions_.begin(), positions_.end()), duration * 9 / 10);
   for (int32_t p : positions_) EXPECT_LE(p, duration);
-  EXPECT_EQ(AacSeekRequest(1000), 1000);  // nothing open: not stored
+  EXPECT_EQ(AacSeekRequest(g_state, 1000), 1000);  // nothing open: not stored
   EXPECT_EQ(g_aacseek.load(), -1);
 }
 

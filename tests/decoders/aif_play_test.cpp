@@ -17,7 +17,7 @@
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
 #include "decoders/seek_requests.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
@@ -86,13 +86,13 @@ TEST_F(AifPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
 TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
   MediaFixture f = Media("noise60_u8_8000_1.wav");
   ASSERT_EQ(f.frames, 480000);
-  EXPECT_EQ(AifSeekRequest(1000), 1000);  // nothing open yet: not stored
+  EXPECT_EQ(AifSeekRequest(g_state, 1000), 1000);  // nothing open yet: not stored
   EXPECT_EQ(g_aifseek.load(), -1);
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
-  EXPECT_EQ(AifSeekRequest(-5), -5);
-  EXPECT_EQ(AifSeekRequest(30000), 30000);
-  EXPECT_EQ(AifSeekRequest(1000), 30000);  // pending: ignored
+  EXPECT_EQ(AifSeekRequest(g_state, -5), -5);
+  EXPECT_EQ(AifSeekRequest(g_state, 30000), 30000);
+  EXPECT_EQ(AifSeekRequest(g_state, 1000), 30000);  // pending: ignored
   EXPECT_EQ(g_aifseek.load(), 30000);
   DrainUntilEnded();
   EXPECT_EQ(g_aifseek.load(), -1);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"

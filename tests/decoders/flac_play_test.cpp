@@ -172,7 +172,7 @@ TEST_F(FlacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
 // A second FLAC song started while one is open is not played.
 TEST_F(FlacPlayTest, ASecondSongWhileOneIsOpenIsNotPlayed) {
   StartHeld(Media("sweep60_s16_8000_1.flac").path(), 1);
-  svPlayFlac();
+  svPlayFlac(g_state);
   EXPECT_EQ(LogMessages(), std::vector<std::string>{"svPlayFlac unclosed context"});
   EXPECT_EQ(dev_.opens(), 1);
 }
@@ -186,11 +186,11 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   ASSERT_EQ(f.frames, 480000);
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
-  EXPECT_EQ(FlacSeekRequest(-5), -5);
+  EXPECT_EQ(FlacSeekRequest(g_state, -5), -5);
   EXPECT_EQ(g_flacseek.load(), -1);
-  EXPECT_EQ(FlacSeekRequest(30000), 30000);
-  EXPECT_EQ(FlacSeekRequest(1000), 30000);  // pending: ignored
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(2000), 30000);
+  EXPECT_EQ(FlacSeekRequest(g_state, 30000), 30000);
+  EXPECT_EQ(FlacSeekRequest(g_state, 1000), 30000);  // pending: ignored
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 2000), 30000);
   EXPECT_EQ(g_flacseek.load(), 30000);
   DrainUntilEnded();
   EXPECT_EQ(g_flacseek.load(), -1);

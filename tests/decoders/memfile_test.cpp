@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
+#include "core/player_state.h"
 #include "decoders/memfile.h"
 
 namespace {
@@ -25,7 +26,7 @@ class MemFileTest : public DecoderTest {
     for (int h : open_) memfclose(h);
   }
   int Open(const char* path = "/music/a.mp3") {
-    int h = memfopen(path, "rb");
+    int h = memfopen(path, LoadedSongBytes(path));
     if (h > 0) open_.push_back(h);
     return h;
   }
@@ -39,15 +40,15 @@ TEST_F(MemFileTest, SlotsAreHandedOutLowestFirstAndAnEighthOpenFails) {
   for (int i = 0; i < 7; ++i) handles.push_back(Open());
   EXPECT_EQ(handles, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(Open(), 0);
-  EXPECT_EQ(memopen("/music/a.mp3"), -1);
+  EXPECT_EQ(memopen("/music/a.mp3", LoadedSongBytes("/music/a.mp3")), -1);
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{
                                "svCreateFile failed, no more FILE handles available",
                                "svCreateFile failed, no more FILE handles available"}));
   EXPECT_EQ(memfclose(5), 0);
   EXPECT_EQ(memfclose(3), 0);
   EXPECT_EQ(memfclose(3), -1);  // already free
-  EXPECT_EQ(memfopen("/music/b.mp3", "rb"), 3);
-  EXPECT_EQ(memfopen("/music/b.mp3", "rb"), 5);
+  EXPECT_EQ(memfopen("/music/b.mp3", LoadedSongBytes("/music/b.mp3")), 3);
+  EXPECT_EQ(memfopen("/music/b.mp3", LoadedSongBytes("/music/b.mp3")), 5);
   EXPECT_EQ(Open(), 0);
 }
 
@@ -140,7 +141,7 @@ TEST_F(MemFileTest, FreadReturnsWholeElementsAndFlagsEmptyRequests) {
 }
 
 TEST_F(MemFileTest, DescriptorReadsStopAtTheSongsEnd) {
-  int h = memopen("/music/b.mp3");
+  int h = memopen("/music/b.mp3", LoadedSongBytes("/music/b.mp3"));
   ASSERT_GT(h, 0);
   open_.push_back(h);
   std::string dst(32, '\0');
@@ -159,9 +160,9 @@ TEST_F(MemFileTest, StatusBySizeAndByPath) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_size, 10);
   EXPECT_EQ(memftell(a), 3);
-  ASSERT_EQ(memstat("/music/b.mp3", &st), 0);
+  ASSERT_EQ(memstat(LoadedSongBytes("/music/b.mp3"), &st), 0);
   EXPECT_EQ(st.st_size, 10);
-  EXPECT_EQ(memstat("/music/c.mp3", &st), -1);
+  EXPECT_EQ(memstat(LoadedSongBytes("/music/c.mp3"), &st), -1);
   int64_t pos = -1;
   EXPECT_EQ(memfgetpos(a, &pos), 0);
   EXPECT_EQ(pos, 3);
@@ -199,7 +200,7 @@ TEST_F(MemFileTest, HandleStyleReadsDiskAndMemoryAlike) {
   memory_.AddString(path, kSongA);
   for (int fromfile : {1, 0}) {
     SCOPED_TRACE(fromfile);
-    SvFile f = svCreateFile(path.c_str(), fromfile);
+    SvFile f = svCreateFile(path.c_str(), fromfile, LoadedSongBytes(path.c_str()));
     ASSERT_TRUE(f);
     EXPECT_EQ(f.stream != nullptr, fromfile != 0);
     char buf[16] = {};
@@ -224,11 +225,11 @@ TEST_F(MemFileTest, HandleStyleReadsDiskAndMemoryAlike) {
 }
 
 TEST_F(MemFileTest, HandleStyleFailuresAreLogged) {
-  EXPECT_FALSE(svCreateFile("", 1));
-  EXPECT_FALSE(svCreateFile(nullptr, 1));
+  EXPECT_FALSE(svCreateFile("", 1, LoadedSongBytes("")));
+  EXPECT_FALSE(svCreateFile(nullptr, 1, LoadedSongBytes(nullptr)));
   std::string missing = home_ / "missing.mp3";
-  EXPECT_FALSE(svCreateFile(missing.c_str(), 1));
-  EXPECT_FALSE(svCreateFile(missing.c_str(), 0));
+  EXPECT_FALSE(svCreateFile(missing.c_str(), 1, LoadedSongBytes(missing.c_str())));
+  EXPECT_FALSE(svCreateFile(missing.c_str(), 0, LoadedSongBytes(missing.c_str())));
   SvFile bad;
   bad.mem = 9;
   char buf[4];
@@ -255,7 +256,7 @@ TEST_F(MemFileTest, TwoThreadsShareTheTable) {
   auto worker = [](const char* path, const std::string& want, int* failures) {
     for (int round = 0; round < 2000; ++round) {
       int h[3];
-      for (int& one : h) one = memfopen(path, "rb");
+      for (int& one : h) one = memfopen(path, LoadedSongBytes(path));
       for (int one : h) {
         char buf[10];
         if (one <= 0 || memfread(buf, 1, 10, one) != 10 || std::string(buf, 10) != want) ++*failures;

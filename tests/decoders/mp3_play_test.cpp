@@ -22,7 +22,7 @@
 #include "decoders/mp3_play.h"
 #include "decoders/mp3_scan.h"
 #include "engine/play_loop.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
 #include "platform/locks.h"
@@ -266,7 +266,7 @@ TEST_F(Mp3PlayTest, TheScanFindsTheHeaderAndTheXingFrameCount) {
   for (const Case& c : cases) {
     MediaFixture f = Media(c.file);
     SCOPED_TRACE(c.file);
-    SvFile file = svCreateFile(f.path().c_str(), 1);
+    SvFile file = svCreateFile(f.path().c_str(), 1, {});
     ASSERT_TRUE(file);
     struct mad_header header;
     mad_header_init(&header);
@@ -357,8 +357,8 @@ TEST_F(Mp3PlayTest, ASeekWhilePlayingLandsAtTheTarget) {
   std::vector<int16_t> full = PlayAll(path, 0);
   memory_.reset();
   StartHeld(path, 0);
-  EXPECT_EQ(Mp3SeekRequest(25000), 25000);
-  EXPECT_EQ(Mp3SeekRequest(15000), 15000);  // replaces the pending one
+  EXPECT_EQ(Mp3SeekRequest(g_state, 25000), 25000);
+  EXPECT_EQ(Mp3SeekRequest(g_state, 15000), 15000);  // replaces the pending one
   EXPECT_EQ(g_state.mp3seek.load(), 15000);
   DrainUntilEnded();
   EXPECT_EQ(g_state.mp3seek.load(), -1);

@@ -169,10 +169,10 @@ TEST_F(Mp4PlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   const int32_t duration = g_state.duration.load();
   const int64_t samples = 2585;
   ASSERT_EQ(duration, Mp4Ms(samples, 44100));
-  EXPECT_EQ(Mp4SeekRequest(-5), -5);
+  EXPECT_EQ(Mp4SeekRequest(g_state, -5), -5);
   EXPECT_EQ(g_mp4seek.load(), -1);
-  EXPECT_EQ(Mp4SeekRequest(30000), 30000);
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(1000), 30000);
+  EXPECT_EQ(Mp4SeekRequest(g_state, 30000), 30000);
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 1000), 30000);
   DrainUntilEnded();
   EXPECT_EQ(g_mp4seek.load(), -1);
   // The position jumps to that of the target sample, just before 30000 ms.
@@ -201,7 +201,7 @@ TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
   g_abloop = 1;
   g_marka = 50000;
   StartHeld(f.path(), 1);
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(duration + 1000), duration + 1000);
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, duration + 1000), duration + 1000);
   ASSERT_TRUE(WaitUntil([&] {
     dev_.CompleteOne();
     return g_state.position.load() >= 50000 || PlayThreadEnded();

@@ -81,12 +81,12 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   ASSERT_EQ(f.frames, 480000);
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
-  EXPECT_EQ(OggSeekRequest(-5), -5);
+  EXPECT_EQ(OggSeekRequest(g_state, -5), -5);
   EXPECT_EQ(g_oggseek.load(), -1);
-  EXPECT_EQ(OggSeekRequest(30000), 30000);
+  EXPECT_EQ(OggSeekRequest(g_state, 30000), 30000);
   EXPECT_EQ(g_oggseek.load(), 240000);
-  EXPECT_EQ(OggSeekRequest(1000), 240000);  // pending: ignored, the pending sample returned
-  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(2000), 240000);
+  EXPECT_EQ(OggSeekRequest(g_state, 1000), 240000);  // pending: ignored, the pending sample returned
+  EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 2000), 240000);
   DrainUntilEnded();
   EXPECT_EQ(g_oggseek.load(), -1);
   ExpectPositionsJumpTo(30000, 60000);

@@ -16,7 +16,7 @@
 #include "decoder_fixture.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
 #include "output/sound_channel.h"
@@ -109,7 +109,7 @@ class PlayThreadTest : public OutputTest {
   void Start() {
     const DecoderEntry& entry = DecoderForType(g_state.type);
     ASSERT_NE(entry.thread, nullptr);
-    ASSERT_EQ(svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal), 0);
+    ASSERT_EQ(svThreadCreate([] { DecoderForType(g_state.type).thread(g_state); }, &g_state.thread, 0, kSvPriorityNormal), 0);
   }
   // Plays path to its end on the play thread, then closes the output as the play loop does.
   void Play(const std::string& path, int fromfile) {
@@ -235,7 +235,7 @@ class PlayThreadTest : public OutputTest {
       EXPECT_EQ(dev_.opens(), opens);
       EXPECT_EQ(LogMessages(), c.log);
       if (slot) {
-        EXPECT_EQ(DecoderForType(g_state.type).seekrequest(0), 0);  // nothing open: not stored
+        EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 0), 0);  // nothing open: not stored
         EXPECT_EQ(slot(), -1);
       } else {
         EXPECT_EQ(DecoderForType(g_state.type).seekrequest, nullptr);
@@ -261,7 +261,7 @@ class PlayThreadTest : public OutputTest {
   void ExpectStopClearsPendingSeek(const std::string& path, int32_t ms,
                                    const std::function<int64_t()>& slot) {
     StartHeld(path, 1);
-    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(ms), ms);
+    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, ms), ms);
     EXPECT_NE(slot(), -1);
     StopAndDrain();
     EXPECT_EQ(slot(), -1);
@@ -273,7 +273,7 @@ class PlayThreadTest : public OutputTest {
   std::vector<uint8_t> PlayAndSeekTo(const std::string& path, int32_t ms,
                                      const std::function<int64_t()>& slot) {
     StartHeld(path, 1);
-    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(ms), ms);
+    EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, ms), ms);
     DrainUntilEnded();
     EXPECT_EQ(slot(), -1);
     return dev_.stream();

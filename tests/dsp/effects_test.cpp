@@ -88,9 +88,9 @@ class EffectsTest : public OutputTest {
     const size_t before = dev_.stream().size();
     NewSong(kRate);
     g_fxchanged = EffectsActive() ? 1 : 0;  // as the play loop does
-    EXPECT_EQ(svOutputOpen(), 1);
+    EXPECT_EQ(svOutputOpen(g_state), 1);
     Write(pcm);
-    EXPECT_EQ(svOutputFlush(), 0);
+    EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(0);
     if (type == 0) {
       std::vector<uint8_t> all = dev_.stream();
@@ -105,7 +105,7 @@ class EffectsTest : public OutputTest {
     for (size_t off = 0; off < pcm.size() && g_state.stop == 0; off += 4608) {
       std::vector<uint8_t> chunk(pcm.begin() + long(off),
                                  pcm.begin() + long(std::min(pcm.size(), off + 4608)));
-      svOutputWrite(chunk.data(), static_cast<int>(chunk.size()), &g_state);
+      svOutputWrite(g_state, chunk.data(), static_cast<int>(chunk.size()));
     }
   }
 
@@ -239,7 +239,7 @@ TEST_F(EffectsTest, SlowestSpeedHandsEveryFrameOnToDeviceAndFile) {
 TEST_F(EffectsTest, ChangeDuringASongAppliesFromTheNextChunk) {
   Effects(kFxOn | kFxTempo);
   NewSong(kRate);
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   Write(Sine(2 * kRate, 440));
   ASSERT_NE(EffectsRunParameters(), nullptr);
   EXPECT_FLOAT_EQ(EffectsRunParameters()->tempochange, 0);
@@ -251,7 +251,7 @@ TEST_F(EffectsTest, ChangeDuringASongAppliesFromTheNextChunk) {
   EXPECT_FLOAT_EQ(EffectsRunParameters()->tempochange, 100);
   EXPECT_EQ(g_fxchanged, 0);
   Write(Sine(2 * kRate - 1152, 440));
-  EXPECT_EQ(svOutputFlush(), 0);
+  EXPECT_EQ(svOutputFlush(g_state), 0);
   svOutputClose(0);
   // 2 s as they were and 2 s at double tempo; what the library held at the change
   // (a fraction of a second) comes out at the new tempo.
@@ -267,11 +267,11 @@ TEST_F(EffectsTest, NothingOfAStoppedSongOrAnEarlierSettingPlaysLater) {
     SCOPED_TRACE("Stop mid-song, then the next song");
     Effects(kFxOn | kFxTempo | kFxSpeed, 24, 50, 0, 0);
     NewSong(kRate);
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     Write(loud);
     g_state.stop = 1;  // Stop: no drain
     g_stopall = 1;
-    EXPECT_NE(svOutputFlush(), 0);
+    EXPECT_NE(svOutputFlush(g_state), 0);
     svOutputClose(0);
     const std::vector<uint8_t> next = Play(silence);
     EXPECT_NEAR(double(next.size()) / silence.size(), 1 / (0.48 * 0.48), 0.01);
@@ -282,14 +282,14 @@ TEST_F(EffectsTest, NothingOfAStoppedSongOrAnEarlierSettingPlaysLater) {
     Effects(kFxOn | kFxSpeed, 24, 50, 26, 0);
     NewSong(kRate);
     const size_t before = dev_.stream().size();
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     Write(loud);
     g_sets.effectflags = kFxSpeed;  // off: the sound passes as it is
     Write(silence);
     g_sets.effectflags = kFxOn | kFxSpeed;  // on again
     g_fxchanged = 1;
     Write(silence);
-    EXPECT_EQ(svOutputFlush(), 0);
+    EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(0);
     std::vector<uint8_t> out = dev_.stream();
     out.erase(out.begin(), out.begin() + long(before));

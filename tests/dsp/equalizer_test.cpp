@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dsp/equalizer.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/output_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cd/cd_drives.h"
-#include "cd/cda_play.h"
+#include "decoders/cda_play.h"
 #include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
 #include "engine_fixture.h"

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "engine/key_commands.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "screen/headless_access.h"

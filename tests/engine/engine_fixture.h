@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/play_loop.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/startup.h"
 #include "engine/transport.h"

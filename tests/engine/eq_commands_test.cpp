@@ -13,7 +13,7 @@
 #include "dsp/eq_editing.h"
 #include "dsp/equalizer.h"
 #include "engine/eq_commands.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"

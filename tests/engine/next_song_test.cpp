@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/next_song.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "settings/settings_record.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/controls_busy.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "engine/transport.h"
 #include "engine_fixture.h"
 #include "output/output.h"

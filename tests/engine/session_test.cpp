@@ -15,7 +15,7 @@
 #include "cd/cd_drives.h"
 #include "decoders/decoder_table.h"
 #include "engine/controls_busy.h"
-#include "engine/song_types.h"
+#include "core/song_types.h"
 #include "engine_fixture.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
 #include "platform/instances.h"
 #include "platform/log.h"

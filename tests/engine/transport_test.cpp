@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/displays.h"
 #include "engine/engine_fixture.h"
 #include "engine/player_display.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/startup.h"
 #include "engine/transport.h"

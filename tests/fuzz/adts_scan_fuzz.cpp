@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "decoders/aac_file.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "decoders/decoder_table.h"
-#include "engine/player_state.h"
-#include "engine/song_types.h"
+#include "core/player_state.h"
+#include "core/song_types.h"
 #include "fuzz/fuzz_env.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
@@ -54,7 +54,7 @@ inline void FuzzPlaySong(const std::string& name, const uint8_t* data, size_t si
   }
   SeekingSoundDevice dev(seek, entry.seekrequest, false);
   svSoundDeviceUse(&dev);
-  if (entry.thread != nullptr && svThreadCreate(entry.thread, &g_state.thread, 0, kSvPriorityNormal) == 0)
+  if (entry.thread != nullptr && svThreadCreate([] { DecoderForType(g_state.type).thread(g_state); }, &g_state.thread, 0, kSvPriorityNormal) == 0)
     svThreadJoin();
   svOutputClose(0);
   svSndChannelCloseAtExit();

@@ -13,8 +13,8 @@
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"

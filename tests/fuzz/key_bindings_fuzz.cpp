@@ -1,6 +1,6 @@
 // Fuzz target: the key-bindings file read into the command table and checked for keys
 // bound twice.
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "fuzz/fuzz_env.h"
 

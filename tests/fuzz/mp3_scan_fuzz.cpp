@@ -6,7 +6,7 @@
 
 #include "decoders/memfile.h"
 #include "decoders/mp3_scan.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "fuzz/fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   svLogClear();
   const FuzzLoadedSong loaded("scan.mp3", data, size);
   std::snprintf(g_state.path, sizeof g_state.path, "%s", "scan.mp3");
-  SvFile file = svCreateFile("scan.mp3", 0);
+  SvFile file = svCreateFile("scan.mp3", 0, LoadedSongBytes("scan.mp3"));
   if (file) {
     Mp3Tags tags = Mp3FindTags(file, svGetFileSize(file));
     svSetFilePointer(file, tags.front, 0);

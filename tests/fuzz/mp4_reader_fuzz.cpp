@@ -7,7 +7,7 @@
 #include "decoders/mp4_file.h"
 #include "decoders/mp4_reader.h"
 #include "decoders/song_file.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

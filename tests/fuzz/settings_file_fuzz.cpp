@@ -2,7 +2,7 @@
 // list of as many songs as the input's size suggests (or three, for a fifth of the
 // sizes, so ill-sized files come up as well), then the same bytes read as a default
 // settings file.
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "fuzz/fuzz_env.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"

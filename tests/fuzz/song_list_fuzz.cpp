@@ -2,7 +2,7 @@
 // counted, its settings loaded) and copied into a new list as list making does.
 #include <cstdio>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "fuzz/fuzz_env.h"
 #include "settings/settings_files.h"
 #include "songlist/open_list.h"

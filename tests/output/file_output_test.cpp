@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_fixture.h"
@@ -71,13 +71,13 @@ class FileOutputTest : public OutputTest {
     g_sets.output = type;
     NewSong(rate);
     g_outputfilename = home_ / name;
-    EXPECT_EQ(svOutputOpen(), 1);
+    EXPECT_EQ(svOutputOpen(g_state), 1);
     for (size_t off = 0; off < pcm.size(); off += 4608) {
       int n = static_cast<int>(std::min<size_t>(4608, pcm.size() - off));
       std::vector<uint8_t> chunk(pcm.begin() + long(off), pcm.begin() + long(off) + n);
-      svOutputWrite(chunk.data(), n, &g_state);
+      svOutputWrite(g_state, chunk.data(), n);
     }
-    EXPECT_EQ(svOutputFlush(), 0);
+    EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(0);
     EXPECT_FALSE(svOutputFileIsOpen());
     return g_outputfilename;
@@ -165,13 +165,13 @@ TEST_F(FileOutputTest, StoppedSongLeavesAValidShorterFile) {
     g_sets.output = type;
     NewSong();
     g_outputfilename = home_ / (type == kOutputWav ? "s.wav" : "s.aif");
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} + 4000);
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     g_state.stop.fetch_or(kStopRequested);  // the Stop command
     g_stopall = 1;
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
-    EXPECT_EQ(svOutputFlush(), 1);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
+    EXPECT_EQ(svOutputFlush(g_state), 1);
     svOutputClose(1);
     std::vector<uint8_t> f = ReadFile(g_outputfilename);
     if (type == kOutputWav) {
@@ -195,11 +195,11 @@ TEST_F(FileOutputTest, SongEndedByTheEngineKeepsItsHeldBlock) {
     g_sets.output = type;
     NewSong();
     g_outputfilename = home_ / (type == kOutputWav ? "n.wav" : "n.aif");
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> pcm = Pattern(10000 * 4);
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     g_state.stop.fetch_or(kStopRequested);  // Next: the engine stops the song
-    EXPECT_EQ(svOutputFlush(), 0);
+    EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(1);
     std::vector<uint8_t> f = ReadFile(g_outputfilename);
     size_t header = type == kOutputWav ? 44 : 54;
@@ -225,12 +225,12 @@ TEST_F(FileOutputTest, SizeLimitRefusesTheBlockThatWouldPassFourGiB) {
     g_sets.output = c.type;
     NewSong();
     g_outputfilename = home_ / "big";
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     // Whole frames as if written, so that exactly one more block fits.
     uint64_t pretend = (0xFFFFFFFFu - c.headerbytes - kSndBlockBytes) & ~uint64_t{3};
     FileOutPretendWrittenForTest(pretend);
     std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
     svOutputClose(0);
     std::vector<uint8_t> f = ReadFile(g_outputfilename);
@@ -257,12 +257,12 @@ TEST_F(FileOutputTest, WriteFailureRemovesThePartialFile) {
     g_outputfilename = file;
     {
       FileSizeLimit full(16384);
-      ASSERT_EQ(svOutputOpen(), 1) << Log();
+      ASSERT_EQ(svOutputOpen(g_state), 1) << Log();
       for (size_t off = 0; off < pcm.size() && g_state.stop.load() == 0; off += 4608) {
         std::vector<uint8_t> chunk(pcm.begin() + long(off), pcm.begin() + long(off) + 4608);
-        svOutputWrite(chunk.data(), 4608, &g_state);
+        svOutputWrite(g_state, chunk.data(), 4608);
       }
-      svOutputFlush();
+      svOutputFlush(g_state);
       svOutputClose(0);
     }
     EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
@@ -310,7 +310,7 @@ TEST_F(FileOutputTest, FailedEncoderOpenLetsTheNextSongOpenOne) {
     g_sets.outputs[2].param1 = 13;
     NewSong(c.rate);
     g_outputfilename = home_ / c.name;
-    EXPECT_EQ(svOutputOpen(), -1);
+    EXPECT_EQ(svOutputOpen(g_state), -1);
     EXPECT_TRUE(Logged(c.logged));
     EXPECT_TRUE(Logged("svOutputOpen svOpenOutputFile failed"));
     EXPECT_FALSE(FlacEncoderExists());
@@ -368,13 +368,13 @@ TEST_F(FileOutputTest, OggDecodesToTheRightLengthInStereoAndMono) {
 TEST_F(FileOutputTest, FileFoundStillOpenAtOpenIsClosedProperly) {
   g_sets.output = kOutputWav;
   g_outputfilename = home_ / "first.wav";
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(4000);
-  svOutputWrite(pcm.data(), 4000, &g_state);
-  svOutputFlush();
+  svOutputWrite(g_state, pcm.data(), 4000);
+  svOutputFlush(g_state);
   // The play loop never closed it; the next song opens.
   g_outputfilename = home_ / "second.wav";
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   EXPECT_TRUE(Logged("svOutputOpen warning output file was already open"));
   svOutputClose(0);
   std::vector<uint8_t> f = ReadFile(home_ / "first.wav");

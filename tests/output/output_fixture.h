@@ -13,7 +13,7 @@
 
 #include "dsp/channel_mode.h"
 #include "dsp/effects.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/fake_sound_device.h"
 #include "output/output_buffers.h"
 #include "output/sound_channel.h"

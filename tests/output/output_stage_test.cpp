@@ -28,7 +28,7 @@ class OutputStageTest : public OutputTest {};
 
 TEST_F(OutputStageTest, LongChunkArrivingNearlyFullSpansThreeBlocksInOrder) {
   dev_.autocomplete = true;
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> first = Pattern(kSndBlockBytes - 100, 1);
   std::vector<uint8_t> chunk = Pattern(55296, 20000);  // an effects stage's output
   ASSERT_EQ(svFifoWrite(g_fifo.get(), first.data(), static_cast<int>(first.size())), 0);
@@ -37,7 +37,7 @@ TEST_F(OutputStageTest, LongChunkArrivingNearlyFullSpansThreeBlocksInOrder) {
   // the rest waits in the fourth.
   ASSERT_EQ(dev_.played().size(), 2u);
   EXPECT_EQ(svFifoCount(g_fifo.get()), chunk.size() - 100 - kSndBlockBytes);
-  ASSERT_EQ(svOutputFlush(), 0);
+  ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(blocks[i].index, i);
@@ -49,11 +49,11 @@ TEST_F(OutputStageTest, LongChunkArrivingNearlyFullSpansThreeBlocksInOrder) {
 TEST_F(OutputStageTest, MonoChunkFillsExactlyOneBlockWithEachSampleTwice) {
   dev_.autocomplete = true;
   NewSong(44100, 1);
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> mono = Pattern(13824);
-  ASSERT_EQ(svOutputWrite(mono.data(), static_cast<int>(mono.size()), &g_state), 0);
+  ASSERT_EQ(svOutputWrite(g_state, mono.data(), static_cast<int>(mono.size())), 0);
   EXPECT_EQ(svFifoFree(g_fifo.get()), 0u);  // full, handed over with the next bytes
-  ASSERT_EQ(svOutputFlush(), 0);
+  ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 1u);
   ASSERT_EQ(blocks[0].bytes.size(), static_cast<size_t>(kSndBlockBytes));
@@ -80,29 +80,29 @@ TEST_F(OutputStageTest, OddByteCountsPassWholeFramesOnly) {
     SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.len << " bytes");
     NewSong(44100, c.channels);
     g_state.swapbytes = c.swap;
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> in = Pattern(static_cast<size_t>(c.len));
     in.back() = 0xAB;
     std::vector<uint8_t> copy = in;
-    svOutputWrite(in.data(), c.len, &g_state);
+    svOutputWrite(g_state, in.data(), c.len);
     EXPECT_EQ(svFifoCount(g_fifo.get()), c.stored);
     EXPECT_EQ(in.back(), 0xAB) << "the last odd byte is not swapped";
     if (c.swap && c.len >= 2) {
       EXPECT_EQ(in[0], copy[1]);
     }
     uint8_t frame[4] = {1, 2, 3, 4};
-    svOutputWrite(frame, 4, &g_state);
+    svOutputWrite(g_state, frame, 4);
     EXPECT_EQ(svFifoCount(g_fifo.get()) % 4, 0u);
     svOutputClose(0);
   }
 }
 
 TEST_F(OutputStageTest, SwapsTheCallersBufferEvenWhenStopped) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   g_state.swapbytes = 1;
   g_state.stop = kStopRequested;
   uint8_t pcm[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  svOutputWrite(pcm, 8, &g_state);
+  svOutputWrite(g_state, pcm, 8);
   const uint8_t swapped[8] = {2, 1, 4, 3, 6, 5, 8, 7};
   EXPECT_EQ(0, std::memcmp(pcm, swapped, 8));
   EXPECT_EQ(svFifoCount(g_fifo.get()), 0u);
@@ -110,12 +110,12 @@ TEST_F(OutputStageTest, SwapsTheCallersBufferEvenWhenStopped) {
 
 TEST_F(OutputStageTest, LastBlockIsDeliveredWithItsTrueLength) {
   dev_.autocomplete = true;
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   // Leave stale bytes in the block so the zero fill behind the last bytes shows.
   std::memset(SndBlockBytes(0), 0x55, kSndBlockBytes);
   std::vector<uint8_t> pcm = Pattern(1000);
-  svOutputWrite(pcm.data(), 1000, &g_state);
-  ASSERT_EQ(svOutputFlush(), 0);
+  svOutputWrite(g_state, pcm.data(), 1000);
+  ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].bytes, pcm);
@@ -127,11 +127,11 @@ TEST_F(OutputStageTest, LastBlockIsDeliveredWithItsTrueLength) {
 // block 0. One completion releases it; a stop while it waits ends the write at the
 // writer's next check, which the device's next completion brings.
 TEST_F(OutputStageTest, PoolFullWaitsUntilACompletionAndStopEndsTheWait) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 10);
   std::atomic<bool> done{false};
   std::thread play([&] {
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     done = true;
   });
   ASSERT_TRUE(Eventually([&] { return dev_.queued() == 7 && g_sndwait.load() == 0; }));
@@ -152,11 +152,11 @@ TEST_F(OutputStageTest, PoolFullWaitsUntilACompletionAndStopEndsTheWait) {
 // A device that stops reporting (a stopped sound server) must not hold the play thread
 // for ever: the wait is timed and a stop is seen after it.
 TEST_F(OutputStageTest, StopIsSeenWhenTheDeviceStopsReporting) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 9);
   std::atomic<bool> done{false};
   std::thread play([&] {
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     done = true;
   });
   ASSERT_TRUE(Eventually([&] { return g_sndwait.load() == 0; }));
@@ -166,15 +166,15 @@ TEST_F(OutputStageTest, StopIsSeenWhenTheDeviceStopsReporting) {
 }
 
 TEST_F(OutputStageTest, PauseAndResumeLoseAndRepeatNoBlock) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 30 + 4000);
   std::atomic<bool> done{false};
   std::thread play([&] {
     for (size_t off = 0; off < pcm.size(); off += 4096) {
       int n = static_cast<int>(std::min<size_t>(4096, pcm.size() - off));
-      svOutputWrite(pcm.data() + off, n, &g_state);
+      svOutputWrite(g_state, pcm.data() + off, n);
     }
-    svOutputFlush();
+    svOutputFlush(g_state);
     done = true;
   });
   // The device plays while the GUI thread pauses and resumes now and then.
@@ -198,7 +198,7 @@ TEST_F(OutputStageTest, PauseAndResumeLoseAndRepeatNoBlock) {
 // Paused, with the user's stop request set but the song's stop word still clear, the
 // writer gives up instead of retrying the paused hand-over for ever.
 TEST_F(OutputStageTest, PausedWriterGivesUpOnTheUsersStopRequest) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   ASSERT_EQ(svSoundPause(1), 0);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 2);
   std::atomic<int> result{-1};
@@ -212,21 +212,21 @@ TEST_F(OutputStageTest, PausedWriterGivesUpOnTheUsersStopRequest) {
   play.join();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(dev_.queued(), 0);
-  EXPECT_EQ(svOutputFlush(), 1) << "after a stop the flush returns at once";
+  EXPECT_EQ(svOutputFlush(g_state), 1) << "after a stop the flush returns at once";
 }
 
 // A refused block is not left marked busy, so the close with play-out does not wait for
 // a block that will never come back.
 TEST_F(OutputStageTest, RefusedBlockStopsTheSongAndIsNotLeftBusy) {
   dev_.failsubmit = 7;
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} + 8);
-  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
+  svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
   for (auto& busy : g_sndbusy) EXPECT_EQ(busy.load(), 0);
   EXPECT_TRUE(Logged("waveWrite submit failed err=7"));
   // The end of the song hands nothing more to the device that refused.
-  EXPECT_EQ(svOutputFlush(), int(g_state.stop.load()));
+  EXPECT_EQ(svOutputFlush(g_state), int(g_state.stop.load()));
   std::string log = Log();
   EXPECT_EQ(log.find("waveWrite"), log.rfind("waveWrite")) << log;
   // A block left busy would hold the play-out until its time runs out, which it logs.
@@ -236,14 +236,14 @@ TEST_F(OutputStageTest, RefusedBlockStopsTheSongAndIsNotLeftBusy) {
 
 TEST_F(OutputStageTest, DeviceThatCannotOpenFailsTheSongAndTheNextOpenWorks) {
   dev_.failopen = 3;
-  EXPECT_EQ(svOutputOpen(), -1);
+  EXPECT_EQ(svOutputOpen(g_state), -1);
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
   EXPECT_TRUE(Logged("svOpenSndChannel failed to open a sound channel"));
   EXPECT_EQ(svSndChannelEvent(), nullptr);
   svOutputClose(1);
   dev_.failopen = 0;
   NewSong();
-  EXPECT_EQ(svOutputOpen(), 1);
+  EXPECT_EQ(svOutputOpen(g_state), 1);
   EXPECT_NE(svSndChannelEvent(), nullptr);
 }
 
@@ -251,10 +251,10 @@ TEST_F(OutputStageTest, ChannelModeRunsOnEveryBlockBeforeTheDevice) {
   dev_.autocomplete = true;
   g_sets.monoflags = 1;  // left only
   SetOutputMode();
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(4000);
-  svOutputWrite(pcm.data(), 4000, &g_state);
-  svOutputFlush();
+  svOutputWrite(g_state, pcm.data(), 4000);
+  svOutputFlush(g_state);
   std::vector<uint8_t> out = dev_.stream();
   ASSERT_EQ(out.size(), 4000u);
   for (size_t f = 0; f < 4000; f += 4) {

@@ -31,9 +31,9 @@ TEST_F(SdlDeviceTest, DiskDriverRecordsTheSongAsPlayedAtItsVolume) {
   g_sets.volumesplit = 1;
   g_sets.volumeright = 500;  // gain 2686 of 32767; the left stays bit-exact
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 2 + 1000);
-  ASSERT_EQ(svOutputOpen(), 1);
-  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
-  ASSERT_EQ(svOutputFlush(), 0);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
+  svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
+  ASSERT_EQ(svOutputFlush(g_state), 0);
   svOutputClose(1);  // plays out in real time
   svSndChannelCloseAtExit();
   std::ifstream in(capture, std::ios::binary);
@@ -56,7 +56,7 @@ TEST_F(SdlDeviceTest, DiskDriverRecordsTheSongAsPlayedAtItsVolume) {
 
 TEST_F(SdlDeviceTest, NoUsableDriverFailsTheOpen) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  EXPECT_EQ(svOutputOpen(), -1);
+  EXPECT_EQ(svOutputOpen(g_state), -1);
   EXPECT_TRUE(Logged("SdlSoundDevice::Open SDL_InitSubSystem failed"));
   EXPECT_TRUE(Logged("svOpenSndChannel failed to open a sound channel"));
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);

@@ -28,7 +28,7 @@ TEST_F(SoundChannelTest, DeviceIsKeptForTheSameRateAndReopenedForAnother) {
     SCOPED_TRACE(s.rate);
     g_sets.outputs[0].flags = s.reopensetting;
     NewSong(s.rate);
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     EXPECT_EQ(dev_.opens(), s.opens);
     EXPECT_EQ(dev_.closes(), s.closes);
     EXPECT_EQ(dev_.rate(), s.rate);
@@ -41,7 +41,7 @@ TEST_F(SoundChannelTest, DeviceIsKeptForTheSameRateAndReopenedForAnother) {
 }
 
 TEST_F(SoundChannelTest, ExitClosesTheKeptDeviceWithoutTouchingTheSetting) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   svOutputClose(1);
   EXPECT_TRUE(svSndChannelIsOpen());
   svSndChannelCloseAtExit();
@@ -64,7 +64,7 @@ TEST_F(SoundChannelTest, GainsScaleInFixedPointAndUnityIsBitExact) {
       {0, -12345, 0},          {2686, 32767, 2685},   {2686, -32768, -2686},
   };
   dev_.autocomplete = true;
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " sample " << c.in);
     // The other channel at unity stays untouched.
@@ -87,7 +87,7 @@ TEST_F(SoundChannelTest, GainsScaleInFixedPointAndUnityIsBitExact) {
 TEST_F(SoundChannelTest, PauseTogglesOnlyWhatTheDeviceAgreesTo) {
   EXPECT_EQ(svSoundPause(1), 0) << "no device: nothing is paused";
   EXPECT_EQ(g_sndpaused, 0);
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   EXPECT_EQ(svSoundPause(0), 0);  // not paused: nothing to resume
   EXPECT_EQ(svSoundPause(1), 0);
   EXPECT_TRUE(dev_.paused());
@@ -100,10 +100,10 @@ TEST_F(SoundChannelTest, PauseTogglesOnlyWhatTheDeviceAgreesTo) {
 }
 
 TEST_F(SoundChannelTest, CloseWithWaitPlaysTheQueueOut) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
-  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
-  svOutputFlush();
+  svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
+  svOutputFlush(g_state);
   ASSERT_EQ(dev_.queued(), 3);
   std::thread device([&] {
     for (int i = 0; i < 3; ++i) {
@@ -120,10 +120,10 @@ TEST_F(SoundChannelTest, CloseWithWaitPlaysTheQueueOut) {
 // Pause during the play-out at a song's end: the wait goes on through the pause (which
 // does not count against the deadline), and no queued block is thrown away.
 TEST_F(SoundChannelTest, CloseWithWaitOutlastsAPause) {
-  ASSERT_EQ(svOutputOpen(), 1);
+  ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
-  svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
-  svOutputFlush();
+  svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
+  svOutputFlush(g_state);
   ASSERT_EQ(dev_.queued(), 3);
   std::atomic<bool> closed{false};
   std::thread device([&] {
@@ -153,11 +153,11 @@ TEST_F(SoundChannelTest, HeldSongEndIsFollowedAtOnceOrPlaysOutBeforeAnotherRate)
     const size_t playedbefore = dev_.played().size();
     const int discardedbefore = dev_.discarded();
     NewSong(44100);
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     const int opensbefore = dev_.opens();
     std::vector<uint8_t> first = Pattern(size_t{kSndBlockBytes} * 2 + 400, 1);
-    svOutputWrite(first.data(), static_cast<int>(first.size()), &g_state);
-    ASSERT_EQ(svOutputFlush(), 0);
+    svOutputWrite(g_state, first.data(), static_cast<int>(first.size()));
+    ASSERT_EQ(svOutputFlush(g_state), 0);
     svOutputHold();
     ASSERT_EQ(dev_.queued(), 3);
     std::atomic<bool> opened{false};
@@ -171,14 +171,14 @@ TEST_F(SoundChannelTest, HeldSongEndIsFollowedAtOnceOrPlaysOutBeforeAnotherRate)
       }
     });
     NewSong(nextrate);
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     opened = true;
     if (nextrate == 44100) {
       EXPECT_EQ(dev_.opens(), opensbefore) << "the device stays open";
     }
     std::vector<uint8_t> second = Pattern(size_t{kSndBlockBytes} + 40, 7);
-    svOutputWrite(second.data(), static_cast<int>(second.size()), &g_state);
-    ASSERT_EQ(svOutputFlush(), 0);
+    svOutputWrite(g_state, second.data(), static_cast<int>(second.size()));
+    ASSERT_EQ(svOutputFlush(g_state), 0);
     device.join();
     while (dev_.CompleteOne()) {
     }
@@ -203,10 +203,10 @@ TEST_F(SoundChannelTest, CloseWithWaitIsCutShort) {
   for (How how : {kAbortFlag, kStopAll, kNothing}) {
     SCOPED_TRACE(how);
     NewSong();
-    ASSERT_EQ(svOutputOpen(), 1);
+    ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 2);
-    svOutputWrite(pcm.data(), static_cast<int>(pcm.size()), &g_state);
-    svOutputFlush();
+    svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
+    svOutputFlush(g_state);
     ASSERT_EQ(dev_.queued(), 2);
     // The play-out clears the abort flag when it begins, so the flag is raised again
     // until the close has returned, however late the wait begins.

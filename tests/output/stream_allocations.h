@@ -19,16 +19,16 @@ inline long StreamSongCounted(FakeSoundDevice& dev, int channels, int chunks, bo
   std::atomic<bool> done{false};
   long counted = -1;
   std::thread play([&] {
-    EXPECT_EQ(svOutputOpen(), 1);
+    EXPECT_EQ(svOutputOpen(g_state), 1);
     for (int n = 0; n < chunks; ++n) {
       if (n == 20) {
         g_allocations = 0;
         t_counting = true;
       }
-      svOutputWrite(chunk.data(), static_cast<int>(chunk.size()), &g_state);
+      svOutputWrite(g_state, chunk.data(), static_cast<int>(chunk.size()));
     }
     if (!countflush) t_counting = false;
-    svOutputFlush();
+    svOutputFlush(g_state);
     t_counting = false;
     counted = g_allocations;
     done = true;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "screen/headless_access.h"

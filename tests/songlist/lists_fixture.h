@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cd/cd_drives.h"
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "screen/headless_access.h"

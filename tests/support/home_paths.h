@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 
 inline void SetPathsForTestHome(const std::string& home) {
   g_homedir = home;

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/sound_device.h"
 
 class SeekingSoundDevice final : public SoundDevice {
  public:
   enum Seek { kNoSeek, kSeekToStart, kSeekToMiddle };
 
-  SeekingSoundDevice(Seek seek, int32_t (*request)(int32_t), bool keep)
+  SeekingSoundDevice(Seek seek, int32_t (*request)(DecodeSession&, int32_t), bool keep)
       : seek_(seek), request_(request), keep_(keep) {}
 
   int Open(int /*rate*/, SoundBlockDone done) override {
@@ -22,7 +22,7 @@ class SeekingSoundDevice final : public SoundDevice {
   }
   int Submit(int index, const uint8_t* data, uint32_t bytes) override {
     if (seek_ != kNoSeek && request_ != nullptr) {
-      request_(seek_ == kSeekToStart ? 0 : g_state.duration.load() / 2);
+      request_(g_state, seek_ == kSeekToStart ? 0 : g_state.duration.load() / 2);
       seek_ = kNoSeek;
     }
     played_ += bytes;
@@ -40,7 +40,7 @@ class SeekingSoundDevice final : public SoundDevice {
 
  private:
   Seek seek_;
-  int32_t (*request_)(int32_t);
+  int32_t (*request_)(DecodeSession&, int32_t);
   bool keep_;
   SoundBlockDone done_ = nullptr;
   uint64_t played_ = 0;

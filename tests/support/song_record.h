@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/player_state.h"
-#include "engine/song_types.h"
+#include "core/player_state.h"
+#include "core/song_types.h"
 
 // The marks of a song played once to its end: no loop, the start mark at 0, the end mark
 // not fixed (100 until the play function sets the song's length).

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "screen/widget_access.h"
 #include "support/gui_harness.h"
 #include "ui/controls/check_button.h"

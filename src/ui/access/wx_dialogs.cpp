@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 

@@ -8,11 +8,11 @@
 #include <wx/wx.h>
 
 #include "dsp/channel_mode.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/displays.h"
 #include "engine/play_loop.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "engine/transport_settings.h"

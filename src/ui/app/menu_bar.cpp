@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/key_bindings.h"
 #include "engine/key_commands.h"

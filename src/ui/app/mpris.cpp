@@ -13,9 +13,9 @@
 
 #include "decoders/song_tags.h"
 #include "dsp/channel_mode.h"
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
-#include "engine/song_types.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
+#include "core/song_types.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "platform/log.h"

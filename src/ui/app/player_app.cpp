@@ -3,7 +3,7 @@
 #include <glib-unix.h>
 #include <wx/wx.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "platform/quit_signals.h"

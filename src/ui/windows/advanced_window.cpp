@@ -4,7 +4,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

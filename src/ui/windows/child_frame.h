@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/app_paths.h"
-#include "engine/text_format.h"
+#include "platform/app_paths.h"
+#include "core/text_format.h"
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
 

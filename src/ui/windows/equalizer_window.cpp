@@ -7,9 +7,9 @@
 #include <wx/wx.h>
 
 #include "dsp/eq_editing.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/eq_commands.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "resources/pictures.h"

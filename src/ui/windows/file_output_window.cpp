@@ -7,7 +7,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/transport_windows.h"
 #include "platform/log.h"
 #include "screen/ids.h"

@@ -3,9 +3,9 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/list_views.h"
-#include "engine/text_format.h"
+#include "core/text_format.h"
 #include "engine/transport.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_commands.h"
 #include "engine/transport.h"
 #include "screen/ids.h"

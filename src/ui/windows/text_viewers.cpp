@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "engine/text_viewer.h"
 #include "platform/locks.h"

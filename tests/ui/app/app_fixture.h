@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "screen/widget_access.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/displays.h"
 #include "platform/instances.h"
 #include "platform/log.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/startup.h"
 #include "platform/instances.h"
 #include "screen/ids.h"

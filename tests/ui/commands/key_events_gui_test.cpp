@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/app_fixture.h"
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "settings/settings_record.h"
 #include "ui/app/player_app.h"

@@ -13,7 +13,7 @@
 
 #include "app/app_fixture.h"
 #include "engine/list_views.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"

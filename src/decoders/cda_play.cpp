@@ -1,4 +1,4 @@
-#include "cd/cda_play.h"
+#include "decoders/cda_play.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "cd/cd_drives.h"
 #include "decoders/decoder.h"
-#include "engine/player_state.h"
+#include "core/player_state.h"
 #include "output/output.h"
 #include "platform/locks.h"
 #include "platform/log.h"
@@ -121,7 +121,7 @@ int CdaDecodeStream() {
   }
   d.lba += kCdSectorsPerRead;
   const bool finished = d.lba >= d.lbalast;
-  if (bytes > 0 && !WriteDecodedChunk("CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
+  if (bytes > 0 && !WriteDecodedChunk(g_state, "CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
   if (!finished) return 0;
   if (g_abloop.load() != 0) {
     d.lba = d.lbastart.load();
@@ -130,16 +130,16 @@ int CdaDecodeStream() {
   return 1;
 }
 
-void svPlayCda() {
-  g_state.swapbytes = 0;
-  g_state.ininterleaved = 1;
+void svPlayCda(DecodeSession& s) {
+  s.swapbytes = 0;
+  s.ininterleaved = 1;
   g_state.channels = 2;
   if (CdaOpenFile(g_state.path) != 0) {
     svLog("svPlayCda CdaOpenFile failed on '%s'", g_state.path);
     return;
   }
   g_state.samplerate = 44100;
-  if (svOutputOpen() < 0) {
+  if (svOutputOpen(s) < 0) {
     CdaClose(g_cdactive);
     svLog("svPlayCda svOutputOpen failed");
     return;
@@ -156,13 +156,13 @@ void svPlayCda() {
     g_state.position = static_cast<int32_t>(static_cast<int64_t>(d.lba - d.lbastart) * 1000 / kCdSectorsPerSecond);
   }
   g_cdaopen = false;
-  svOutputFlush();
+  svOutputFlush(s);
   CdaClose(g_cdactive);
   g_state.position = 0;
   g_cdaseek = -1;
 }
 
-int32_t CdaSeekRequest(int32_t ms) {
+int32_t CdaSeekRequest(DecodeSession& /*s*/, int32_t ms) {
   int32_t pending = g_cdaseek.load();
   if (pending >= 0) return pending;
   if (!g_cdaopen.load() || ms < 0) return ms;

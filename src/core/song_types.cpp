@@ -1,4 +1,4 @@
-#include "engine/song_types.h"
+#include "core/song_types.h"
 
 #include "platform/file_utils.h"
 

@@ -9,16 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <thread>
 #include <vector>
 
+#include "core/decode_session.h"
 #include "platform/paths_limits.h"
-
-// Bits of PlayerState::stop.
-inline constexpr uint32_t kStopRequested = 1;   // the engine asks the song to stop
-inline constexpr uint32_t kStopThreadEnded = 2; // the play function has returned
-inline constexpr uint32_t kStopOutputDone = 4;  // the song's output is finished or failed
-inline constexpr uint32_t kStopEngineDone = 8;  // the engine has completed the song's stop
 
 // Player states of g_playstate.
 inline constexpr int32_t kPlayStopped = 0;   // stopped; the play timer is not running
@@ -29,28 +25,17 @@ inline constexpr int32_t kPlayPlaying = 4;   // a song is playing
 
 inline constexpr int kMaxLoaded = 128;  // songs in a loaded group
 
-// The record of the song being played. The same type serves as the local song record
-// of the song information dump.
-struct PlayerState {
-  int32_t type = 18;          // song type index (song_types.h); engine, before the thread
-  char path[kPathCapacity] = {};  // path of the song as the list names it; engine
-  int32_t fromfile = 0;       // 1: decoder reads the file from disk; 0: from song memory
-  void (*threadentry)() = nullptr;  // the play thread's function; engine
+// The record of the song being played: the player's decode session, and the play
+// thread that runs it. The same type serves as the local song record of the song
+// information dump.
+struct PlayerState : DecodeSession {
+  PlayerState();  // the session plays by the player's marks g_marks
+  void (*threadentry)(DecodeSession&) = nullptr;  // the play thread's function; engine
   std::thread* thread = nullptr;    // the play thread (the process-wide thread object)
   int32_t normalpriority = 0; // priority used when High Priority is off (always 0)
   int32_t highpriority = 0;   // priority class of the song type (1 above normal, 2 highest)
-  std::atomic<int32_t> duration{0};  // song length in ms; 0 until the play thread knows it
-  std::atomic<int32_t> position{0};  // current position in ms; play thread
-  std::atomic<double> level{1.0};    // limiter gain 0..1; MP3 thread, and the engine's
-                                     // reset request 0.00123 and 1.0 at song start
-  std::atomic<uint32_t> stop{0};     // kStop* bits; set by both sides, cleared (to 0) by
-                                     // the engine only, before the next thread starts
-  std::atomic<int32_t> samplerate{0};  // Hz of the decoded PCM; the output opens at it
-  std::atomic<int32_t> filesize{0};    // the song file's size in bytes (MP3 decoder)
-  std::atomic<int32_t> mp3seek{-1};    // pending MP3 seek in ms, -1 for none
-  std::atomic<int32_t> channels{2};    // 1 mono, otherwise two interleaved channels
-  int32_t swapbytes = 0;      // 0: little-endian samples (every decoder sets 0)
-  int32_t ininterleaved = 1;  // 1: interleaved input (every decoder sets 1)
+  // Being moved into the decoders' own state:
+  std::atomic<int32_t> mp3seek{-1};  // pending MP3 seek in ms, -1 for none
   void* sndfile = nullptr;    // the WAV/AIFF reader's handle (SNDFILE*); play thread
 };
 
@@ -79,13 +64,15 @@ extern int32_t g_directback;    // Direct mode: Previous was pressed (read by th
 extern int32_t g_directfwd;     // Direct mode: Next was pressed (read by the next fill)
 extern int32_t g_seekbusy;      // 1 from a seek request until the engine clears it
 
-// A-B marks, positions in ms. The decoders read them on the play thread.
-extern std::atomic<int32_t> g_markaon;  // start mark on
-extern std::atomic<int32_t> g_marka;    // start mark
-extern std::atomic<int32_t> g_markbon;  // end mark fixed by the user
-extern std::atomic<int32_t> g_markb;    // end mark (100 at start; the song's duration
-                                        // while the end mark is off)
-extern std::atomic<int32_t> g_abloop;   // 1: at the end mark go back to the start mark
+// The A-B marks of the player, positions in ms: g_marks, and each word by its own name.
+// The GUI thread sets them; a song's decode reads them through its session.
+extern AbMarks g_marks;
+extern std::atomic<int32_t>& g_markaon;  // start mark on
+extern std::atomic<int32_t>& g_marka;    // start mark
+extern std::atomic<int32_t>& g_markbon;  // end mark fixed by the user
+extern std::atomic<int32_t>& g_markb;    // end mark (100 at start; the song's duration
+                                         // while the end mark is off)
+extern std::atomic<int32_t>& g_abloop;   // 1: at the end mark go back to the start mark
 
 // The loaded group: songs ready to play.
 extern int32_t g_nloaded;               // number of loaded songs, 0..128
@@ -95,6 +82,9 @@ extern char g_loadedpaths[kMaxLoaded][kPathCapacity];  // path of each, as in th
 extern char g_loadednames[kMaxLoaded][kPathCapacity];  // file name (or virtual-disk copy)
 extern unsigned char* g_songmemptr[kMaxLoaded + 1];  // memory mode: song i spans
                                                      // [g_songmemptr[i], g_songmemptr[i+1])
+// The bytes of the first loaded song named path (byte comparison with g_loadedpaths),
+// or null bytes when none is. GUI thread, or a thread the loaded group stays put for.
+std::span<const unsigned char> LoadedSongBytes(const char* path);
 
 // The current song list.
 extern int32_t g_nsongs;                // number of playable songs in the list

@@ -3,14 +3,16 @@
 // conversion: 16-bit little-endian stereo at 44100 Hz.
 #pragma once
 
+#include "core/decode_session.h"
+
 #include <cstdint>
 
 inline constexpr int32_t kCdaStartMuteBytes = 35280;  // 0.2 s of silence at every track start
 
-void svPlayCda();
+void svPlayCda(DecodeSession& s);
 // The seek request of the track now playing, in ms from its start; returns the request
 // still pending, else ms.
-int32_t CdaSeekRequest(int32_t ms);
+int32_t CdaSeekRequest(DecodeSession& s, int32_t ms);
 // The track number of path: the two characters before its last four, 0 when they are
 // not two digits or the path is too short.
 int CdaTrackNumberOf(const char* path);

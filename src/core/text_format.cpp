@@ -1,4 +1,4 @@
-#include "engine/text_format.h"
+#include "core/text_format.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "engine/status.h"
+#include "core/status.h"
 
 #include <cstring>
 #include <string>
 
-#include "engine/app_paths.h"
-#include "engine/player_state.h"
+#include "platform/app_paths.h"
+#include "core/player_state.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 

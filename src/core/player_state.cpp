@@ -1,4 +1,8 @@
-#include "engine/player_state.h"
+#include "core/player_state.h"
+
+#include <cstring>
+
+PlayerState::PlayerState() { marks = &g_marks; }
 
 PlayerState g_state;
 
@@ -17,11 +21,12 @@ int32_t g_directback = 0;
 int32_t g_directfwd = 0;
 int32_t g_seekbusy = 0;
 
-std::atomic<int32_t> g_markaon{0};
-std::atomic<int32_t> g_marka{0};
-std::atomic<int32_t> g_markbon{0};
-std::atomic<int32_t> g_markb{100};
-std::atomic<int32_t> g_abloop{0};
+AbMarks g_marks;
+std::atomic<int32_t>& g_markaon = g_marks.aon;
+std::atomic<int32_t>& g_marka = g_marks.a;
+std::atomic<int32_t>& g_markbon = g_marks.bon;
+std::atomic<int32_t>& g_markb = g_marks.b;
+std::atomic<int32_t>& g_abloop = g_marks.loop;
 
 int32_t g_nloaded = 0;
 int32_t g_curloaded = 0;
@@ -34,3 +39,13 @@ int32_t g_nsongs = 0;
 std::vector<uint16_t> l_songrec;
 int32_t g_nplayed = 0;
 char g_songlistpath[kPathCapacity];
+
+std::span<const unsigned char> LoadedSongBytes(const char* path) {
+  if (path == nullptr) return {};
+  const int n = g_nloaded < 0 ? 0 : (g_nloaded > kMaxLoaded ? kMaxLoaded : g_nloaded);
+  for (int i = 0; i < n; ++i) {
+    if (std::strcmp(g_loadedpaths[i], path) == 0)
+      return {g_songmemptr[i], static_cast<std::size_t>(g_songmemptr[i + 1] - g_songmemptr[i])};
+  }
+  return {};
+}

@@ -1,4 +1,4 @@
-#include "engine/app_paths.h"
+#include "platform/app_paths.h"
 
 std::string g_homedir;
 std::string g_basesettingsdir;
