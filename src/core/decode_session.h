@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/paths_limits.h"
@@ -37,6 +38,14 @@ struct AbMarks {
 };
 
 class OutputStage;  // output/output_stage.h
+
+// What a format keeps from one song to the next of the same session (its dither
+// records): the format's own record, derived from this, made by the format when it
+// first needs it.
+struct FormatMemory {
+  virtual ~FormatMemory() = default;
+};
+inline constexpr int kFormatMemorySlots = 9;  // one per play thread family (PlayKind)
 
 struct DecodeSession {
   // ---- The song (owner, before the decode starts) ----
@@ -71,4 +80,7 @@ struct DecodeSession {
   // ---- Where the sound goes, and the rules it plays by (owner) ----
   OutputStage* output = nullptr;  // this session's output stage; never shared
   AbMarks* marks = nullptr;       // the Repeat marks, nullptr: no marks, no Repeat
+
+  // ---- Kept from song to song (decode thread) ----
+  std::unique_ptr<FormatMemory> kept[kFormatMemorySlots];  // indexed by PlayKind
 };
