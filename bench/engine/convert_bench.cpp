@@ -28,7 +28,7 @@
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "output/file_output.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"

@@ -28,7 +28,7 @@
 #include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_files.h"
