@@ -15,6 +15,7 @@
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "platform/file_utils.h"
+#include "engine/text_viewer.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"

@@ -201,7 +201,7 @@ int FactorySettings() {
   for (int type = 1; type <= 4; ++type) FactoryOutputSlot(type, &s.outputs[kOutputSlotOfType[type]]);
   s.outputs[kOutputSlotOfType[0]].flags = 0;
 
-  if (g_instance == 1) SetMultipleInstances();
+  if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
 
   s.usekeyboard = 1;
   s.usemousewheel = 1;
@@ -223,7 +223,7 @@ int LoadDefaultSettings() {
     default:
       g_sets = record;
       ValidateSettings();
-      if (g_instance == 1) SetMultipleInstances();
+      if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
       return 0;
   }
   if (FactorySettings() != 0) return 1;

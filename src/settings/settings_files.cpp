@@ -250,7 +250,7 @@ int LoadSettings() {
   ValidateSettings();
   if (recordread) {
     ValidateRecord(&g_savedsets);
-    if (g_instance == 1) SetMultipleInstances();
+    if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
   }
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "decoders/media_info.h"
 #include "core/player_state.h"
 #include "decoders/memfile.h"
+#include "cd/cd_drives.h"
+#include "core/song_types.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "screen/ids.h"

@@ -13,6 +13,7 @@
 #include "platform/app_paths.h"
 #include "core/player_state.h"
 #include "core/status.h"
+#include "cd/cd_drives.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

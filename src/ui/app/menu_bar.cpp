@@ -18,6 +18,7 @@
 #include "engine/transport_windows.h"
 #include "platform/file_utils.h"
 #include "platform/instances.h"
+#include "engine/text_viewer.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 #include "screen/ids.h"
@@ -67,7 +68,7 @@ void MultipleInstancesItem(int checked) {
     return;
   }
   Store(g_sets.multipleinstances, checked);
-  SetMultipleInstances();
+  SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
 }
 
 // Key commands on or off: the hints in the labels follow, and a title that showed a
