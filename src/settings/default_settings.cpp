@@ -5,8 +5,6 @@
 #include <string>
 
 #include "platform/app_paths.h"
-#include "engine/controls_busy.h"
-#include "engine/displays.h"
 #include "core/player_state.h"
 #include "core/status.h"
 #include "platform/instances.h"
@@ -90,12 +88,6 @@ void SetRect(int32_t (&x)[2], int32_t (&y)[2], int32_t (&w)[2], int32_t (&h)[2],
   y[set] = ry;
   w[set] = rw;
   h[set] = rh;
-}
-
-// The menu commands' common end: every display follows the new settings.
-void ApplyNewSettings() {
-  RefreshAllControls();
-  ApplySoundSettings();
 }
 
 }  // namespace
@@ -265,25 +257,3 @@ int SaveSettingsAsDefault() {
   return 0;
 }
 
-void OnMenuFactorySettings() {
-  ControlsBusy();
-  FactorySettings();
-  ApplyNewSettings();
-  ControlsIdle();
-}
-
-void OnMenuDefaultSettings() {
-  ControlsBusy();
-  LoadDefaultSettings();
-  ApplyNewSettings();
-  ControlsIdle();
-}
-
-void OnMenuSaveSettingsAsDefault() {
-  ControlsBusy();
-  if (ShowMessage("Really save current settings as Default settings ?", "NEW DEFAULT SETTINGS",
-                  SV_YES_NO | SV_ICON_QUESTION) == SV_YES &&
-      SaveSettingsAsDefault() == 0 && g_playing == 0)
-    SetStatus("Settings saved");
-  ControlsIdle();
-}

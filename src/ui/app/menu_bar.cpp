@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/list_commands.h"
+#include "engine/settings_commands.h"
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/key_bindings.h"
@@ -30,7 +32,7 @@
 #include "songlist/catalog.h"
 #include "songlist/open_list.h"
 #include "songlist/recent_lists.h"
-#include "songlist/save_list_as.h"
+#include "engine/save_list_as.h"
 #include "songlist/song_list_make.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/panel_font.h"
