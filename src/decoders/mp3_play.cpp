@@ -23,7 +23,7 @@ constexpr int64_t kClipReduction = 0x0C000000;  // 0.75
 
 // The input buffer: libmad is handed up to this many bytes of the song at a time.
 constexpr uint32_t kInputBytes = 200000;
-// The decoded PCM of one frame: 1152 stereo frames of 16 bits, with room to spare.
+// The PCM of one decoded frame (1152 stereo frames of 16 bits take 4608 bytes).
 constexpr uint32_t kDecodeBytes = 13816;
 
 // What the MP3 decoder keeps in its session from song to song: the dither records of
@@ -77,7 +77,7 @@ class Mp3Decoder final : public PlayDecoder {
   Mp3Decoder(const Mp3Decoder&) = delete;
   Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
-  // Opens the song, finds its length and rate and checks the buffers; every refusal
+  // Opens the song, finds its length and rate and allocates the buffers; every refusal
   // logs its own line. 0 when the song can be played.
   int OpenSong() {
     Mp3Options options =
