@@ -17,7 +17,8 @@
 using InfoOut = std::function<void(const std::string& line)>;
 
 // The local song record of a dump: path and fromfile (and the file's size) set by the
-// caller; the dumps fill duration, samplerate and channels on the way.
+// caller, and with fromfile 0 the song's bytes in rec.memory; the dumps fill duration,
+// samplerate and channels on the way.
 struct InfoSong {
   PlayerState rec;
   int64_t filesize = 0;

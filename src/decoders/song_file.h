@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 class SongFile {
  public:
@@ -21,6 +22,8 @@ class SongFile {
   // (memfopen, which logs its own lines when the song is not loaded). A file still open
   // is closed first. The caller logs the failure in its own words.
   OpenResult Open(const char* path, int fromfile);
+  // The same with the song's bytes handed in (a decode session's memory) for fromfile 0.
+  OpenResult Open(const char* path, int fromfile, std::span<const unsigned char> song);
   // Reads up to n bytes at the position; the count (0 at the end or on an error).
   size_t Read(void* dst, size_t n);
   // Moves to pos bytes from the start (clamped to the song in memory). False on failure.

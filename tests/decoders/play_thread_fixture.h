@@ -99,11 +99,11 @@ class PlayThreadTest : public OutputTest {
   // Sets the song record up for path, as the play loop does before it starts the thread;
   // from memory the file is loaded into the song memory first (unless it already is).
   void Prepare(const std::string& path, int fromfile) {
-    PrepareSongRecord(path, fromfile);
     if (fromfile == 0 && !memory_) {
       memory_ = std::make_unique<SongMemory>();
       memory_->AddFile(path);
     }
+    PrepareSongRecord(path, fromfile);
   }
   // Starts the type's play thread the way the play loop does.
   void Start() {
