@@ -11,7 +11,7 @@
 #include "decoders/mp3_pcm.h"
 #include "decoders/mp3_scan.h"
 #include "core/song_types.h"
-#include "engine/play_loop.h"
+#include "core/decode_session.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
 
