@@ -74,6 +74,7 @@ int64_t DumpSongInfo(const char* path, FILE* file, int fromfile) {
   auto song = std::make_unique<InfoSong>();
   std::snprintf(song->rec.path, sizeof song->rec.path, "%s", path);
   song->rec.fromfile = fromfile;
+  if (!fromfile) song->rec.memory = LoadedSongBytes(path);
   song->rec.filesize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
   song->filesize = size;
   DumpMediaInfo(*song, [file](const std::string& line) { Emit(file, line); });
