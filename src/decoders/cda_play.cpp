@@ -1,8 +1,6 @@
 #include "decoders/cda_play.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,8 +20,9 @@ class CdaTrackPlayer {
   void Play();
 
  private:
-  int DoOpen(const char* path);
-  int OpenFile(const char* path);
+  // Opens the track of the session's path.
+  int DoOpen();
+  int OpenFile();
   // One read-and-output step: 0 to go on, 1 to end the song.
   int DecodeStream();
 
@@ -42,8 +41,9 @@ int CdaTrackNumberOf(const char* path) {
   return (tens - '0') * 10 + (ones - '0');
 }
 
-int CdaTrackPlayer::DoOpen(const char* path) {
-  if (path == nullptr || *path == '\0') {
+int CdaTrackPlayer::DoOpen() {
+  const char* path = s_.path;
+  if (*path == '\0') {
     svLog("CdaDoOpen null playpath");
     g_cdactive = 0;
     return 1;
@@ -68,7 +68,6 @@ int CdaTrackPlayer::DoOpen(const char* path) {
     svLog(fail, path);
   } else {
     d.tracklast = last;
-    if (path != s_.path) std::snprintf(s_.path, sizeof s_.path, "%s", path);
     d.track = CdaTrackNumberOf(path);
     if (d.track < 1 || d.track > 99 || d.track > last) {
       std::string name = std::strlen(path) > 9 ? std::string(path + 5, std::strlen(path) - 9) : "";
@@ -90,9 +89,9 @@ int CdaTrackPlayer::DoOpen(const char* path) {
   return 0;
 }
 
-int CdaTrackPlayer::OpenFile(const char* path) {
-  if (DoOpen(path) != 0) {
-    svLog("CdaOpenFile CdaDoOpen failed on '%s'", path != nullptr ? path : "");
+int CdaTrackPlayer::OpenFile() {
+  if (DoOpen() != 0) {
+    svLog("CdaOpenFile CdaDoOpen failed on '%s'", s_.path);
     return 1;
   }
   CdDrive& d = g_cddrives[g_cdactive];
@@ -141,7 +140,7 @@ void CdaTrackPlayer::Play() {
   s_.swapbytes = 0;
   s_.ininterleaved = 1;
   s_.channels = 2;
-  if (OpenFile(s_.path) != 0) {
+  if (OpenFile() != 0) {
     svLog("svPlayCda CdaOpenFile failed on '%s'", s_.path);
     return;
   }
@@ -151,7 +150,7 @@ void CdaTrackPlayer::Play() {
     svLog("svPlayCda svOutputOpen failed");
     return;
   }
-  if (AbMarks* marks = s_.marks; marks != nullptr && marks->bon.load() == 0) marks->b = s_.duration.load();
+  SetDefaultEndMark(s_);
   BeginServingSeeks(s_);
   CdDrive& d = g_cddrives[g_cdactive];
   for (;;) {

@@ -35,6 +35,10 @@ bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len) 
   return false;
 }
 
+void SetDefaultEndMark(DecodeSession& s) {
+  if (AbMarks* marks = s.marks; marks != nullptr && marks->bon.load() == 0) marks->b = s.duration.load();
+}
+
 void BeginServingSeeks(DecodeSession& s) {
   s.seek = -1;
   s.seekable = 1;
@@ -70,8 +74,8 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
     d.Close();
     return;
   }
+  SetDefaultEndMark(s);
   AbMarks* marks = s.marks;
-  if (marks != nullptr && marks->bon.load() == 0) marks->b = s.duration.load();
 
   const DecoderEntry& entry = DecoderForType(s.type);
   // Set at a Repeat jump, cleared by the next chunk: a jump that finds no data ends

@@ -86,6 +86,10 @@ class DecodeOutput {
 // song plays.
 void UseDecodeOutput(DecodeOutput* out);
 
+// The default end mark: with marks and the end mark not fixed by the user, the end
+// mark is the song's duration.
+void SetDefaultEndMark(DecodeSession& s);
+
 // ---- The session's seek slot (s.seek, s.seekable) as the decoders here use it ----
 
 // The decode has the song open: the slot is emptied and the session serves seeks.

@@ -53,7 +53,7 @@ int wmamain(DecodeSession& song, bool* opened) {
     return 1;
   }
   *opened = true;
-  if (AbMarks* marks = song.marks; marks != nullptr && marks->bon.load() == 0) marks->b = song.duration.load();
+  SetDefaultEndMark(song);
 
   std::vector<int16_t> pcm;
   bool ok = true;
