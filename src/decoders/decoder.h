@@ -3,13 +3,13 @@
 // A play function takes the decode session (core/decode_session.h) and returns nothing;
 // it runs as the body of the session's thread and works on that session only: any
 // number of play functions may run at once, each on its own session. Its steps, in this
-// order: swapbytes 0 and ininterleaved 1; the format's open step (on failure: its log line, no output); a rate
-// outside kMinSongRate..kMaxSongRate (output.h) refused with "<play> sample rate %d Hz
-// outside 8000..192000 Hz on '<path>'" and no output; svOutputOpen; the default end
-// mark; passes of [yield, stop check, pending seek, decode one chunk and hand it to
-// svOutputWrite, publish the position, Repeat at the end of the stream] until stop, end
-// or failure; svOutputFlush; close; position 0 and the seek slot cleared. The play loop
-// of the engine closes the output afterwards.
+// order: swapbytes 0 and ininterleaved 1; the format's open step (on failure: its log
+// line, no output); a rate outside kMinSongRate..kMaxSongRate (output.h) refused with
+// "<play> sample rate %d Hz outside 8000..192000 Hz on '<path>'" and no output;
+// svOutputOpen; the default end mark; passes of [yield, stop check, pending seek, decode
+// one chunk and hand it to svOutputWrite, publish the position, Repeat at the end of the
+// stream] until stop, end or failure; svOutputFlush; close; position 0 and the seek slot
+// cleared. The play loop of the engine closes the output afterwards.
 #pragma once
 
 #include <cstdint>
