@@ -1,13 +1,7 @@
 #include "decoders/song_file.h"
 
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
-
-SongFile::OpenResult SongFile::Open(const char* path, int fromfile) {
-  return Open(path, fromfile,
-              fromfile == 0 && path != nullptr ? LoadedSongBytes(path) : std::span<const unsigned char>{});
-}
 
 SongFile::OpenResult SongFile::Open(const char* path, int fromfile, std::span<const unsigned char> song) {
   Close();

@@ -317,3 +317,14 @@ class SeekSlotPlayTest : public PlayThreadTest {
   }
   static int64_t Slot() { return kSlot.load(); }
 };
+
+// The play tests of a type whose seek requests wait in the session's slot: each test
+// starts with the slot empty, and Slot() reads it.
+class SessionSeekPlayTest : public PlayThreadTest {
+ protected:
+  void SetUp() override {
+    PlayThreadTest::SetUp();
+    g_state.seek = -1;
+  }
+  static int64_t Slot() { return g_state.seek.load(); }
+};

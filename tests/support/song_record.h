@@ -19,8 +19,8 @@ inline void ResetMarksForOnePlay() {
 }
 
 // The song record for path, read from disk (fromfile 1) or from the song memory (0,
-// the song already loaded: the record takes its bytes as the play loop hands them):
-// its type from the name, no length or position yet, no stop request.
+// its bytes those of the loaded song of that path, so it must be loaded first): its type
+// from the name, no length or position yet, no stop request.
 inline void PrepareSongRecord(const std::string& path, int fromfile) {
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path.c_str());
   g_state.type = GetSongType(g_state.path);
