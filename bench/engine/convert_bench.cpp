@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/run_tool.h"
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "engine/song_buffer.h"

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "core/player_state.h"
