@@ -24,10 +24,15 @@ set(ui_order "")
 if(NOT SOURCE OR NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "include_order.cmake: pass -DSOURCE=<tree>/src")
 endif()
+# A relative SOURCE is taken from the folder cmake runs in.
+file(REAL_PATH "${SOURCE}" SOURCE)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*.h ${SOURCE}/*.hpp ${SOURCE}/*.cpp
      ${SOURCE}/*.cc ${SOURCE}/*.inc)
 list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "include_order.cmake: no sources under ${SOURCE}")
+endif()
 file(GLOB entries RELATIVE ${SOURCE} ${SOURCE}/*)
 set(folders "")
 foreach(entry IN LISTS entries)
