@@ -8,14 +8,7 @@
 
 std::unique_ptr<uint8_t[]> g_mp3inpbuf;
 std::unique_ptr<uint8_t[]> g_mp3decbuf;
-std::unique_ptr<int16_t[]> g_sndbuf[kSndBlockCount];
-std::atomic<int32_t> g_sndbusy[kSndBlockCount];
-int32_t g_sndframes[kSndBlockCount];
-int32_t g_sndpos = 0;
 std::atomic<int32_t> g_fifoready{0};
-std::unique_ptr<uint8_t[]> g_monobuf;
-uint32_t g_monobufsize = 0;
-std::unique_ptr<Fifo> g_fifo;
 
 namespace {
 
@@ -30,7 +23,32 @@ bool AllocOrClear(std::unique_ptr<T[]>& p, std::size_t n) {
 
 }  // namespace
 
-int svAllocBuffers() {
+bool BlockPool::Allocate() {
+  for (auto& block : blocks) {
+    if (!AllocOrClear(block, kSndBlockBytes / 2)) {
+      Free();
+      return false;
+    }
+  }
+  return true;
+}
+
+void BlockPool::Free() {
+  for (auto& b : blocks) b.reset();
+}
+
+void BlockPool::Clear() {
+  for (auto& b : blocks)
+    if (b) std::fill_n(b.get(), kSndBlockBytes / 2, int16_t{0});
+}
+
+int BlockPool::Busy() const {
+  int n = 0;
+  for (const auto& b : busy) n += b.load() == 1;
+  return n;
+}
+
+int svAllocMp3Buffers() {
   if (!AllocOrClear(g_mp3inpbuf, kMp3InputBytes)) {
     svLog("svAllocBuffers SVMALLOC g_mp3inpbuf failed");
     return 1;
@@ -39,41 +57,15 @@ int svAllocBuffers() {
     svLog("svAllocBuffers SVMALLOC g_mp3decbuf failed");
     return 1;
   }
-  for (auto& block : g_sndbuf) {
-    if (!AllocOrClear(block, kSndBlockBytes / 2)) {
-      for (auto& b : g_sndbuf) b.reset();
-      svLog("svAllocBuffers SVMALLOC g_sndbuf failed");
-      return 1;
-    }
-  }
-  if (!g_fifo) g_fifo.reset(new (std::nothrow) Fifo);
-  if (svFifoCreate(g_fifo.get(), SndBlockBytes(0), kSndBlockBytes) == nullptr) {
-    svLog("svFifoCreate failed");
-    svFreeBuffers();
-    return 1;
-  }
   return 0;
 }
 
-void svFreeBuffers() {
-  for (auto& b : g_sndbuf) b.reset();
-  if (g_fifo) svFifoDelete(g_fifo.get());
-  g_fifo.reset();
-  g_monobuf.reset();
-  g_monobufsize = 0;
+void svFreeMp3Buffers() {
   g_mp3inpbuf.reset();
   g_mp3decbuf.reset();
 }
 
-void svClearBuffers() {
-  for (auto& b : g_sndbuf)
-    if (b) std::fill_n(b.get(), kSndBlockBytes / 2, int16_t{0});
-  svClearWorkBuffers();
-}
-
-void svClearWorkBuffers() {
-  if (g_fifo) svFifoClear(g_fifo.get());
-  if (g_monobuf) std::fill_n(g_monobuf.get(), g_monobufsize, uint8_t{0});
+void svClearMp3Buffers() {
   if (g_mp3inpbuf) std::fill_n(g_mp3inpbuf.get(), kMp3InputBytes, uint8_t{0});
   if (g_mp3decbuf) std::fill_n(g_mp3decbuf.get(), kMp3DecodeBytes, uint8_t{0});
 }
