@@ -47,8 +47,10 @@ std::string FormatText(const char* fmt, const std::string& arg) {
 }  // namespace
 
 OutputStage& PlayerOutput() {
-  static OutputStage stage(OutputTarget::Player(),
-                           StageOwnerWords{&g_stopall, &g_sndpaused, &g_fxchanged});
+  // Never destroyed: the sound device's thread may still report a block while the
+  // process ends.
+  static OutputStage& stage = *new OutputStage(
+      OutputTarget::Player(), StageOwnerWords{&g_stopall, &g_sndpaused, &g_fxchanged});
   return stage;
 }
 

@@ -92,7 +92,7 @@ void OutputStage::WaitForBlock(int next) {
     svSleep(1);
     return;
   }
-  int rate = std::max(song_->samplerate.load(), kMinSongRate);
+  int rate = std::max(song_ != nullptr ? song_->samplerate.load() : 0, kMinSongRate);
   int64_t ms = int64_t{kSndBlockFrames} * 1000 / rate + kBlockWaitMarginMs;
   g_sndwait.store(next);
   if (pool_.busy[next].load() == 1) svSemaphoreWaitTimeout(ev, static_cast<uint32_t>(ms));
@@ -105,7 +105,7 @@ void OutputStage::WaitForBlock(int next) {
 // sound device on any stop bit when the pool is full, since the engine cuts that sound
 // anyway.
 bool OutputStage::FlushGivesUp() const {
-  const uint32_t stop = song_->stop.load();
+  const uint32_t stop = song_ != nullptr ? song_->stop.load() : 0;
   if ((stop & kStopOutputDone) != 0 || StopRequested()) return true;
   return stop != 0 && CurrentTarget() == 0;
 }
@@ -311,7 +311,7 @@ int OutputStage::ToOutput() {
     if (failed) pool_.busy[pos].store(0);
   }
   if (failed) {
-    song_->stop.fetch_or(kStopOutputDone);
+    if (song_ != nullptr) song_->stop.fetch_or(kStopOutputDone);
     return 1;
   }
   pool_.pos = next;
