@@ -29,7 +29,8 @@ const char* OutputExtension(int type);
 int OggNominalBitrate(int index);
 
 // The format options of the output types, as the settings' output slots hold them (only
-// Ogg Vorbis has any; WAV, AIFF and FLAC are 16-bit stereo at the song's rate).
+// Ogg Vorbis has any; WAV, AIFF and FLAC are 16-bit stereo at the song's rate). The
+// defaults: Ogg Vorbis in stereo at 128 kbit/s.
 struct FileFormatOptions {
   int32_t oggmono = 0;     // the Ogg slot's flags: non-zero writes one channel, the mean
   int32_t oggbitrate = 8;  // the Ogg slot's param1: the bitrate index (OggNominalBitrate)

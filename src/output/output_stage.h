@@ -109,8 +109,9 @@ class OutputStage {
   // The owner has stopped: the sound a held device still plays is played out (the Stop
   // command cuts it short), then the device is stopped. Nothing to do when none is held.
   void Finish();
-  // The player's form: the full path of the file the next song is written to (when the
-  // settings' output is a file).
+  // The full path of the file the next song is written to: the player's form names each
+  // song's file (when the settings' output is a file); a file stage starts with its
+  // target's path and may be given another one for each song.
   void SetOutputFile(std::string path) { file_.name = std::move(path); }
   const std::string& OutputFile() const { return file_.name; }
   // The error number of the output file whose writing failed last (its path in *file),
