@@ -19,6 +19,7 @@
 #include "cd/cd_drives.h"
 #include "cd/sim_drive.h"
 #include "decoders/decoder_table.h"
+#include "engine/player_output.h"
 #include "dsp/channel_mode.h"
 #include "platform/app_paths.h"
 #include "core/player_state.h"
@@ -26,6 +27,7 @@
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
+#include "output/output_stage.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "settings/default_settings.h"
@@ -84,13 +86,13 @@ int main(int argc, char** argv) {
     g_state.type = GetSongType(g_state.path);
     g_state.fromfile = 1;
     g_state.stop = 0;
-    g_outputfilename = dir + "/track" + std::to_string(t) + ".wav";
+    PlayerOutput().SetOutputFile(dir + "/track" + std::to_string(t) + ".wav");
     DecoderForType(g_state.type).play(g_state);
     sound += g_state.duration.load() / 1000.0;
     svOutputClose(0);
     std::error_code ec;
-    written += std::filesystem::file_size(g_outputfilename, ec);
-    std::filesystem::remove(g_outputfilename, ec);
+    written += std::filesystem::file_size(PlayerOutput().OutputFile(), ec);
+    std::filesystem::remove(PlayerOutput().OutputFile(), ec);
   }
   const double ours = Seconds(t0);
   const int64_t commands = sim.commands;

@@ -29,6 +29,7 @@
 
 #include "bench/run_tool.h"
 #include "decoders/decoder_table.h"
+#include "engine/player_output.h"
 #include "dsp/channel_mode.h"
 #include "core/player_state.h"
 #include "core/song_types.h"

@@ -1,5 +1,5 @@
 // Speed of the pitch, tempo and speed stage on one core: a 5-minute stereo song through
-// ApplyEffects in the output stage's pieces, into nothing, at tempo x1.5 and at pitch
+// an effects stage in the output stage's pieces, into nothing, at tempo x1.5 and at pitch
 // +3 semitones; and soundstretch on the same song as a WAV file with the same settings
 // in the same run, writing to /dev/null. Prints each as a multiple of real time and the
 // ratio of the stage to soundstretch.
@@ -26,30 +26,30 @@ double StageRealtime(const std::vector<int16_t>& song, int32_t flags, int semito
   g_sets.tempo = tempo;
   g_sets.speed = 26;
   std::vector<uint8_t> out(kFxBufferBytes);
+  EffectsStage fx;
   const auto* bytes = reinterpret_cast<const uint8_t*>(song.data());
   const size_t total = song.size() * 2;
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
-    EffectsSongStart();
-    g_fxchanged = 1;
+    fx.SongStart(bench::kRate);
     int64_t frames = 0;
     auto start = std::chrono::steady_clock::now();
     for (size_t off = 0; off < total; off += kFxPieceBytes) {
       int n = static_cast<int>(std::min<size_t>(kFxPieceBytes, total - off));
       int got = kFxBufferBytes;
-      ApplyEffects(bytes + off, n, out.data(), &got);
+      fx.Apply(bytes + off, n, out.data(), &got);
       while (got > 0) {
         frames += got / 4;
         got = kFxBufferBytes;
-        ReceiveEffects(out.data(), &got);
+        fx.Receive(out.data(), &got);
       }
     }
     int got = kFxBufferBytes;
-    ApplyEffects(nullptr, 0, out.data(), &got);
+    fx.Apply(nullptr, 0, out.data(), &got);
     while (got > 0) {
       frames += got / 4;
       got = kFxBufferBytes;
-      ReceiveEffects(out.data(), &got);
+      fx.Receive(out.data(), &got);
     }
     best = std::min(best, bench::Seconds(std::chrono::steady_clock::now() - start));
     *produced = frames;
@@ -132,6 +132,5 @@ int main(int argc, char** argv) {
   }
   std::remove(wav.c_str());
   rmdir(dir);
-  FreeEffects();
   return rc;
 }

@@ -20,14 +20,16 @@ double EqRealtime(const std::vector<int16_t>& signal, bool bands31, bool extra) 
   bench::EqualizerSettings(bands31, extra);
   std::vector<int16_t> work(signal.size());
   double best = 1e30;
+  EqRun eq;
   for (int run = 0; run < 3; ++run) {
     EqSetup(bands31 ? 31 : 10, 1, extra);
     EqDoParamChange();
+    eq.SongStart(bench::kRate);
     std::memcpy(work.data(), signal.data(), signal.size() * 2);
     auto start = std::chrono::steady_clock::now();
     for (size_t off = 0; off < work.size(); off += kSndBlockFrames * 2) {
       size_t frames = std::min<size_t>(kSndBlockFrames, (work.size() - off) / 2);
-      EqProcess(work.data() + off, static_cast<int>(frames * 4));
+      eq.Process(work.data() + off, static_cast<int>(frames * 4));
     }
     best = std::min(best, bench::Seconds(std::chrono::steady_clock::now() - start));
   }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench_signal.h"
+#include "engine/player_output.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
 #include "output/sound_channel.h"

@@ -40,7 +40,27 @@ struct AbMarks {
 // The limiter level value that asks the MP3 play thread to reset its limiter.
 inline constexpr double kLimiterResetLevel = 0.00123;
 
-class OutputStage;  // output/output_stage.h
+struct DecodeSession;
+
+// Where a session's sound goes: the output stage of src/output (OutputStage), or a
+// recorder of a test. The decoders reach it only through svOutputOpen, svOutputWrite
+// and svOutputFlush (output/output.h), each from the session's own thread, in that
+// order for a song.
+class DecodeOutput {
+ public:
+  virtual ~DecodeOutput() = default;
+  // Opens the output for the song s describes (its rate and channels). 1, or -1 on
+  // failure (the caller logs its own line and ends the song).
+  virtual int Open(DecodeSession& s) = 0;
+  // Takes len bytes of 16-bit PCM (the buffer may be changed in place). 0, or non-zero
+  // when the output failed.
+  virtual int Write(DecodeSession& s, void* data, int len) = 0;
+  // Pushes out what is still held. 0, or the stop word when a stop was requested.
+  virtual int Flush(DecodeSession& s) = 0;
+  // 1 while a block's hand-over is under way (printed by the decoders' failure line).
+  // Any thread.
+  virtual int HandingOver() const = 0;
+};
 
 // What a format keeps from one song to the next of the same session (its dither
 // records): the format's own record, derived from this, made by the format when it
@@ -82,7 +102,7 @@ struct DecodeSession {
   std::atomic<int32_t> filesize{0};    // the song file's size in bytes (MP3 decoder)
 
   // ---- Where the sound goes, and the rules it plays by (owner) ----
-  OutputStage* output = nullptr;  // this session's output stage; never shared
+  DecodeOutput* output = nullptr;  // this session's output; never shared
   AbMarks* marks = nullptr;       // the Repeat marks, nullptr: no marks, no Repeat
 
   // ---- Kept from song to song (decode thread) ----

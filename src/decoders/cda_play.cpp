@@ -6,6 +6,7 @@
 
 #include "cd/cd_drives.h"
 #include "decoders/decoder.h"
+#include "output/output.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
@@ -145,7 +146,7 @@ void CdaTrackPlayer::Play() {
     return;
   }
   s_.samplerate = 44100;
-  if (OpenDecodedOutput(s_) < 0) {
+  if (svOutputOpen(s_) < 0) {
     CdaClose(g_cdactive);
     svLog("svPlayCda svOutputOpen failed");
     return;
@@ -162,7 +163,7 @@ void CdaTrackPlayer::Play() {
     s_.position = static_cast<int32_t>(static_cast<int64_t>(d.lba - d.lbastart) * 1000 / kCdSectorsPerSecond);
   }
   EndServingSeeks(s_);
-  FlushDecodedOutput(s_);
+  svOutputFlush(s_);
   CdaClose(g_cdactive);
   s_.position = 0;
   s_.seek = -1;

@@ -4,34 +4,13 @@
 
 #include "decoders/decoder_table.h"
 #include "output/output.h"
-#include "output/output_buffers.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
-namespace {
-
-// The output a test put in place of the output stage, or nullptr.
-std::atomic<DecodeOutput*> g_decodeoutput{nullptr};
-
-}  // namespace
-
-void UseDecodeOutput(DecodeOutput* out) { g_decodeoutput = out; }
-
-int OpenDecodedOutput(DecodeSession& s) {
-  DecodeOutput* out = g_decodeoutput.load();
-  return out != nullptr ? out->Open(s) : svOutputOpen(s);
-}
-
-int FlushDecodedOutput(DecodeSession& s) {
-  DecodeOutput* out = g_decodeoutput.load();
-  return out != nullptr ? out->Flush(s) : svOutputFlush(s);
-}
-
 bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len) {
-  DecodeOutput* out = g_decodeoutput.load();
-  if ((out != nullptr ? out->Write(s, data, len) : svOutputWrite(s, data, len)) == 0) return true;
+  if (svOutputWrite(s, data, len) == 0) return true;
   svLog("%s svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d", step, len,
-        s.stop.load(), g_fifoready.load());
+        s.stop.load(), svOutputHandingOver(s));
   return false;
 }
 
@@ -69,7 +48,7 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
     d.Close();
     return;
   }
-  if (OpenDecodedOutput(s) < 0) {
+  if (svOutputOpen(s) < 0) {
     svLog("%s svOutputOpen failed", names.play);
     d.Close();
     return;
@@ -98,7 +77,7 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
     d.RequestSeek(marks->a.load());
     jumped = true;
   }
-  FlushDecodedOutput(s);
+  svOutputFlush(s);
   d.Close();
   s.position = 0;
   d.ClearSeek();

@@ -66,24 +66,6 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names);
 // "<step> svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d". True when
 // the output took the chunk.
 bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len);
-// svOutputOpen(s) and svOutputFlush(s), as the play functions of this folder call them.
-int OpenDecodedOutput(DecodeSession& s);
-int FlushDecodedOutput(DecodeSession& s);
-
-// Where the play functions of this folder send a session's sound: the output stage
-// (output/output.h), unless a test has put its own in place with UseDecodeOutput. One
-// stands for every session and tells them apart by their address; its calls come from
-// each session's own thread.
-class DecodeOutput {
- public:
-  virtual ~DecodeOutput() = default;
-  virtual int Open(DecodeSession& s) = 0;                        // as svOutputOpen
-  virtual int Write(DecodeSession& s, void* data, int len) = 0;  // as svOutputWrite
-  virtual int Flush(DecodeSession& s) = 0;                       // as svOutputFlush
-};
-// Sends every session's sound to out (nullptr: the output stage again). Only while no
-// song plays.
-void UseDecodeOutput(DecodeOutput* out);
 
 // The default end mark: with marks and the end mark not fixed by the user, the end
 // mark is the song's duration.

@@ -5,6 +5,7 @@
 #include "decoders/decoder.h"
 #include "decoders/wma_file.h"
 #include "platform/locks.h"
+#include "output/output.h"
 #include "platform/log.h"
 
 namespace {
@@ -48,7 +49,7 @@ int wmamain(DecodeSession& song, bool* opened) {
   const int64_t us = in.format->duration;
   song.duration = us == AV_NOPTS_VALUE || us <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(us / 1000, INT32_MAX));
   song.position = 0;
-  if (OpenDecodedOutput(song) < 0) {
+  if (svOutputOpen(song) < 0) {
     svLog("svPlayWma wmamain svOutputOpen failed");
     return 1;
   }
@@ -81,5 +82,5 @@ void svPlayWma(DecodeSession& s) {
   s.ininterleaved = 1;
   bool opened = false;
   wmamain(s, &opened);
-  if (opened) FlushDecodedOutput(s);
+  if (opened) svOutputFlush(s);
 }

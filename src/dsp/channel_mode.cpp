@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/status.h"
-#include "output/sound_channel.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
@@ -17,10 +16,13 @@ std::atomic<float> g_sepdirect{1.0f};
 std::atomic<float> g_sepcross{0.0f};
 std::atomic<int32_t> g_sepvalue{100};
 std::atomic<int32_t> g_panvalue{50};
+std::atomic<int32_t> g_leftgain{32767};
+std::atomic<int32_t> g_rightgain{32767};
 
 namespace {
 
 constexpr int kLevelMax = 1000;
+constexpr int32_t kUnityGain = 32767;
 
 int16_t Sat16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
@@ -131,6 +133,12 @@ void svApplyVolumeGains() {
   int left = VolumeLevel(svSetLoad(g_sets.volumeleft)) * 32767 / 1000;
   int right = VolumeLevel(svSetLoad(g_sets.volumeright)) * 32767 / 1000;
   svSetChannelGains(left, right);
+}
+
+void svSetChannelGains(int32_t left, int32_t right) {
+  auto clamp = [](int32_t g) { return g < 0 ? 0 : g > kUnityGain ? kUnityGain : g; };
+  g_leftgain.store(clamp(left), std::memory_order_relaxed);
+  g_rightgain.store(clamp(right), std::memory_order_relaxed);
 }
 
 std::string LevelText(int level) {

@@ -1,10 +1,13 @@
-// Volume and channel mode: the two volume levels and the gains they give the sound
-// channel, the channel mode (stereo, mono mix L+R, difference L-R, left only, right
+// Volume and channel mode: the two volume levels and the channel gains they give (which
+// the sound channel applies to every block it plays), the channel mode (stereo, mono mix L+R, difference L-R, left only, right
 // only), the stereo separation, the mono pan, the channel swap and the right-channel
 // inversion, and the main-window texts that show them.
 //
-// Threads: every setter runs on the GUI thread; ApplyOutputMode runs on the play thread
-// and reads the mode and the weights once per block.
+// Threads: every setter runs on the GUI thread (svApplyVolumeGains also on the player's
+// thread when a song's output opens); ApplyOutputMode runs on any output stage's thread
+// and reads the mode and the weights once per block; the sound channel reads the gains
+// once per block. Every value here is an atomic word, shared by all stages: the channel
+// mode keeps no state from block to block.
 #pragma once
 
 #include <atomic>
@@ -31,13 +34,21 @@ extern std::atomic<float> g_sepcross;
 extern std::atomic<int32_t> g_sepvalue;
 extern std::atomic<int32_t> g_panvalue;
 
+// Channel volume multipliers in 1.15 fixed point, 0..32767; 32767 leaves the channel
+// untouched. Written by svSetChannelGains (svApplyVolumeGains), read by the sound channel
+// for every block it plays (the volume is not applied to files).
+extern std::atomic<int32_t> g_leftgain;
+extern std::atomic<int32_t> g_rightgain;
+
 // Applies g_outmode, invertright, the separation and the swap to frames stereo frames
 // in place, saturating to 16 bits.
 void ApplyOutputMode(int16_t* block, int frames);
 // 0 for v <= 0, 1000 for v >= 1000, else exp((v - 1000) x 0.005) x 1000 rounded.
 int VolumeLevel(int v);
-// Hands the gains of the two volume settings to the sound channel.
+// Sets the channel gains from the two volume settings.
 void svApplyVolumeGains();
+// Stores the two channel gains, each held to 0..32767.
+void svSetChannelGains(int32_t left, int32_t right);
 // The text of a level display: "max", "-inf", or the level's gain in dB,
 // 20 x log10(VolumeLevel(level) / 1000), as "%0.1f".
 std::string LevelText(int level);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
-#include "core/player_state.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
 
@@ -76,7 +76,59 @@ struct EqHistory2 {
   alignas(32) float y[3][kLanes];
 };
 
-// What the play thread filters with; touched by EqProcess only.
+constexpr float kGainScale = 0.19508755f;
+constexpr float kGainOffset = 0.2f;
+
+float GainOf(double value) {
+  return static_cast<float>(value * static_cast<double>(kGainScale) -
+                            static_cast<double>(kGainOffset));
+}
+
+// What the GUI thread sets, shared by every run; guarded by g_eqmutex. The gains are
+// not stored: each run computes them for its own song's rate from the band values.
+struct EqShared {
+  int nbands = 10;
+  bool havegains = false;  // EqSetGains has run; before it every band has the flat gain
+  int is31 = 0;            // the band values map onto 31 filters (else onto 10)
+  int preampdb = 0;
+  int8_t bandvalues[kEqMaxBands] = {};  // the preset's slider values
+};
+
+std::mutex g_eqmutex;
+EqShared g_shared;        // guarded by g_eqmutex
+uint64_t g_resetgen = 1;  // EqSetup's count: every run clears its history; guarded
+// The count of stagings: a run whose last take is older takes the shared values at its
+// next block. Bumped under g_eqmutex (release), read by the runs without it (acquire).
+std::atomic<uint64_t> g_stagegen{1};
+std::atomic<bool> g_pending{true};  // test view: no run has taken the last staging yet
+std::atomic<int32_t> g_extra{0};    // second pass on
+std::atomic<bool> g_portableonly{false};  // test hook: the 128-bit kernel only
+
+void StageLocked() {
+  g_pending.store(true, std::memory_order_relaxed);
+  g_stagegen.fetch_add(1, std::memory_order_release);
+}
+
+// The gains of the shared values for a song at rate, into gain[0..kEqMaxBands).
+// g_eqmutex held.
+void GainsLocked(int rate, float* gain) {
+  std::fill_n(gain, kEqMaxBands, GainOf(1.0));
+  if (!g_shared.havegains) return;
+  const int is31 = g_shared.is31;
+  int n = is31 ? 31 : 10;
+  int first = is31 ? 0 : 2;
+  int step = is31 ? 1 : 3;
+  int shift = EqRateShift(rate);
+  for (int b = 0; b < n; ++b) {
+    int slot = std::clamp(first + shift + b * step, first, kEqMaxBands - 1);
+    double db = EqDbFromIndex(g_shared.bandvalues[slot]) + g_shared.preampdb;
+    gain[b] = GainOf(std::pow(10.0, db * 0.05));
+  }
+}
+
+}  // namespace
+
+// What one run filters with: touched by its EqRun only.
 struct EqLive {
   int nbands = 10;
   alignas(32) float alpha[kLanes] = {};
@@ -89,69 +141,30 @@ struct EqLive {
   int i = 0, j = 2, k = 1;  // current, previous and the sample before
 };
 
-// What the GUI thread hands over; guarded by g_eqmutex.
-struct EqStaged {
-  int nbands = 10;
-  bool reset = true;       // clear the history and the ring indexes
-  float gain[kLanes] = {};
-};
+namespace {
 
-constexpr float kGainScale = 0.19508755f;
-constexpr float kGainOffset = 0.2f;
-
-float GainOf(double value) {
-  return static_cast<float>(value * static_cast<double>(kGainScale) -
-                            static_cast<double>(kGainOffset));
-}
-
-struct EqStagedInit : EqStaged {
-  EqStagedInit() { std::fill_n(gain, kEqMaxBands, GainOf(1.0)); }
-};
-
-std::mutex g_eqmutex;
-EqStagedInit g_staged;                 // guarded by g_eqmutex
-int8_t g_bandvalues[kEqMaxBands] = {}; // the preset's slider values; guarded
-std::atomic<bool> g_pending{true};     // staged values wait for the next block
-std::atomic<int32_t> g_extra{0};       // second pass on
-EqLive g_live;
-std::atomic<bool> g_portableonly{false};  // test hook: the 128-bit kernel only
-
-// Takes the staged values. The play thread only, at the start of a block.
-void TakeStaged(EqLive& s) {
-  const EqBand* table = g_staged.nbands == 31 ? kEqTable31 : kEqTable10;
-  s.nbands = g_staged.nbands;
+// Takes the shared values for a song at rate; reset clears the history and the ring
+// indexes. g_eqmutex held.
+void TakeLocked(EqLive& s, int rate, bool reset) {
+  const EqBand* table = g_shared.nbands == 31 ? kEqTable31 : kEqTable10;
+  float gain[kEqMaxBands];
+  GainsLocked(rate, gain);
+  s.nbands = g_shared.nbands;
   for (int b = 0; b < kLanes; ++b) {
     bool used = b < s.nbands;
     s.alpha[b] = used ? table[b].alpha : 0.0f;
     s.beta[b] = used ? table[b].beta : 0.0f;
     s.gamma[b] = used ? table[b].gamma : 0.0f;
-    s.gain[b] = used ? g_staged.gain[b] : 0.0f;
+    s.gain[b] = used ? gain[b] : 0.0f;
     s.grow[b] = 1.0f + s.gain[b] * s.alpha[b];
   }
-  if (g_staged.reset) {
+  if (reset) {
     for (EqHistory1& h : s.pass1) h = EqHistory1{};
     for (EqHistory2& h : s.pass2) h = EqHistory2{};
     s.i = 0;
     s.j = 2;
     s.k = 1;
-    g_staged.reset = false;
   }
-}
-
-void StageLocked() { g_pending.store(true, std::memory_order_release); }
-
-// EqSetGains with g_eqmutex held.
-void SetGainsLocked(int is31, int preampdb) {
-  int n = is31 ? 31 : 10;
-  int first = is31 ? 0 : 2;
-  int step = is31 ? 1 : 3;
-  int shift = EqRateShift(g_state.samplerate.load(std::memory_order_relaxed));
-  for (int b = 0; b < n; ++b) {
-    int slot = std::clamp(first + shift + b * step, first, kEqMaxBands - 1);
-    double db = EqDbFromIndex(g_bandvalues[slot]) + preampdb;
-    g_staged.gain[b] = GainOf(std::pow(10.0, db * 0.05));
-  }
-  StageLocked();
 }
 
 #define SV_EQ_INLINE [[gnu::always_inline]] inline
@@ -321,11 +334,18 @@ int EqRateShift(int rate) {
   return -7;
 }
 
+void EqSetBands(int bands, int extra) {
+  std::lock_guard lock(g_eqmutex);
+  g_shared.nbands = bands == 31 ? 31 : 10;
+  g_extra.store(extra != 0, std::memory_order_relaxed);
+  StageLocked();
+}
+
 void EqSetup(int bands, int enable, int extra) {
   (void)enable;  // processing is always allowed once set up
   std::lock_guard lock(g_eqmutex);
-  g_staged.nbands = bands == 31 ? 31 : 10;
-  g_staged.reset = true;
+  g_shared.nbands = bands == 31 ? 31 : 10;
+  ++g_resetgen;
   g_extra.store(extra != 0, std::memory_order_relaxed);
   StageLocked();
 }
@@ -341,20 +361,19 @@ int EqDoParamChange() {
   const EqPreset& p = g_sets.eqpresets[preset];
   std::lock_guard lock(g_eqmutex);
   for (int s = 0; s < kEqMaxBands; ++s)
-    g_bandvalues[s] = static_cast<int8_t>(svSetLoad(p.bands[s]) & 0xFF);
-  SetGainsLocked((flags >> 2) & 1, svSetLoad(p.preamp));
+    g_shared.bandvalues[s] = static_cast<int8_t>(svSetLoad(p.bands[s]) & 0xFF);
+  g_shared.havegains = true;
+  g_shared.is31 = (flags >> 2) & 1;
+  g_shared.preampdb = svSetLoad(p.preamp);
+  StageLocked();
   return 0;
 }
 
 void EqSetGains(int is31, int preampdb) {
   std::lock_guard lock(g_eqmutex);
-  SetGainsLocked(is31, preampdb);
-}
-
-void EqSetBandGain(int band, double value) {
-  if (band < 0 || band >= kEqMaxBands) return;
-  std::lock_guard lock(g_eqmutex);
-  g_staged.gain[band] = GainOf(value);
+  g_shared.havegains = true;
+  g_shared.is31 = is31 != 0;
+  g_shared.preampdb = preampdb;
   StageLocked();
 }
 
@@ -364,25 +383,38 @@ void EqSetExtra(int on) {
   g_extra.store(on != 0, std::memory_order_relaxed);
 }
 
-int EqProcess(int16_t* block, int bytes) {
-  if (g_pending.load(std::memory_order_acquire)) {
-    // The GUI thread holds the lock only while it computes a few dozen gains, so waiting
+EqRun::EqRun() : live_(std::make_unique<EqLive>()) {}
+
+EqRun::~EqRun() = default;
+
+void EqRun::SongStart(int rate) {
+  rate_ = rate;
+  fresh_ = true;
+}
+
+int EqRun::Process(int16_t* block, int bytes) {
+  if (fresh_ || g_stagegen.load(std::memory_order_acquire) != taken_) {
+    // The GUI thread holds the lock only while it copies a few dozen values, so waiting
     // for it costs microseconds; skipping instead could filter the first block of a song
     // with the last song's history and table.
     std::lock_guard lock(g_eqmutex);
     g_pending.store(false, std::memory_order_relaxed);
-    TakeStaged(g_live);
+    const bool reset = fresh_ || resetseen_ != g_resetgen || live_->nbands != g_shared.nbands;
+    TakeLocked(*live_, rate_, reset);
+    taken_ = g_stagegen.load(std::memory_order_relaxed);
+    resetseen_ = g_resetgen;
+    fresh_ = false;
   }
   if (block == nullptr || bytes < 4) return bytes;
   bool extra = g_extra.load(std::memory_order_relaxed) != 0;
   int frames = bytes / 4;
 #if defined(__x86_64__)
   if (HasAvx2Fma()) {
-    FilterAvx2(g_live, block, frames, extra);
+    FilterAvx2(*live_, block, frames, extra);
     return bytes;
   }
 #endif
-  FilterPortable(g_live, block, frames, extra);
+  FilterPortable(*live_, block, frames, extra);
   return bytes;
 }
 
@@ -390,7 +422,10 @@ void EqUsePortableKernelForTest(bool on) { g_portableonly.store(on); }
 
 bool EqStagedPendingForTest() { return g_pending.load(std::memory_order_acquire); }
 
-float EqStagedGainForTest(int band) {
+float EqStagedGainForTest(int band, int rate) {
+  if (band < 0 || band >= kEqMaxBands) return 0.0f;
   std::lock_guard lock(g_eqmutex);
-  return band >= 0 && band < kEqMaxBands ? g_staged.gain[band] : 0.0f;
+  float gain[kEqMaxBands];
+  GainsLocked(rate, gain);
+  return gain[band];
 }

@@ -10,6 +10,8 @@
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
 
+std::atomic<int32_t> g_fxchanged{0};
+
 namespace {
 
 // One value column: its setting, range, effect bit and neutral value.

@@ -5,8 +5,14 @@
 // take the change. GUI thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+// The player's effects change word: 1 when a setting of the effects has changed since the
+// player's output stage last applied them. Raised by these commands and at each song's
+// start while the effects are active; taken by the player's stage at its next chunk.
+extern std::atomic<int32_t> g_fxchanged;
 
 // The four value columns of the Effects window.
 inline constexpr int kColumnSemitones = 0;  // pitchsemitones 0..48, shown as value - 24

@@ -8,16 +8,14 @@
 #include <unistd.h>
 
 #include "cd/cd_drives.h"
-#include "dsp/effects.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
+#include "engine/player_output.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "core/status.h"
 #include "engine/text_viewer.h"
-#include "output/file_output.h"
-#include "output/output_buffers.h"
 #include "output/sound_channel.h"
 #include "platform/file_utils.h"
 #include "platform/instances.h"
@@ -252,7 +250,6 @@ void svShutdown() {
   g_shutdowndone = true;
   svThreadJoin();
   svSndChannelCloseAtExit();
-  FreeEffects();
   FreeSongMem();
   CdaShutdown();
   for (int w = 1; w < kWindowCount; ++w)

@@ -6,17 +6,6 @@
 
 #include "platform/log.h"
 
-std::unique_ptr<uint8_t[]> g_mp3inpbuf;
-std::unique_ptr<uint8_t[]> g_mp3decbuf;
-std::unique_ptr<int16_t[]> g_sndbuf[kSndBlockCount];
-std::atomic<int32_t> g_sndbusy[kSndBlockCount];
-int32_t g_sndframes[kSndBlockCount];
-int32_t g_sndpos = 0;
-std::atomic<int32_t> g_fifoready{0};
-std::unique_ptr<uint8_t[]> g_monobuf;
-uint32_t g_monobufsize = 0;
-std::unique_ptr<Fifo> g_fifo;
-
 namespace {
 
 // Allocates a zeroed array of n elements unless one exists, in which case it is cleared.
@@ -30,52 +19,29 @@ bool AllocOrClear(std::unique_ptr<T[]>& p, std::size_t n) {
 
 }  // namespace
 
-int svAllocBuffers() {
-  if (!AllocOrClear(g_mp3inpbuf, kMp3InputBytes)) {
-    svLog("svAllocBuffers SVMALLOC g_mp3inpbuf failed");
-    return 1;
-  }
-  if (!AllocOrClear(g_mp3decbuf, kMp3DecodeBytes)) {
-    svLog("svAllocBuffers SVMALLOC g_mp3decbuf failed");
-    return 1;
-  }
-  for (auto& block : g_sndbuf) {
+bool BlockPool::Allocate() {
+  for (auto& block : blocks) {
     if (!AllocOrClear(block, kSndBlockBytes / 2)) {
-      for (auto& b : g_sndbuf) b.reset();
-      svLog("svAllocBuffers SVMALLOC g_sndbuf failed");
-      return 1;
+      Free();
+      return false;
     }
   }
-  if (!g_fifo) g_fifo.reset(new (std::nothrow) Fifo);
-  if (svFifoCreate(g_fifo.get(), SndBlockBytes(0), kSndBlockBytes) == nullptr) {
-    svLog("svFifoCreate failed");
-    svFreeBuffers();
-    return 1;
-  }
-  return 0;
+  return true;
 }
 
-void svFreeBuffers() {
-  for (auto& b : g_sndbuf) b.reset();
-  if (g_fifo) svFifoDelete(g_fifo.get());
-  g_fifo.reset();
-  g_monobuf.reset();
-  g_monobufsize = 0;
-  g_mp3inpbuf.reset();
-  g_mp3decbuf.reset();
+void BlockPool::Free() {
+  for (auto& b : blocks) b.reset();
 }
 
-void svClearBuffers() {
-  for (auto& b : g_sndbuf)
+void BlockPool::Clear() {
+  for (auto& b : blocks)
     if (b) std::fill_n(b.get(), kSndBlockBytes / 2, int16_t{0});
-  svClearWorkBuffers();
 }
 
-void svClearWorkBuffers() {
-  if (g_fifo) svFifoClear(g_fifo.get());
-  if (g_monobuf) std::fill_n(g_monobuf.get(), g_monobufsize, uint8_t{0});
-  if (g_mp3inpbuf) std::fill_n(g_mp3inpbuf.get(), kMp3InputBytes, uint8_t{0});
-  if (g_mp3decbuf) std::fill_n(g_mp3decbuf.get(), kMp3DecodeBytes, uint8_t{0});
+int BlockPool::Busy() const {
+  int n = 0;
+  for (const auto& b : busy) n += b.load() == 1;
+  return n;
 }
 
 Fifo* svFifoCreate(Fifo* fifo, uint8_t* storage, uint32_t size) {

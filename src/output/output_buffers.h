@@ -1,15 +1,13 @@
-// The output buffers: the block pool and the fill buffer (Fifo) of the output stage,
-// allocated once at startup and kept until exit, and the shared input buffers of the
-// MP3 decoder.
+// The output buffers of one output stage: its block pool and its fill buffer (Fifo).
+// And, until the MP3 decoder keeps its own, that decoder's shared input buffers.
 //
-// PCM inside the output stage is signed 16-bit, native (little-endian) byte order, two
+// PCM inside an output stage is signed 16-bit, native (little-endian) byte order, two
 // channels interleaved left then right: one frame is 4 bytes. A block of the pool holds
 // 6912 frames.
 //
-// Threads: svAllocBuffers and svFreeBuffers run on the GUI thread at startup and exit,
-// while no play thread exists. The play thread is the only writer of the Fifo,
-// g_sndpos, g_sndframes, g_fifoready and of g_sndbusy[i] = 1; the sound device's thread
-// clears g_sndbusy[i] (sound_channel.h).
+// Threads: a stage's thread is the only writer of its Fifo, of the pool's pos and frames
+// and of busy[i] = 1; the sound device's thread clears busy[i] of the pool of the stage
+// that uses the device (sound_channel.h).
 #pragma once
 
 #include <atomic>
@@ -23,28 +21,29 @@ static_assert(std::endian::native == std::endian::little,
 inline constexpr int kSndBlockCount = 8;         // blocks of the pool
 inline constexpr int kSndBlockBytes = 27648;     // bytes of one block
 inline constexpr int kSndBlockFrames = kSndBlockBytes / 4;  // 6912 stereo frames
-inline constexpr int kMp3InputBytes = 200000;    // g_mp3inpbuf
-inline constexpr int kMp3DecodeBytes = 13816;    // g_mp3decbuf
 
-// The MP3 decoder's input and decode buffers.
-extern std::unique_ptr<uint8_t[]> g_mp3inpbuf;
-extern std::unique_ptr<uint8_t[]> g_mp3decbuf;
-// The block pool. Stored as 16-bit samples so the stages after the fill buffer can
-// work on the samples in place; the fill buffer copies bytes into it.
-extern std::unique_ptr<int16_t[]> g_sndbuf[kSndBlockCount];
-// 1 while block i is queued in the sound device; set by the play thread, cleared by the
-// device's completion notice. Sequentially consistent (completion handshake).
-extern std::atomic<int32_t> g_sndbusy[kSndBlockCount];
-// Frames in block i when it was handed over (play thread).
-extern int32_t g_sndframes[kSndBlockCount];
-// The block now being filled, 0..7 (play thread).
-extern int32_t g_sndpos;
-// 1 from the moment the writer starts handing the current block over until the
-// hand-over succeeds, else 0. Written by the play thread; decoders print it.
-extern std::atomic<int32_t> g_fifoready;
-// Mono-to-stereo conversion buffer of svOutputWrite; only grows (play thread).
-extern std::unique_ptr<uint8_t[]> g_monobuf;
-extern uint32_t g_monobufsize;  // its capacity in bytes
+// The block pool of a stage.
+struct BlockPool {
+  // The blocks, stored as 16-bit samples so the stages after the fill buffer can work on
+  // the samples in place; the fill buffer copies bytes into them.
+  std::unique_ptr<int16_t[]> blocks[kSndBlockCount];
+  // 1 while block i is queued in the sound device; set by the stage's thread, cleared by
+  // the device's completion notice. Sequentially consistent (completion handshake).
+  std::atomic<int32_t> busy[kSndBlockCount] = {};
+  int32_t frames[kSndBlockCount] = {};  // frames in block i when it was handed over
+  int32_t pos = 0;                      // the block now being filled, 0..7
+
+  // The byte view of block i.
+  uint8_t* Bytes(int i) { return reinterpret_cast<uint8_t*>(blocks[i].get()); }
+  // Allocates every block (existing ones are only cleared). false when one could not be
+  // allocated (then none is left).
+  bool Allocate();
+  void Free();
+  // Zero-fills every block.
+  void Clear();
+  // Blocks now marked busy.
+  int Busy() const;
+};
 
 // The fill buffer between the decoder side and the block pool. Its storage is always
 // the block being filled, never owned.
@@ -53,26 +52,9 @@ struct Fifo {
   uint32_t count = 0;     // bytes now held
   uint32_t readpos = 0;   // ring position of the oldest byte; stays 0 here (a full
                           // storage is handed over whole)
-  uint8_t* buf = nullptr; // the storage: the g_sndbuf block being filled
+  uint8_t* buf = nullptr; // the storage: the block being filled
   int32_t ownsbuf = 0;    // non-zero: buf is owned and freed with the Fifo; 0 here
 };
-// The one Fifo, created by svAllocBuffers.
-extern std::unique_ptr<Fifo> g_fifo;
-
-// The byte view of block i.
-inline uint8_t* SndBlockBytes(int i) { return reinterpret_cast<uint8_t*>(g_sndbuf[i].get()); }
-
-// Allocates every output buffer (existing ones are only cleared) and creates the Fifo
-// over block 0. Returns 0, or 1 after "svAllocBuffers SVMALLOC g_mp3inpbuf failed",
-// "... g_mp3decbuf failed", "... g_sndbuf failed" or "svFifoCreate failed".
-int svAllocBuffers();
-// Frees every output buffer and the Fifo; safe to call when nothing is allocated.
-void svFreeBuffers();
-// Zero-fills the blocks, the MP3 buffers and g_monobuf, and empties the Fifo.
-void svClearBuffers();
-// The same without the blocks (some may still be queued in the device): empties the
-// Fifo, zero-filling the block it points at, and zero-fills g_monobuf and the MP3 buffers.
-void svClearWorkBuffers();
 
 // Fifo operations.
 // Sets up fifo over storage of size bytes: fifo, or nullptr for a null fifo or storage.

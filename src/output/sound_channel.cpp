@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/player_state.h"
+#include "dsp/channel_mode.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
 #include "output/sound_device.h"
@@ -13,8 +13,6 @@
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
 
-std::atomic<int32_t> g_leftgain{32767};
-std::atomic<int32_t> g_rightgain{32767};
 std::atomic<int32_t> g_sndpaused{0};
 std::atomic<int32_t> g_sndwait{-1};
 std::atomic<int32_t> g_sndabortwait{0};
@@ -36,13 +34,18 @@ int g_openrate = 0;                   // rate the device was opened at; guarded
 bool g_held = false;
 // The auto-reset event the writer waits on; read by the completion notice.
 std::atomic<SvEvent*> g_event{nullptr};
+// The block pool of the stage that opened the device last, whose busy flags the
+// completion notice clears; nullptr before the first open and after that stage went.
+// Set under the lock, read by the completion notice without it.
+std::atomic<BlockPool*> g_pool{nullptr};
+// That stage's owner's stop request, which ends the play-out wait; guarded.
+const std::atomic<int32_t>* g_stoprequest = nullptr;
 
 bool ReopenEverySong() { return svSetLoad(g_sets.outputs[0].flags) != 0; }
 
 int BusyBlocks() {
-  int n = 0;
-  for (auto& b : g_sndbusy) n += b.load() == 1;
-  return n;
+  const BlockPool* pool = g_pool.load();
+  return pool != nullptr ? pool->Busy() : 0;
 }
 
 void DeleteEvent() {
@@ -65,7 +68,7 @@ void StopDeviceLocked(bool close) {
 // the end of a song that was left playing (svSndChannelEndHeld); a Stop given since
 // still cuts it, and the engine's own stop request (a Single Play end, a fill that
 // found nothing more) does not.
-void PlayOut(int rate, bool heldtail = false) {
+void PlayOut(int rate, const std::atomic<int32_t>* stoprequest, bool heldtail = false) {
   if (!heldtail) g_sndabortwait.store(0);
   int busy = BusyBlocks();
   if (busy == 0 || rate <= 0) return;
@@ -74,7 +77,9 @@ void PlayOut(int rate, bool heldtail = false) {
                   std::chrono::milliseconds(queuedms + kPlayOutMarginMs);
   auto last = std::chrono::steady_clock::now();
   while (BusyBlocks() > 0) {
-    if (g_sndabortwait.load() != 0 || (!heldtail && g_stopall.load() != 0)) return;
+    if (g_sndabortwait.load() != 0 ||
+        (!heldtail && stoprequest != nullptr && stoprequest->load() != 0))
+      return;
     const auto now = std::chrono::steady_clock::now();
     // A paused device plays nothing: the wait goes on, and the pause does not count
     // against the deadline.
@@ -101,15 +106,21 @@ SoundDevice* svSoundDeviceUse(SoundDevice* dev) {
 
 void svSndBlockDone(int index) {
   if (index < 0 || index >= kSndBlockCount) return;
-  g_sndbusy[index].store(0);
+  if (BlockPool* pool = g_pool.load()) pool->busy[index].store(0);
   if (g_sndwait.load() == index) {
     if (SvEvent* ev = g_event.load()) svSemaphorePost(ev);
   }
 }
 
-int svOpenSndChannel() {
+int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest) {
   std::lock_guard lock(g_chanmutex);
-  int rate = g_state.samplerate.load();
+  if (g_open && g_pool.load() != &pool) {
+    // Another stage's sound still plays: it is cut off.
+    StopDeviceLocked(true);
+    DeleteEvent();
+  }
+  g_pool.store(&pool);
+  g_stoprequest = stoprequest;
   if (g_open) {
     if (!ReopenEverySong() && g_openrate == rate) {
       g_sndwait.store(-1);
@@ -132,7 +143,6 @@ int svOpenSndChannel() {
   SoundDevice* dev = g_nextdevice ? g_nextdevice : svSdlSoundDevice();
   if (dev->Open(rate, &svSndBlockDone) != 0) {
     svLog("svOpenSndChannel failed to open a sound channel");
-    g_state.stop.fetch_or(kStopOutputDone);
     // The next open creates its event afresh.
     DeleteEvent();
     return 1;
@@ -147,12 +157,14 @@ int svOpenSndChannel() {
 void svCloseSndChannel(int wait, bool forceclose) {
   bool open;
   int rate;
+  const std::atomic<int32_t>* stoprequest;
   {
     std::lock_guard lock(g_chanmutex);
     open = g_open;
     rate = g_openrate;
+    stoprequest = g_stoprequest;
   }
-  if (open && wait != 0) PlayOut(rate);
+  if (open && wait != 0) PlayOut(rate, stoprequest);
   std::lock_guard lock(g_chanmutex);
   if (g_open) {
     bool close = forceclose || ReopenEverySong();
@@ -173,9 +185,9 @@ void svSndChannelHold() {
   svCloseSndChannel(1);
 }
 
-bool svSndChannelCarriesOn(int rate) {
+bool svSndChannelCarriesOn(const BlockPool& pool, int rate) {
   std::lock_guard lock(g_chanmutex);
-  return g_held && g_open && !ReopenEverySong() && g_openrate == rate;
+  return g_held && g_open && g_pool.load() == &pool && !ReopenEverySong() && g_openrate == rate;
 }
 
 void svSndChannelEndHeld() {
@@ -186,7 +198,7 @@ void svSndChannelEndHeld() {
     g_held = false;
     rate = g_openrate;
   }
-  PlayOut(rate, true);
+  PlayOut(rate, nullptr, true);
   svCloseSndChannel(0);
 }
 
@@ -272,12 +284,6 @@ int svSoundPause(int flag) {
   return old;
 }
 
-void svSetChannelGains(int32_t left, int32_t right) {
-  auto clamp = [](int32_t g) { return g < 0 ? 0 : g > kUnityGain ? kUnityGain : g; };
-  g_leftgain.store(clamp(left), std::memory_order_relaxed);
-  g_rightgain.store(clamp(right), std::memory_order_relaxed);
-}
-
 void svSndChannelDiscard() {
   std::lock_guard lock(g_chanmutex);
   if (g_open) g_device->Reset();
@@ -286,6 +292,15 @@ void svSndChannelDiscard() {
 bool svSndChannelIsOpen() {
   std::lock_guard lock(g_chanmutex);
   return g_open;
+}
+
+void svSndChannelForget(const BlockPool& pool) {
+  std::lock_guard lock(g_chanmutex);
+  if (g_pool.load() != &pool) return;
+  // What the device still holds of the pool comes back before the pool goes.
+  if (g_open) g_device->Reset();
+  g_pool.store(nullptr);
+  g_stoprequest = nullptr;
 }
 
 void svSndChannelCloseAtExit() {

@@ -1,50 +1,53 @@
-// The sound channel: the open sound device, fed with the full blocks of the block pool
-// one at a time, scaled by the two channel volumes.
+// The sound channel: the process's one sound device, fed with the full blocks of the
+// block pool of the output stage that uses it (the player's) one at a time, scaled by the
+// two channel gains (dsp/channel_mode.h). A stage that writes a file never comes here.
 //
 // The device stays open from song to song while the sample rate stays the same, unless
 // the reopen setting (flags of output slot 0) asks to close it after every song.
 //
-// Threads: open and write run on the play thread; the final close of a song and the
-// exit close run on the GUI thread after the play thread has ended; pause and resume
-// come from the GUI thread at any time. The device's completion notice only clears
-// g_sndbusy[i] and, when the writer waits for block i, posts the channel's event.
+// Threads: open and write run on the stage's thread; the final close of a song and the
+// exit close run on the owner's (GUI) thread after the stage's thread has ended; pause
+// and resume come from the GUI thread at any time. Every device call and the channel's
+// state (open, rate, held, the stage's pool and stop word) are under one lock; the words
+// below are atomic. The device's completion notice only clears busy[i] of that stage's
+// pool and, when the writer waits for block i, posts the channel's event.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+struct BlockPool;
 struct SvEvent;
 
-// Channel volume multipliers in 1.15 fixed point, 0..32767; 32767 leaves the channel
-// untouched. Written by the GUI thread (svSetChannelGains), read per block.
-extern std::atomic<int32_t> g_leftgain;
-extern std::atomic<int32_t> g_rightgain;
 // 1 while the device is paused by svSoundPause.
 extern std::atomic<int32_t> g_sndpaused;
-// The block index the play thread waits for, -1 when nobody waits. Sequentially
-// consistent with g_sndbusy (completion handshake).
+// The block index the device's stage waits for, -1 when nobody waits. Sequentially
+// consistent with the pool's busy flags (completion handshake).
 extern std::atomic<int32_t> g_sndwait;
 // Set by the Stop command: ends the play-out wait of svCloseSndChannel at once.
 extern std::atomic<int32_t> g_sndabortwait;
 
-// Opens the device for g_state.samplerate, or keeps the open one at the same rate.
-// 0, or 1 after "svOpenSndChannel svSemaphoreNew failed" or "svOpenSndChannel failed
-// to open a sound channel" (the latter also sets kStopOutputDone in g_state.stop).
-int svOpenSndChannel();
+// Opens the device at rate for the stage whose block pool is pool, or keeps the open one
+// at the same rate (a device another stage left open is closed first). stoprequest: the
+// stage's owner's stop request, which ends a play-out wait (nullptr: none). 0, or 1
+// after "svOpenSndChannel svSemaphoreNew failed" or "svOpenSndChannel failed to open a
+// sound channel".
+int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest);
 // Stops the device and, by the reopen setting (or always with forceclose), closes it.
 // wait != 0 first lets the queued blocks play out: it sleeps a few ms per round (letting
 // the toolkit run on the GUI thread) and ends when no block is queued, on the Stop
-// command (g_sndabortwait, g_stopall), or after the queued duration plus a margin; a
-// pause holds the wait (and its deadline) until the device runs again.
+// command (g_sndabortwait, the owner's stop request), or after the queued duration plus a
+// margin; a pause holds the wait (and its deadline) until the device runs again.
 void svCloseSndChannel(int wait, bool forceclose = false);
 // The song has ended by itself: with the device kept open between songs it runs on with
 // the song's end queued (held), else as svCloseSndChannel(1).
 void svSndChannelHold();
-// True when a held device is open at rate with the reopen setting off: the next song's
-// blocks can follow the queued ones (play thread, at svOutputOpen).
-bool svSndChannelCarriesOn(int rate);
+// True when a device held for pool's stage is open at rate with the reopen setting off:
+// the next song's blocks can follow the queued ones (the stage's thread, at its open).
+bool svSndChannelCarriesOn(const BlockPool& pool, int rate);
 // Plays out what a held device still plays, then stops it as svCloseSndChannel(0). The
-// wait ends on the Stop command's abort-wait flag, not on g_stopall; a pause holds it.
+// wait ends on the Stop command's abort-wait flag, not on the stop request; a pause
+// holds it.
 // Nothing to do when no device is held.
 void svSndChannelEndHeld();
 // The Stop command: the open device stops sounding at once, and what it holds queued
@@ -60,14 +63,15 @@ int svSoundPause(int flag);
 // "PauseSound device pause err=%d" / "ResumeSound device resume err=%d".
 int PauseSound();
 int ResumeSound();
-// Stores the two channel gains (0..32767).
-void svSetChannelGains(int32_t left, int32_t right);
 // Returns every block still queued in an open device as done (the output is reopened).
 void svSndChannelDiscard();
 // The device's completion notice for block index.
 void svSndBlockDone(int index);
 // True while a device is open.
 bool svSndChannelIsOpen();
+// The stage of pool goes: what the device still holds of it comes back at once, and the
+// channel forgets the pool. Nothing when another stage's pool is the channel's.
+void svSndChannelForget(const BlockPool& pool);
 // Closes the sound device for good at program exit, whatever the reopen setting.
 void svSndChannelCloseAtExit();
 // The channel's event (for tests); nullptr while the channel is not in use.

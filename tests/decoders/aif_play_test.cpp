@@ -166,11 +166,11 @@ TEST_F(AifPlayTest, PlaysIntoEachFileWriter) {
                         Case{kOutputFlac, "out.flac", true}, Case{kOutputOgg, "out.ogg", false}}) {
     SCOPED_TRACE(c.name);
     g_sets.output = c.type;
-    g_outputfilename = home_ / c.name;
+    PlayerOutput().SetOutputFile(home_ / c.name);
     Play(f, 0);
     EXPECT_FALSE(svOutputFileIsOpen());
     SF_INFO info{};
-    SNDFILE* sf = sf_open(g_outputfilename.c_str(), SFM_READ, &info);
+    SNDFILE* sf = sf_open(PlayerOutput().OutputFile().c_str(), SFM_READ, &info);
     ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
     EXPECT_EQ(info.samplerate, 44100);
     EXPECT_EQ(info.channels, 2);

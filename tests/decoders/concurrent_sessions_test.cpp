@@ -1,8 +1,8 @@
 // Two songs decoded at the same time on two threads, each on a decode session of its
 // own: a seek and a stop asked of one session are served by its decode alone, what each
 // decode reports (length, position, the seek slot) is its own song's, and each hands
-// over exactly its own song's samples. The sound of each session goes to a sink of its
-// own in place of the output stage.
+// over exactly its own song's samples. The sound of each session goes to a recorder of
+// its own in place of an output stage.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -88,6 +88,7 @@ class TwoSinks final : public DecodeOutput {
     For(s).Flush();
     return 0;
   }
+  int HandingOver() const override { return 0; }
 
   SessionSink a, b;
 
@@ -120,11 +121,6 @@ int64_t SlotOf(const DecodeSession& s, int32_t ms) {
 
 class ConcurrentSessionsTest : public DecoderTest {
  protected:
-  void TearDown() override {
-    UseDecodeOutput(nullptr);
-    DecoderTest::TearDown();
-  }
-
   // Sets session s up for song, its bytes (from memory) in bytes.
   static void Ready(DecodeSession& s, const Song& song, std::vector<unsigned char>& bytes) {
     const MediaFixture f = Media(song.file);
@@ -173,7 +169,8 @@ TEST_F(ConcurrentSessionsTest, EachSessionServesItsOwnSeekAndStop) {
     ASSERT_EQ(fa.frames, 480000);
     ASSERT_EQ(fb.frames, 480000);
     TwoSinks sinks(a, b);
-    UseDecodeOutput(&sinks);
+    a.output = &sinks;
+    b.output = &sinks;
     std::thread ta, tb;
     StopBoth stop{a, b, sinks, ta, tb};
     ta = std::thread([&a] { DecoderForType(a.type).thread(a); });

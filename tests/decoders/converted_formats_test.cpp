@@ -20,10 +20,10 @@ TEST_F(ConvertedFormatsTest, AWavFileHoldsWhatThePlayerPlays) {
       std::vector<uint8_t> played = PlayIntoNewDevice(path, fromfile);
       ASSERT_GT(played.size(), 100000u);
       g_sets.output = kOutputWav;
-      g_outputfilename = home_ / (std::string(file) + ".wav");
+      PlayerOutput().SetOutputFile(home_ / (std::string(file) + ".wav"));
       Play(path, fromfile);
       g_sets.output = 0;
-      std::vector<unsigned char> wav = ReadBytes(g_outputfilename);
+      std::vector<unsigned char> wav = ReadBytes(PlayerOutput().OutputFile());
       ASSERT_EQ(wav.size(), 44 + played.size());
       EXPECT_TRUE(std::equal(played.begin(), played.end(), wav.begin() + 44));
     }

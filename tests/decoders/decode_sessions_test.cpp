@@ -4,10 +4,9 @@
 // own length, serve its own seek, keep its own limiter level and free its own slot, and
 // hand its output exactly what it hands it when it plays alone.
 //
-// This program has its own output contract (output.h): a recorder per session instead
-// of the process's output stage, so the sessions' sound never meets. Its first write
-// waits until the test lets it go, so every song is asked for its seek at the same
-// point of its decode, alone or together.
+// Each session's output is a recorder of its own instead of an output stage, so the
+// sessions' sound never meets. Its first write waits until the test lets it go, so
+// every song is asked for its seek at the same point of its decode, alone or together.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,7 +19,6 @@
 #include "core/song_types.h"
 #include "decoder_fixture.h"
 #include "decoders/decoder_table.h"
-#include "output/output.h"
 
 namespace {
 
@@ -34,9 +32,20 @@ struct Recording {
   bool flushed = false;
 };
 
+// The output of a RecordedSession: what it is handed goes into the session's recording.
+class RecorderOutput final : public DecodeOutput {
+ public:
+  int Open(DecodeSession& s) override;
+  int Write(DecodeSession& s, void* data, int len) override;
+  int Flush(DecodeSession& s) override;
+  int HandingOver() const override { return 0; }
+};
+
 // A session with the recorder its output writes into. The first write waits at the
 // gate until Release.
 struct RecordedSession : DecodeSession {
+  RecordedSession() { output = &recorder; }
+  RecorderOutput recorder;
   Recording rec;
   std::mutex m;
   std::condition_variable cv;
@@ -57,17 +66,14 @@ struct RecordedSession : DecodeSession {
 
 RecordedSession& Recorded(DecodeSession& s) { return static_cast<RecordedSession&>(s); }
 
-}  // namespace
-
-// The output contract of this program, one recorder per session.
-int svOutputOpen(DecodeSession& s) {
+int RecorderOutput::Open(DecodeSession& s) {
   Recording& r = Recorded(s).rec;
   r.rate = s.samplerate.load();
   ++r.opens;
   return 1;
 }
 
-int svOutputWrite(DecodeSession& s, void* data, int len) {
+int RecorderOutput::Write(DecodeSession& s, void* data, int len) {
   RecordedSession& rs = Recorded(s);
   Recording& r = rs.rec;
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -81,12 +87,10 @@ int svOutputWrite(DecodeSession& s, void* data, int len) {
   return 0;
 }
 
-int svOutputFlush(DecodeSession& s) {
+int RecorderOutput::Flush(DecodeSession& s) {
   Recorded(s).rec.flushed = true;
   return 0;
 }
-
-namespace {
 
 // One song of the run and the seek asked for at its first write.
 struct Song {

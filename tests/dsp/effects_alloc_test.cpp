@@ -41,7 +41,7 @@ TEST_F(EffectsSteadyStateTest, NoAllocationOnceASongHasStarted) {
       g_sets.tempo = c.tempo;
       g_sets.speed = c.speed;
       g_sets.output = type;
-      g_outputfilename = home_ / "steady";
+      Stage().SetOutputFile(home_ / "steady");
       EXPECT_EQ(StreamSong(), 0);
     }
   }

@@ -84,7 +84,7 @@ class EffectsTest : public OutputTest {
   // sound data.
   std::vector<uint8_t> Play(const std::vector<uint8_t>& pcm, int type = 0) {
     g_sets.output = type;
-    g_outputfilename = home_ / "song.wav";
+    Stage().SetOutputFile(home_ / "song.wav");
     const size_t before = dev_.stream().size();
     NewSong(kRate);
     g_fxchanged = EffectsActive() ? 1 : 0;  // as the play loop does
@@ -96,7 +96,7 @@ class EffectsTest : public OutputTest {
       std::vector<uint8_t> all = dev_.stream();
       return {all.begin() + long(before), all.end()};
     }
-    std::vector<uint8_t> f = ReadFile(g_outputfilename);
+    std::vector<uint8_t> f = ReadFile(Stage().OutputFile());
     EXPECT_GE(f.size(), 44u);
     return f.size() > 44 ? std::vector<uint8_t>(f.begin() + 44, f.end()) : std::vector<uint8_t>();
   }
@@ -157,8 +157,8 @@ TEST_F(EffectsTest, RunParametersFollowTheSelectedEffectsWithinTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     Effects(c.flags, c.semitones, c.fine, c.tempo, c.speed);
-    ASSERT_EQ(SetupEffects(2), 0);
-    const RunParameters* p = EffectsRunParameters();
+    ASSERT_EQ(Stage().Effects().Setup(2), 0);
+    const RunParameters* p = Stage().Effects().Parameters();
     ASSERT_NE(p, nullptr);
     EXPECT_FLOAT_EQ(p->tempochange, c.want.tempochange);
     EXPECT_FLOAT_EQ(p->pitchshift, c.want.pitchshift);
@@ -241,14 +241,14 @@ TEST_F(EffectsTest, ChangeDuringASongAppliesFromTheNextChunk) {
   NewSong(kRate);
   ASSERT_EQ(svOutputOpen(g_state), 1);
   Write(Sine(2 * kRate, 440));
-  ASSERT_NE(EffectsRunParameters(), nullptr);
-  EXPECT_FLOAT_EQ(EffectsRunParameters()->tempochange, 0);
+  ASSERT_NE(Stage().Effects().Parameters(), nullptr);
+  EXPECT_FLOAT_EQ(Stage().Effects().Parameters()->tempochange, 0);
   // The GUI thread's change: the setting, then the change flag.
   g_sets.tempo = 76;
   g_fxchanged = 1;
-  EXPECT_FLOAT_EQ(EffectsRunParameters()->tempochange, 0);
+  EXPECT_FLOAT_EQ(Stage().Effects().Parameters()->tempochange, 0);
   Write(Sine(1152, 440));
-  EXPECT_FLOAT_EQ(EffectsRunParameters()->tempochange, 100);
+  EXPECT_FLOAT_EQ(Stage().Effects().Parameters()->tempochange, 100);
   EXPECT_EQ(g_fxchanged, 0);
   Write(Sine(2 * kRate - 1152, 440));
   EXPECT_EQ(svOutputFlush(g_state), 0);
@@ -317,13 +317,13 @@ TEST_F(EffectsTest, BadParametersAreRefusedAndLogged) {
   };
   for (const Case& c : cases) {
     cap = sizeof out;
-    EXPECT_EQ(ApplyEffects(c.in, c.inbytes, c.out, c.outbytes), 1);
+    EXPECT_EQ(Stage().Effects().Apply(c.in, c.inbytes, c.out, c.outbytes), 1);
     if (c.outbytes != nullptr) {
       EXPECT_EQ(*c.outbytes, 0);
     }
   }
   EXPECT_TRUE(Logged("ApplyEffects bad params"));
-  EXPECT_EQ(ReceiveEffects(nullptr, &cap), 1);
+  EXPECT_EQ(Stage().Effects().Receive(nullptr, &cap), 1);
   EXPECT_TRUE(Logged("ReceiveEffects bad params"));
 }
 

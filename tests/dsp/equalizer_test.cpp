@@ -18,9 +18,9 @@ namespace {
 // The filter bank exactly as designed: per band and channel, in order.
 class ReferenceEq {
  public:
-  ReferenceEq(int bands, bool extra) : n_(bands), extra_(extra) {
+  ReferenceEq(int bands, bool extra, int rate = 44100) : n_(bands), extra_(extra) {
     table_ = bands == 31 ? kEqTable31 : kEqTable10;
-    for (int b = 0; b < n_; ++b) gain_[b] = EqStagedGainForTest(b);
+    for (int b = 0; b < n_; ++b) gain_[b] = EqStagedGainForTest(b, rate);
   }
   void SetExtra(bool on) { extra_ = on; }
   void Process(int16_t* p, int frames) {
@@ -93,11 +93,14 @@ class EqualizerTest : public SongTest {
       p.bands[s] = std::clamp(32 + int(18 * std::cos(s * 0.35)) + (s % 4) * 3 - 4 + tilt, 0, 64);
     p.preamp = -3;
   }
+  // The equalizer set up as a song at g_state's rate begins.
   void Setup(int bands, bool extra) {
     g_sets.eqflags = 1 | (bands == 31 ? 4 : 0) | (extra ? 8 : 0);
     EqSetup(bands, 1, extra);
     ASSERT_EQ(EqDoParamChange(), 0);
+    run_.SongStart(g_state.samplerate.load());
   }
+  EqRun run_;
 };
 
 // Both kernels: the 256-bit one where the processor has it, and the 128-bit one.
@@ -118,12 +121,12 @@ TEST_F(EqualizerTest, MatchesTheStraightforwardFilterBankWithin1Lsb) {
     EqUsePortableKernelForTest(c.portable);
     NewSong(c.rate);
     Setup(c.bands, c.extra);
-    ReferenceEq ref(c.bands, c.extra);
+    ReferenceEq ref(c.bands, c.extra, c.rate);
     std::vector<int16_t> in = Signal(kSndBlockFrames * 8);
     std::vector<int16_t> got = in, want = in;
     int differ = 0;
     for (int off = 0; off < int(in.size()); off += kSndBlockFrames * 2) {
-      EqProcess(got.data() + off, kSndBlockBytes);
+      run_.Process(got.data() + off, kSndBlockBytes);
       ref.Process(want.data() + off, kSndBlockFrames);
     }
     for (size_t s = 0; s < in.size(); ++s) {
@@ -146,13 +149,13 @@ TEST_F(EqualizerTest, ExtraSwitchAppliesFromTheNextBlockAndKeepsTheHistory) {
   ReferenceEq ref(31, false), plain(31, false);
   std::vector<int16_t> in = Signal(kSndBlockFrames * 2);
   std::vector<int16_t> got = in, want = in, without = in;
-  EqProcess(got.data(), kSndBlockBytes);
+  run_.Process(got.data(), kSndBlockBytes);
   ref.Process(want.data(), kSndBlockFrames);
   plain.Process(without.data(), kSndBlockFrames);
   EqSetExtra(1);
   EXPECT_EQ(g_sets.eqflags & 8, 8);
   ref.SetExtra(true);
-  EqProcess(got.data() + kSndBlockFrames * 2, kSndBlockBytes);
+  run_.Process(got.data() + kSndBlockFrames * 2, kSndBlockBytes);
   ref.Process(want.data() + kSndBlockFrames * 2, kSndBlockFrames);
   plain.Process(without.data() + kSndBlockFrames * 2, kSndBlockFrames);
   int changed = 0;
@@ -174,16 +177,16 @@ double ModelGainDb(int bands, bool extra, double freq, int rate) {
   for (int b = 0; b < bands; ++b) {
     h[b] = double(t[b].alpha) * (1.0 - z1 * z1) /
            (1.0 - double(t[b].gamma) * z1 + double(t[b].beta) * z1 * z1);
-    sum += double(EqStagedGainForTest(b)) * h[b];
+    sum += double(EqStagedGainForTest(b, rate)) * h[b];
   }
   if (extra)
-    for (int b = 0; b < bands; ++b) sum *= 1.0 + double(EqStagedGainForTest(b)) * h[b];
+    for (int b = 0; b < bands; ++b) sum *= 1.0 + double(EqStagedGainForTest(b, rate)) * h[b];
   return 20 * std::log10(std::abs(sum + 0.25));
 }
 
-// The level of a sine through EqProcess, from a least-squares fit over whole periods
-// after the filters have settled.
-double MeasuredGainDb(double freq, int rate, double amplitude) {
+// The level of a sine through run, from a least-squares fit over whole periods after the
+// filters have settled.
+double MeasuredGainDb(EqRun& run, double freq, int rate, double amplitude) {
   int settle = rate;  // one second
   int periods = std::max(20, int(std::ceil(0.3 * freq)));
   int n = int(std::lround(periods * rate / freq));
@@ -194,7 +197,7 @@ double MeasuredGainDb(double freq, int rate, double amplitude) {
   }
   for (size_t off = 0; off < s.size(); off += kSndBlockFrames * 2) {
     size_t frames = std::min<size_t>(kSndBlockFrames, (s.size() - off) / 2);
-    EqProcess(s.data() + off, int(frames * 4));
+    run.Process(s.data() + off, int(frames * 4));
   }
   double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
   for (int f = settle; f < settle + n; ++f) {
@@ -228,7 +231,7 @@ TEST_F(EqualizerTest, ResponseAtTheBandCentresFollowsTheModelWithin0_1dB) {
       double model = ModelGainDb(c.bands, c.extra, freq, c.rate);
       // Keep the output below full scale so nothing clips.
       double amplitude = std::min(8000.0, 20000.0 / std::pow(10.0, model / 20));
-      EXPECT_NEAR(MeasuredGainDb(freq, c.rate, amplitude), model, 0.1) << "band " << b;
+      EXPECT_NEAR(MeasuredGainDb(run_, freq, c.rate, amplitude), model, 0.1) << "band " << b;
     }
   }
 }
@@ -237,7 +240,7 @@ TEST_F(EqualizerTest, FlatPresetGivesAboutAQuarterOfTheLevel) {
   for (int bands : {10, 31}) {
     Setup(bands, false);
     EXPECT_FLOAT_EQ(EqStagedGainForTest(0), 1.0f * 0.19508755f - 0.2f);
-    double db = MeasuredGainDb(1000, 44100, 30000);
+    double db = MeasuredGainDb(run_, 1000, 44100, 30000);
     EXPECT_NEAR(db, -12.3, 0.15) << bands;
     EXPECT_NEAR(db, ModelGainDb(bands, false, 1000, 44100), 0.05) << bands;
   }
@@ -272,7 +275,7 @@ TEST_F(EqualizerTest, SliderValuesMoveAcrossTheBandsWithTheRate) {
     NewSong(c.rate);
     Setup(c.bands, false);
     for (int b = 0; b < c.bands; ++b)
-      EXPECT_FLOAT_EQ(EqStagedGainForTest(b), gain_of_slot(c.slot(b)))
+      EXPECT_FLOAT_EQ(EqStagedGainForTest(b, c.rate), gain_of_slot(c.slot(b)))
           << c.rate << " Hz, " << c.bands << " bands, filter " << b;
   }
 }
@@ -300,7 +303,7 @@ TEST_F(EqualizerTest, TrailingPartialFrameIsLeftUntouched) {
   std::vector<int16_t> s = Signal(101);
   auto* bytes = reinterpret_cast<uint8_t*>(s.data());
   std::vector<uint8_t> copy(bytes, bytes + 404);
-  EXPECT_EQ(EqProcess(s.data(), 403), 403);
+  EXPECT_EQ(run_.Process(s.data(), 403), 403);
   EXPECT_EQ(0, std::memcmp(bytes + 400, copy.data() + 400, 4));
   EXPECT_NE(0, std::memcmp(bytes, copy.data(), 400));
 }
@@ -341,7 +344,7 @@ TEST_F(EqualizerTest, GuiChangesApplyToWholeBlocks) {
   for (size_t off = 0; off < in.size() && mixed < 0; off += kFrames * 2) {
     std::vector<int16_t> got(in.begin() + long(off), in.begin() + long(off) + kFrames * 2);
     std::vector<int16_t> a = got, b = got;
-    EqProcess(got.data(), kFrames * 4);
+    run_.Process(got.data(), kFrames * 4);
     refa.Process(a.data(), kFrames);
     refb.Process(b.data(), kFrames);
     auto maxdiff = [&](const std::vector<int16_t>& want) {

@@ -62,10 +62,11 @@ class EqCommandsTest : public CommandsTest {
     ASSERT_EQ(EqDoParamChange(), 0);
     TakeBlock();
   }
-  // One block through the filter: it takes whatever was staged.
+  // One block through a running filter: it takes whatever was staged.
   static void TakeBlock() {
+    static EqRun run;
     int16_t block[2 * 64] = {};
-    EqProcess(block, sizeof block);
+    run.Process(block, sizeof block);
   }
   // The gain the filter gives a band at slider value v and preamp p (dB).
   static float Gain(int v, int preamp = 0) {

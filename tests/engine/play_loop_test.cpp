@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/controls_busy.h"
+#include "engine/player_output.h"
 #include "core/song_types.h"
 #include "engine/transport.h"
 #include "engine_fixture.h"

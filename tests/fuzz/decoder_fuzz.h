@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decoders/decoder_table.h"
+#include "engine/player_output.h"
 #include "core/player_state.h"
 #include "core/song_types.h"
 #include "fuzz/fuzz_env.h"

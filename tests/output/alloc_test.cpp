@@ -27,7 +27,7 @@ TEST_F(SteadyStateTest, NoAllocationPerBlock) {
   for (int type : {0, kOutputWav, kOutputAif, kOutputFlac}) {
     SCOPED_TRACE(type);
     g_sets.output = type;
-    g_outputfilename = home_ / "steady";
+    Stage().SetOutputFile(home_ / "steady");
     EXPECT_EQ(StreamSong(), 0);
   }
 }

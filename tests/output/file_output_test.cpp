@@ -70,7 +70,7 @@ class FileOutputTest : public OutputTest {
                         int rate = kRate) {
     g_sets.output = type;
     NewSong(rate);
-    g_outputfilename = home_ / name;
+    Stage().SetOutputFile(home_ / name);
     EXPECT_EQ(svOutputOpen(g_state), 1);
     for (size_t off = 0; off < pcm.size(); off += 4608) {
       int n = static_cast<int>(std::min<size_t>(4608, pcm.size() - off));
@@ -80,7 +80,7 @@ class FileOutputTest : public OutputTest {
     EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(0);
     EXPECT_FALSE(svOutputFileIsOpen());
-    return g_outputfilename;
+    return Stage().OutputFile();
   }
 };
 
@@ -103,7 +103,7 @@ TEST_F(FileOutputTest, WavOfThreeSecondsIsExactlyTheDesignedFile) {
   EXPECT_EQ(Le32(f, 40), 529200u);
   EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), f.begin() + 44));
   EXPECT_EQ(Shell("soxi -s " + home_ / "a.wav"), "132300\n");
-  for (auto& busy : g_sndbusy) EXPECT_EQ(busy.load(), 0) << "files never use the device";
+  for (auto& busy : Pool().busy) EXPECT_EQ(busy.load(), 0) << "files never use the device";
   EXPECT_EQ(dev_.opens(), 0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(FileOutputTest, StoppedSongLeavesAValidShorterFile) {
     SCOPED_TRACE(type);
     g_sets.output = type;
     NewSong();
-    g_outputfilename = home_ / (type == kOutputWav ? "s.wav" : "s.aif");
+    Stage().SetOutputFile(home_ / (type == kOutputWav ? "s.wav" : "s.aif"));
     ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} + 4000);
     svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
@@ -173,7 +173,7 @@ TEST_F(FileOutputTest, StoppedSongLeavesAValidShorterFile) {
     svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     EXPECT_EQ(svOutputFlush(g_state), 1);
     svOutputClose(1);
-    std::vector<uint8_t> f = ReadFile(g_outputfilename);
+    std::vector<uint8_t> f = ReadFile(Stage().OutputFile());
     if (type == kOutputWav) {
       ASSERT_EQ(f.size(), 44u + kSndBlockBytes);
       EXPECT_EQ(Le32(f, 40), uint32_t(kSndBlockBytes));
@@ -194,14 +194,14 @@ TEST_F(FileOutputTest, SongEndedByTheEngineKeepsItsHeldBlock) {
     SCOPED_TRACE(type);
     g_sets.output = type;
     NewSong();
-    g_outputfilename = home_ / (type == kOutputWav ? "n.wav" : "n.aif");
+    Stage().SetOutputFile(home_ / (type == kOutputWav ? "n.wav" : "n.aif"));
     ASSERT_EQ(svOutputOpen(g_state), 1);
     std::vector<uint8_t> pcm = Pattern(10000 * 4);
     svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     g_state.stop.fetch_or(kStopRequested);  // Next: the engine stops the song
     EXPECT_EQ(svOutputFlush(g_state), 0);
     svOutputClose(1);
-    std::vector<uint8_t> f = ReadFile(g_outputfilename);
+    std::vector<uint8_t> f = ReadFile(Stage().OutputFile());
     size_t header = type == kOutputWav ? 44 : 54;
     ASSERT_EQ(f.size(), header + pcm.size());
     if (type == kOutputWav) {
@@ -224,16 +224,16 @@ TEST_F(FileOutputTest, SizeLimitRefusesTheBlockThatWouldPassFourGiB) {
     SCOPED_TRACE(c.type);
     g_sets.output = c.type;
     NewSong();
-    g_outputfilename = home_ / "big";
+    Stage().SetOutputFile(home_ / "big");
     ASSERT_EQ(svOutputOpen(g_state), 1);
     // Whole frames as if written, so that exactly one more block fits.
     uint64_t pretend = (0xFFFFFFFFu - c.headerbytes - kSndBlockBytes) & ~uint64_t{3};
-    FileOutPretendWrittenForTest(pretend);
+    Stage().File().PretendWrittenForTest(pretend);
     std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 3);
     svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
     svOutputClose(0);
-    std::vector<uint8_t> f = ReadFile(g_outputfilename);
+    std::vector<uint8_t> f = ReadFile(Stage().OutputFile());
     size_t header = c.type == kOutputWav ? 44 : 54;
     EXPECT_EQ(f.size(), header + kSndBlockBytes);
     uint32_t size = c.type == kOutputWav ? Le32(f, c.sizefield) : Be32(f, c.sizefield);
@@ -254,7 +254,7 @@ TEST_F(FileOutputTest, WriteFailureRemovesThePartialFile) {
     g_sets.outputs[kOutputSlotOfType[kOutputOgg]].param1 = 8;  // 128 kbit/s
     NewSong();
     const std::string file = home_ / (std::string("full") + OutputExtension(type));
-    g_outputfilename = file;
+    Stage().SetOutputFile(file);
     {
       FileSizeLimit full(16384);
       ASSERT_EQ(svOutputOpen(g_state), 1) << Log();
@@ -281,7 +281,7 @@ TEST_F(FileOutputTest, WriteFailureRemovesThePartialFile) {
 TEST_F(FileOutputTest, FlacDecodesBitExactWithTheReferenceDecoder) {
   std::vector<uint8_t> pcm = Music(kFrames3s + 1234);
   std::string flac = WriteSong(kOutputFlac, pcm, "a.flac");
-  EXPECT_FALSE(FlacEncoderExists());
+  EXPECT_FALSE(Stage().File().FlacEncoderExists());
   std::string raw = home_ / "flac.raw";
   ASSERT_NE(Shell("flac -d -s --force-raw-format --endian=little --sign=signed -o " + raw + " " +
                 flac + " && echo ok"),
@@ -309,11 +309,11 @@ TEST_F(FileOutputTest, FailedEncoderOpenLetsTheNextSongOpenOne) {
     g_sets.output = c.type;
     g_sets.outputs[2].param1 = 13;
     NewSong(c.rate);
-    g_outputfilename = home_ / c.name;
+    Stage().SetOutputFile(home_ / c.name);
     EXPECT_EQ(svOutputOpen(g_state), -1);
     EXPECT_TRUE(Logged(c.logged));
     EXPECT_TRUE(Logged("svOutputOpen svOpenOutputFile failed"));
-    EXPECT_FALSE(FlacEncoderExists());
+    EXPECT_FALSE(Stage().File().FlacEncoderExists());
     EXPECT_FALSE(svOutputFileIsOpen());
     svOutputClose(0);
     std::vector<uint8_t> pcm = Music(4410);
@@ -367,13 +367,13 @@ TEST_F(FileOutputTest, OggDecodesToTheRightLengthInStereoAndMono) {
 
 TEST_F(FileOutputTest, FileFoundStillOpenAtOpenIsClosedProperly) {
   g_sets.output = kOutputWav;
-  g_outputfilename = home_ / "first.wav";
+  Stage().SetOutputFile(home_ / "first.wav");
   ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> pcm = Pattern(4000);
   svOutputWrite(g_state, pcm.data(), 4000);
   svOutputFlush(g_state);
   // The play loop never closed it; the next song opens.
-  g_outputfilename = home_ / "second.wav";
+  Stage().SetOutputFile(home_ / "second.wav");
   ASSERT_EQ(svOutputOpen(g_state), 1);
   EXPECT_TRUE(Logged("svOutputOpen warning output file was already open"));
   svOutputClose(0);
@@ -384,12 +384,12 @@ TEST_F(FileOutputTest, FileFoundStillOpenAtOpenIsClosedProperly) {
 }
 
 TEST_F(FileOutputTest, CloseWithoutAnOpenFileIsLogged) {
-  g_outputfilename = "/nowhere/x.wav";
-  EXPECT_EQ(svCloseOutputFile(), 1);
+  FileOutput file;
+  file.name = "/nowhere/x.wav";
+  EXPECT_EQ(file.Close(), 1);
   EXPECT_TRUE(Logged("svCloseOutputFile file not open '/nowhere/x.wav'"));
-  g_outputfilename = home_ / "no-folder/x.wav";
-  g_sets.output = kOutputWav;
-  EXPECT_EQ(svOpenOutputFile(), 1);
+  file.name = home_ / "no-folder/x.wav";
+  EXPECT_EQ(file.Open(kOutputWav, kRate, {}), 1);
   EXPECT_TRUE(Logged("svOpenOutputFile svfopen '" + home_ / "no-folder/x.wav'"));
 }
 
@@ -425,14 +425,14 @@ TEST_F(OutputFileNameTest, NameIsTheSongsNameInTheFolderOfTheType) {
     g_sets.output = c.type;
     Name(c.display);
     ASSERT_EQ(MakeOutputFileName(), 0) << c.display;
-    EXPECT_EQ(g_outputfilename, g_fileoutdir + "/" + c.file);
+    EXPECT_EQ(Stage().OutputFile(), g_fileoutdir + "/" + c.file);
   }
   // A folder of the slot wins over the file output folder.
   std::filesystem::create_directories(home_ / "mine");
   std::snprintf(g_sets.outputs[7].folder, kRecordPathSize, "%s", (home_ / "mine").c_str());
   g_sets.output = kOutputWav;
   ASSERT_EQ(MakeOutputFileName(), 0);
-  EXPECT_EQ(g_outputfilename, home_ / "mine/song.mp3.wav");
+  EXPECT_EQ(Stage().OutputFile(), home_ / "mine/song.mp3.wav");
 }
 
 TEST_F(OutputFileNameTest, LongNameIsCutOnACharacterBoundary) {
@@ -441,12 +441,12 @@ TEST_F(OutputFileNameTest, LongNameIsCutOnACharacterBoundary) {
   for (int i = 0; i < 100; ++i) euro += "\xE2\x82\xAC";  // 300 bytes
   Name(euro);
   ASSERT_EQ(MakeOutputFileName(), 0);
-  std::string file = g_outputfilename.substr(g_fileoutdir.size() + 1);
+  std::string file = Stage().OutputFile().substr(g_fileoutdir.size() + 1);
   EXPECT_EQ(file, euro.substr(0, 249) + ".flac");
   // 250 bytes of name and 5 of extension still fit whole.
   Name(std::string(250, 'a'));
   ASSERT_EQ(MakeOutputFileName(), 0);
-  EXPECT_EQ(g_outputfilename.size(), g_fileoutdir.size() + 1 + 255);
+  EXPECT_EQ(Stage().OutputFile().size(), g_fileoutdir.size() + 1 + 255);
 }
 
 TEST_F(OutputFileNameTest, PathThatDoesNotFitSkipsTheSong) {

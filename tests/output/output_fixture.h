@@ -1,6 +1,7 @@
 // The output stage as a play thread sees it: settings at neutral values (full volume,
 // full stereo, equalizer and effects off, sound device output), a 44100 Hz stereo song,
-// the log in a fresh home; for OutputTest also the buffers and the fake sound device.
+// the log in a fresh home; for OutputTest also the player's output stage set up (the
+// output of g_state) and the fake sound device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +15,11 @@
 #include "dsp/channel_mode.h"
 #include "dsp/effects.h"
 #include "core/player_state.h"
+#include "engine/effects_settings.h"
+#include "engine/player_output.h"
 #include "output/fake_sound_device.h"
 #include "output/output_buffers.h"
+#include "output/output_stage.h"
 #include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "platform/log.h"
@@ -67,7 +71,7 @@ class SongTest : public ::testing::Test {
   TempHome home_;
 };
 
-// ... with the output buffers allocated and the fake device installed.
+// ... with the player's output stage set up and the fake device installed.
 class OutputTest : public SongTest {
  protected:
   void SetUp() override {
@@ -80,9 +84,12 @@ class OutputTest : public SongTest {
   void TearDown() override {
     svSndChannelCloseAtExit();
     svSoundDeviceUse(nullptr);
-    FreeEffects();
     svFreeBuffers();
   }
+  // The player's stage, g_state's output.
+  static OutputStage& Stage() { return PlayerOutput(); }
+  static BlockPool& Pool() { return PlayerOutput().Pool(); }
+  static Fifo* FillBuffer() { return PlayerOutput().FillBuffer(); }
 
   FakeSoundDevice dev_;
 };

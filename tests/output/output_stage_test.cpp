@@ -31,12 +31,12 @@ TEST_F(OutputStageTest, LongChunkArrivingNearlyFullSpansThreeBlocksInOrder) {
   ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> first = Pattern(kSndBlockBytes - 100, 1);
   std::vector<uint8_t> chunk = Pattern(55296, 20000);  // an effects stage's output
-  ASSERT_EQ(svFifoWrite(g_fifo.get(), first.data(), static_cast<int>(first.size())), 0);
-  ASSERT_EQ(svFifoWrite(g_fifo.get(), chunk.data(), static_cast<int>(chunk.size())), 0);
+  ASSERT_EQ(Stage().FifoWrite(first.data(), static_cast<int>(first.size())), 0);
+  ASSERT_EQ(Stage().FifoWrite(chunk.data(), static_cast<int>(chunk.size())), 0);
   // Three blocks have gone: the 100 free bytes of the first, then two full blocks' worth,
   // the rest waits in the fourth.
   ASSERT_EQ(dev_.played().size(), 2u);
-  EXPECT_EQ(svFifoCount(g_fifo.get()), chunk.size() - 100 - kSndBlockBytes);
+  EXPECT_EQ(svFifoCount(FillBuffer()), chunk.size() - 100 - kSndBlockBytes);
   ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 3u);
@@ -52,7 +52,7 @@ TEST_F(OutputStageTest, MonoChunkFillsExactlyOneBlockWithEachSampleTwice) {
   ASSERT_EQ(svOutputOpen(g_state), 1);
   std::vector<uint8_t> mono = Pattern(13824);
   ASSERT_EQ(svOutputWrite(g_state, mono.data(), static_cast<int>(mono.size())), 0);
-  EXPECT_EQ(svFifoFree(g_fifo.get()), 0u);  // full, handed over with the next bytes
+  EXPECT_EQ(svFifoFree(FillBuffer()), 0u);  // full, handed over with the next bytes
   ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 1u);
@@ -85,14 +85,14 @@ TEST_F(OutputStageTest, OddByteCountsPassWholeFramesOnly) {
     in.back() = 0xAB;
     std::vector<uint8_t> copy = in;
     svOutputWrite(g_state, in.data(), c.len);
-    EXPECT_EQ(svFifoCount(g_fifo.get()), c.stored);
+    EXPECT_EQ(svFifoCount(FillBuffer()), c.stored);
     EXPECT_EQ(in.back(), 0xAB) << "the last odd byte is not swapped";
     if (c.swap && c.len >= 2) {
       EXPECT_EQ(in[0], copy[1]);
     }
     uint8_t frame[4] = {1, 2, 3, 4};
     svOutputWrite(g_state, frame, 4);
-    EXPECT_EQ(svFifoCount(g_fifo.get()) % 4, 0u);
+    EXPECT_EQ(svFifoCount(FillBuffer()) % 4, 0u);
     svOutputClose(0);
   }
 }
@@ -105,22 +105,22 @@ TEST_F(OutputStageTest, SwapsTheCallersBufferEvenWhenStopped) {
   svOutputWrite(g_state, pcm, 8);
   const uint8_t swapped[8] = {2, 1, 4, 3, 6, 5, 8, 7};
   EXPECT_EQ(0, std::memcmp(pcm, swapped, 8));
-  EXPECT_EQ(svFifoCount(g_fifo.get()), 0u);
+  EXPECT_EQ(svFifoCount(FillBuffer()), 0u);
 }
 
 TEST_F(OutputStageTest, LastBlockIsDeliveredWithItsTrueLength) {
   dev_.autocomplete = true;
   ASSERT_EQ(svOutputOpen(g_state), 1);
   // Leave stale bytes in the block so the zero fill behind the last bytes shows.
-  std::memset(SndBlockBytes(0), 0x55, kSndBlockBytes);
+  std::memset(Pool().Bytes(0), 0x55, kSndBlockBytes);
   std::vector<uint8_t> pcm = Pattern(1000);
   svOutputWrite(g_state, pcm.data(), 1000);
   ASSERT_EQ(svOutputFlush(g_state), 0);
   std::vector<FakeSoundDevice::Block> blocks = dev_.played();
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].bytes, pcm);
-  EXPECT_EQ(g_sndframes[0], 250);
-  for (int i = 1000; i < kSndBlockBytes; ++i) ASSERT_EQ(SndBlockBytes(0)[i], 0) << i;
+  EXPECT_EQ(Pool().frames[0], 250);
+  for (int i = 1000; i < kSndBlockBytes; ++i) ASSERT_EQ(Pool().Bytes(0)[i], 0) << i;
 }
 
 // The play thread writes eight blocks: seven are queued and the eighth must wait for
@@ -140,7 +140,7 @@ TEST_F(OutputStageTest, PoolFullWaitsUntilACompletionAndStopEndsTheWait) {
   EXPECT_EQ(dev_.queued(), 7) << "nothing is handed over while block 0 is queued";
   ASSERT_TRUE(dev_.CompleteOne());
   ASSERT_TRUE(Eventually([&] { return dev_.queued() == 7 && g_sndwait.load() == 1; }));
-  EXPECT_EQ(g_sndpos, 0);  // block 7 went, block 0 fills and waits for block 1
+  EXPECT_EQ(Pool().pos, 0);  // block 7 went, block 0 fills and waits for block 1
   g_state.stop.fetch_or(kStopRequested);
   ASSERT_TRUE(dev_.CompleteOne());
   ASSERT_TRUE(Eventually([&] { return done.load(); }));
@@ -203,7 +203,7 @@ TEST_F(OutputStageTest, PausedWriterGivesUpOnTheUsersStopRequest) {
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} * 2);
   std::atomic<int> result{-1};
   std::thread play([&] {
-    result = svFifoWrite(g_fifo.get(), pcm.data(), static_cast<int>(pcm.size()));
+    result = Stage().FifoWrite(pcm.data(), static_cast<int>(pcm.size()));
   });
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(result, -1) << "the writer waits while paused";
@@ -223,7 +223,7 @@ TEST_F(OutputStageTest, RefusedBlockStopsTheSongAndIsNotLeftBusy) {
   std::vector<uint8_t> pcm = Pattern(size_t{kSndBlockBytes} + 8);
   svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
-  for (auto& busy : g_sndbusy) EXPECT_EQ(busy.load(), 0);
+  for (auto& busy : Pool().busy) EXPECT_EQ(busy.load(), 0);
   EXPECT_TRUE(Logged("waveWrite submit failed err=7"));
   // The end of the song hands nothing more to the device that refused.
   EXPECT_EQ(svOutputFlush(g_state), int(g_state.stop.load()));

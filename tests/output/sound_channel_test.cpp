@@ -69,7 +69,7 @@ TEST_F(SoundChannelTest, GainsScaleInFixedPointAndUnityIsBitExact) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " sample " << c.in);
     // The other channel at unity stays untouched.
     svSetChannelGains(c.gain, 32767);
-    int16_t* block = g_sndbuf[0].get();
+    int16_t* block = Pool().blocks[0].get();
     block[0] = c.in;
     block[1] = c.in;
     ASSERT_EQ(waveWrite(block, 4, 0), 0);

@@ -1,0 +1,46 @@
+// The player's output: the one output stage the player owns (PlayerOutput), the session
+// g_state plays through. It follows the settings' output at each song (the sound device,
+// or a file named by MakeOutputFileName) and obeys the player's words: the stop request
+// g_stopall, the sound device's pause g_sndpaused and the effects change word
+// g_fxchanged.
+//
+// Threads: GUI thread, while no play thread runs (svAllocBuffers, svFreeBuffers,
+// MakeOutputFileName, FileOutResetFormats) or after it has ended with the song (the
+// close, hold and finish); the stage itself runs on the play thread (output.h).
+#pragma once
+
+#include <string>
+
+class OutputStage;
+
+// The player's stage. It exists for the whole run; its buffers from svAllocBuffers to
+// svFreeBuffers.
+OutputStage& PlayerOutput();
+
+// Sets the player's stage up (its buffers, and the MP3 decoder's buffers while that
+// decoder has none of its own) and points g_state's output at it. 0, or 1 after
+// "svAllocBuffers SVMALLOC g_mp3inpbuf failed", "... g_mp3decbuf failed", "... g_sndbuf
+// failed" or "svFifoCreate failed".
+int svAllocBuffers();
+// Frees the player's stage's buffers and effects and the MP3 decoder's buffers; safe to
+// call when nothing is allocated.
+void svFreeBuffers();
+
+// The player's stage (OutputStage::Close, Hold, Finish): the play loop's end of a song
+// and of the session.
+void svOutputClose(int wait);
+void svOutputHold();
+void svOutputFinish();
+
+// Builds the output file name of the player's stage for the song about to play (the
+// current loaded song's name in the folder of the output type; the file output folder
+// when the slot has none). Asks before an existing file is overwritten. 0 to go on, 1 to
+// skip the song.
+int MakeOutputFileName();
+// The player's stage's output file whose writing failed last (OutputStage::
+// TakeFileFailure).
+int svOutputFileTakeFailure(std::string* file);
+// True while the player's stage has an output file open.
+bool svOutputFileIsOpen();
+// Resets the player's file output: no file open, no name, no writer (startup).
+void FileOutResetFormats();
