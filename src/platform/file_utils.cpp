@@ -215,8 +215,8 @@ int IsAudioCd(const char* path) {
   int count = scanned < 0 ? 0 : (scanned > kMaxCdDrives ? kMaxCdDrives : scanned);
   for (int i = 1; i <= count; ++i) {
     const CdDrive& d = g_cddrives[i];
-    if (d.letter == 0 || d.root[0] == '\0') continue;  // a free record matches nothing
-    std::string root(d.root, strnlen(d.root, sizeof d.root));
+    const std::string root = CdDriveRoot(d);
+    if (root.empty()) continue;  // a free record matches nothing
     if (DrivePart(root.c_str()) == drive && d.hasaudio) return i;
   }
   return 0;
