@@ -41,13 +41,16 @@ COMPILER_MADE = re.compile(
 
 # The table's columns and its vocabulary.
 COLUMNS = ["Name", "File", "Written by", "Read by", "Guard"]
-THREADS = ["GUI", "play", "device", "signal", "page mapper", "CD reader", "any", "none"]
+THREADS = ["GUI", "play", "device", "signal", "page mapper", "any", "none"]
 GUARDS = [
     "GUI thread only",
-    "one thread only",
+    "play thread only",
     "written before the play thread starts",
+    "handed over",
     "atomic",
     "lock",
+    "written once",
+    "per thread",
     "constant after startup",
     "being moved into the session",
 ]
@@ -149,8 +152,8 @@ INLINE_VAR = re.compile(r"^\s*inline\s+(?!constexpr)(?:thread_local\s+)?[^;(]*?\
                         re.M)
 
 
-def declarators(text):
-    """The declared names of 'T a, b[3], *c' (what follows the extern)."""
+def split_top(text):
+    """text cut at the commas outside brackets: 'a, b<c, d>(e, f)' -> ['a', ' b<c, d>(e, f)']."""
     depth, parts, cur = 0, [], ""
     for ch in text:
         if ch in "<([{":
@@ -163,8 +166,13 @@ def declarators(text):
         else:
             cur += ch
     parts.append(cur)
+    return parts
+
+
+def declarators(text):
+    """The declared names of 'T a, b[3], *c' (what follows the extern)."""
     names = []
-    for p in parts:
+    for p in split_top(text):
         p = re.sub(r"\[[^\]]*\]", "", p)   # array bounds
         p = re.sub(r"\{.*\}|=.*", "", p)   # initializers
         m = re.search(r"(\w+)\s*$", p.strip())
@@ -282,8 +290,8 @@ def row_problems(key, cells):
     if UNFILLED in (written, read, guard) or not all((written, read, guard)):
         return [f"{where}: row not filled in"]
     for column, value in (("Written by", written), ("Read by", read)):
-        for thread in re.split(r",\s*", value):
-            thread = re.sub(r"\s*\(.*\)$", "", thread)
+        for thread in split_top(value):
+            thread = re.sub(r"\s*\(.*\)$", "", thread.strip())
             if thread not in THREADS:
                 problems.append(f"{where}: {column} names '{thread}', not one of {', '.join(THREADS)}")
     if not any(guard.startswith(g) for g in GUARDS):
