@@ -315,6 +315,8 @@ def check(records, table, stale_is_error):
         print(f"{table} names {len(stale)} globals the build no longer holds:")
         for name, file in stale:
             print(f"  {name} ({file})")
+        for (name, file), (_n, old) in moved_rows(rows, built):
+            print(f"  {name} moved from {old} to {file} (--update carries its row over)")
         ok = ok and not stale_is_error
     if problems:
         ok = False
@@ -328,9 +330,24 @@ def check(records, table, stale_is_error):
     return ok
 
 
+def moved_rows(rows, built):
+    """(new key, old key) for the globals that only changed file: one row of that name is
+    gone and one global of that name is new."""
+    gone = defaultdict(list)
+    for k in rows:
+        if k not in built:
+            gone[k[0]].append(k)
+    new = defaultdict(list)
+    for k in built:
+        if k not in rows:
+            new[k[0]].append(k)
+    return [(new[n][0], gone[n][0]) for n in new if len(new[n]) == 1 and len(gone.get(n, ())) == 1]
+
+
 def update(records, table):
     """Drops the rows of globals that are gone and adds skeleton rows for new ones, in
-    order of file and name; the rows that stay keep their cells."""
+    order of file and name; the rows that stay keep their cells, and so does the row of
+    a global that only moved to another file."""
     lines, rows = read_table(table)
     built = {(r["name"], r["file"]): r for r in records}
     row_lines = sorted(i for _c, i in rows.values())
@@ -338,15 +355,19 @@ def update(records, table):
         sys.exit(f"list-globals: {table} has no table rows to update")
     first, last = row_lines[0], row_lines[-1]
     kept = {k: lines[i] for k, (_c, i) in rows.items() if k in built}
+    moved = moved_rows(rows, built)
+    for (name, file), old in moved:
+        kept[(name, file)] = f"| `{name}` | `{file}` | " + " | ".join(rows[old][0]) + " |"
     for k, r in built.items():
         kept.setdefault(k, skeleton_row(r))
     body = [kept[k] for k in sorted(kept, key=lambda k: (k[1], k[0]))]
     lines[first:last + 1] = body
     with open(table, "w", encoding="utf-8") as fh:
         fh.write("\n".join(lines))
-    added = sum(1 for k in built if k not in rows)
-    dropped = sum(1 for k in rows if k not in built)
-    print(f"{table}: {added} rows added (to fill in), {dropped} rows dropped")
+    added = sum(1 for k in built if k not in rows) - len(moved)
+    dropped = sum(1 for k in rows if k not in built) - len(moved)
+    print(f"{table}: {added} rows added (to fill in), {len(moved)} moved with their file, "
+          f"{dropped} rows dropped")
 
 
 def main():

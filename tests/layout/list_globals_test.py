@@ -130,6 +130,19 @@ class Table(unittest.TestCase):
                          "| `g_z` | `src/b/b.cpp` | GUI | GUI | GUI thread only |\n"
                          "\nAfter the table.\n")
 
+    def test_update_carries_a_moved_global_over(self):
+        # g_a moved to another file; g_b is in two files now, so its new rows are unknown.
+        self.write(["| `g_a` | `src/old/a.cpp` | play | any | lock g_m |",
+                    "| `g_b` | `src/old/b.cpp` | GUI | GUI | atomic |"])
+        with contextlib.redirect_stdout(io.StringIO()):
+            lg.update([record("g_a", "src/new/a.cpp"), record("g_b", "src/x/b.cpp"),
+                       record("g_b", "src/y/b.cpp")], self.path)
+        _lines, rows = lg.read_table(self.path)
+        self.assertEqual(rows[("g_a", "src/new/a.cpp")][0], ["play", "any", "lock g_m"])
+        self.assertEqual(rows[("g_b", "src/x/b.cpp")][0], ["TODO"] * 3)
+        self.assertEqual(rows[("g_b", "src/y/b.cpp")][0], ["TODO"] * 3)
+        self.assertNotIn(("g_b", "src/old/b.cpp"), rows)
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main(verbosity=1))
