@@ -45,7 +45,7 @@
 #include "bench/run_tool.h"
 #include "platform/app_paths.h"
 #include "engine/startup.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "settings/default_settings.h"
 #include "settings/settings_record.h"
 #include "support/neutral_playback.h"

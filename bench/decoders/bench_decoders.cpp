@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ bool PlayOnce(const std::string& path, int fromfile, uint64_t frames, uint64_t m
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path.c_str());
   g_state.type = GetSongType(g_state.path);
   g_state.fromfile = fromfile;
+  g_state.memory = fromfile == 0 ? LoadedSongBytes(g_state.path) : std::span<const unsigned char>{};
   g_state.stop = 0;
   g_device.taken = 0;
   DecoderForType(g_state.type).play(g_state);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/run_tool.h"
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "engine/song_buffer.h"
@@ -28,7 +29,7 @@
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "output/file_output.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"

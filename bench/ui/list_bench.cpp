@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/list_views.h"
 #include "engine/startup.h"

@@ -1,13 +1,25 @@
 #include "cd/cd_drives.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "cd/cd_engine.h"
 #include "cd/cd_passthrough.h"
 #include "platform/app_paths.h"
+#include "platform/file_utils.h"
 #include "platform/log.h"
+
+namespace {
+
+// The text of path up to its first separator ("D:" of "D:/Track01.cda").
+std::string DrivePart(const char* path) {
+  const char* sep = std::strchr(path, kPathSep);
+  return sep == nullptr ? std::string(path) : std::string(path, static_cast<size_t>(sep - path));
+}
+
+}  // namespace
 
 CdDrive g_cddrives[kMaxCdDrives + 1];
 std::atomic<int> g_cddrivecount{0};
@@ -364,4 +376,21 @@ void CdaShutdown() {
   DriveLock lock(g_drivemutex);
   CR_Shutdown();
   g_cdinit = false;
+}
+
+int IsAudioCd(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    svLog("IsAudioCd null fname");
+    return 0;
+  }
+  std::string drive = DrivePart(path);
+  const int scanned = g_cddrivecount.load();
+  int count = scanned < 0 ? 0 : (scanned > kMaxCdDrives ? kMaxCdDrives : scanned);
+  for (int i = 1; i <= count; ++i) {
+    const CdDrive& d = g_cddrives[i];
+    const std::string root = CdDriveRoot(d);
+    if (root.empty()) continue;  // a free record matches nothing
+    if (DrivePart(root.c_str()) == drive && d.hasaudio) return i;
+  }
+  return 0;
 }

@@ -82,3 +82,6 @@ int CdaReadTrack(int drive, int32_t* bytes);
 int CdaEject(int drive);
 int CdaCleanup(int drive);
 int CdaClose(int drive);
+
+// The CD drive (1..g_cddrivecount) whose Audio CD holds path ("D:/Track01.cda"), else 0.
+int IsAudioCd(const char* path);

@@ -37,6 +37,9 @@ struct AbMarks {
   std::atomic<int32_t> loop{0};  // 1: at the end mark go back to the start mark (Repeat)
 };
 
+// The limiter level value that asks the MP3 play thread to reset its limiter.
+inline constexpr double kLimiterResetLevel = 0.00123;
+
 class OutputStage;  // output/output_stage.h
 
 // What a format keeps from one song to the next of the same session (its dither
@@ -63,7 +66,8 @@ struct DecodeSession {
                                   // owner only, before the next decode starts
   // The pending seek in the unit the format's request function chose (ms for most,
   // a sample number for Ogg Vorbis); -1 for none. The request function stores into a
-  // free slot only (compare-exchange); the decode frees it after the seek.
+  // free slot only (compare-exchange), but for MP3, whose newer request replaces a
+  // pending one; the decode frees it after the seek.
   std::atomic<int64_t> seek{-1};
   // 1 while the decode has the song open and serves seek requests, else 0.
   std::atomic<int32_t> seekable{0};

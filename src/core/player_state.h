@@ -34,9 +34,6 @@ struct PlayerState : DecodeSession {
   std::thread* thread = nullptr;    // the play thread (the process-wide thread object)
   int32_t normalpriority = 0; // priority used when High Priority is off (always 0)
   int32_t highpriority = 0;   // priority class of the song type (1 above normal, 2 highest)
-  // Being moved into the decoders' own state:
-  std::atomic<int32_t> mp3seek{-1};  // pending MP3 seek in ms, -1 for none
-  void* sndfile = nullptr;    // the WAV/AIFF reader's handle (SNDFILE*); play thread
 };
 
 extern PlayerState g_state;

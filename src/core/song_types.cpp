@@ -1,5 +1,6 @@
 #include "core/song_types.h"
 
+#include "cd/cd_drives.h"
 #include "platform/file_utils.h"
 
 const SongType kSongTypes[kSongTypeCount] = {
@@ -24,4 +25,10 @@ int GetSongType(const char* path) {
 
 bool SongTypePlays(int type) {
   return type >= 0 && type < kSongTypeCount && kSongTypes[type].play != PlayKind::None;
+}
+
+bool HasAudioExtension(const char* path) {
+  for (int i = 0; i < kAudioExtensionCount; ++i)
+    if (HasExtension(path, kSongTypes[i].extension)) return true;
+  return false;
 }

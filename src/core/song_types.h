@@ -28,3 +28,6 @@ int GetSongType(const char* path);
 
 // True when the type has a play thread (0..13 and 17).
 bool SongTypePlays(int type);
+
+// HasExtension with any song file extension (".mp1" .. ".flac").
+bool HasAudioExtension(const char* path);

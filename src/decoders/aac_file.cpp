@@ -119,8 +119,8 @@ int AacOpenFile(AacStream* s) {
     svLog("AacOpenFile null context pointer");
     return 1;
   }
-  PlayerState& song = *s->song;
-  switch (s->file.Open(song.path, song.fromfile)) {
+  DecodeSession& song = *s->song;
+  switch (s->file.Open(song.path, song.fromfile, song.memory)) {
     case SongFile::kOpened: break;
     case SongFile::kDiskFailed:
       svLog("AacOpenFile svfopen failed on '%s'", song.path);

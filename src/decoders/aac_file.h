@@ -16,7 +16,7 @@
 
 #include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
-#include "core/player_state.h"
+#include "core/decode_session.h"
 
 inline constexpr int kAacBufferBytes = 4608;
 
@@ -50,17 +50,17 @@ struct AacStream {
   SongFile file;           // the open song, disk or memory
   NeAACDecFrameInfo frameinfo{};  // of the last decoded frame
   unsigned char frameinfospill[kAacFrameInfoSpill] = {};  // libfaad2's overflow of frameinfo
-  PlayerState* song = nullptr;    // the record opened for (g_state while playing)
+  DecodeSession* song = nullptr;  // the session opened for (a dump's own record)
   int64_t tagsize = 0;     // bytes of the ID3v2 tag in front (0 for none)
   AacHeader header = AacHeader::kNone;
   int32_t bitrate = 0;     // kbit/s, from the scan or the ADIF header (0 when unknown)
   int decodes = 0;         // frames decoded so far
 };
 
-// Opens s->song->path (from disk when fromfile is non-zero, else from the song memory),
-// steps over an ID3v2 tag, finds the length (ADTS scan, ADIF header or the estimate
-// for a headerless stream) and starts the decoder on the first bytes; sets the song's
-// duration, samplerate and position 0. 0, or 1 after logging "AacOpenFile null context
+// Opens s->song->path (from disk when fromfile is non-zero, else from the song's bytes
+// in s->song->memory), steps over an ID3v2 tag, finds the length (ADTS scan, ADIF
+// header or the estimate for a headerless stream) and starts the decoder on the first
+// bytes; sets the song's duration, samplerate and position 0. 0, or 1 after logging "AacOpenFile null context
 // pointer", "AacOpenFile svfopen failed on '%s'", "AacOpenFile memfopen failed on
 // '%s'", "AacOpenFile Memory allocation error" or "AacOpenFile error initializing
 // decoder library."; everything opened is closed again on a failure.

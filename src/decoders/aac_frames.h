@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/decode_session.h"
+
 // libfaad2 2.10 writes one channel position per channel of a program configuration
 // element into the frame information it fills, up to 93 of them into its array of 64,
 // over whatever follows the record. Every frame information record it fills is
@@ -29,3 +31,8 @@ bool AacConfigureDecoder(NeAACDecHandle decoder, bool defaults);
 const int16_t* AacOutputSamples(const void* data, size_t count, int channels,
                                 std::vector<int16_t>& scratch, int* outchannels,
                                 size_t* outcount);
+
+// The seek request of both players: ms is stored in s.seek when the slot is free, the
+// session serves seeks (s.seekable) and ms >= 0. Returns the request pending before
+// (the slot taken), or ms.
+int32_t StoreSeekInFreeSlot(DecodeSession& s, int32_t ms);

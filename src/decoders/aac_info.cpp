@@ -11,11 +11,12 @@
 
 namespace {
 
-// The channel count the decoder's initialisation gives for the stream after the tag
-// (0 when it gives none).
-int StreamChannels(const char* path, int fromfile, int64_t tagsize) {
+// The channel count the decoder's initialisation gives for the stream of song after the
+// tag (0 when it gives none).
+int StreamChannels(const DecodeSession& song, int64_t tagsize) {
   SongFile file;
-  if (file.Open(path, fromfile) != SongFile::kOpened || !file.Seek(tagsize)) return 0;
+  if (file.Open(song.path, song.fromfile, song.memory) != SongFile::kOpened || !file.Seek(tagsize))
+    return 0;
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kAacBufferBytes]());
   const size_t n = file.Read(buffer.get(), kAacBufferBytes);
   NeAACDecHandle decoder = NeAACDecOpen();
@@ -39,7 +40,7 @@ int DumpInfoAac(InfoSong& song, const InfoOut& out) {
     svLog("DumpInfoAac AacOpenFile failed on '%s'", song.rec.path);
     return 1;
   }
-  const int channels = StreamChannels(song.rec.path, song.rec.fromfile, stream.tagsize);
+  const int channels = StreamChannels(song.rec, stream.tagsize);
   const int32_t bitrate = stream.bitrate;
   AacCloseFile(&stream);
   song.rec.channels = channels;

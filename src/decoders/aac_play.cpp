@@ -1,44 +1,38 @@
 #include "decoders/aac_play.h"
 
-#include <atomic>
 #include <vector>
 
 #include "decoders/aac_file.h"
 #include "decoders/aac_frames.h"
 #include "decoders/decoder.h"
-#include "decoders/seek_requests.h"
 #include "platform/log.h"
 
 namespace {
 
-// The song the play thread has open: one at a time.
-AacStream g_aacstreamdata;
-// The play thread's stream while an AAC song is open, else nullptr.
-std::atomic<AacStream*> g_aacstream{nullptr};
-
 class AacDecoder final : public PlayDecoder {
  public:
+  explicit AacDecoder(DecodeSession& s) : s_(s) {}
+
   int Open() override {
-    AacStream& s = g_aacstreamdata;
-    AacCloseFile(&s);
-    s.song = &g_state;
-    if (AacOpenFile(&s) != 0) return 1;
-    g_aacstream = &s;
+    AacCloseFile(&stream_);
+    stream_.song = &s_;
+    if (AacOpenFile(&stream_) != 0) return 1;
+    s_.seekable = 1;
     return 0;
   }
   void Close() override {
-    g_aacstream = nullptr;
-    AacCloseFile(&g_aacstreamdata);
+    s_.seekable = 0;
+    AacCloseFile(&stream_);
   }
   bool ServeSeek() override {
     // AAC songs do not seek: a request is dropped.
-    if (g_aacseek.load() >= 0) g_aacseek = -1;
+    if (s_.seek.load() >= 0) s_.seek = -1;
     return false;
   }
   void RequestSeek(int32_t) override {}
-  void ClearSeek() override { g_aacseek = -1; }
+  void ClearSeek() override { s_.seek = -1; }
   DecodePass Decode() override {
-    AacStream& s = g_aacstreamdata;
+    AacStream& s = stream_;
     if (!AacHasMore(s)) return DecodePass::kEndOfStream;
     bool failed = false;
     void* data = AacDecodeFrame(s, &failed);
@@ -48,35 +42,30 @@ class AacDecoder final : public PlayDecoder {
       size_t count = 0;
       const int16_t* out = AacOutputSamples(data, s.frameinfo.samples, s.frameinfo.channels,
                                             scratch_, &channels, &count);
-      g_state.channels = channels;
-      if (!WriteDecodedChunk(g_state, "svPlayAac", const_cast<int16_t*>(out),
+      s_.channels = channels;
+      if (!WriteDecodedChunk(s_, "svPlayAac", const_cast<int16_t*>(out),
                              static_cast<int>(count * sizeof(int16_t))))
         return DecodePass::kFailed;
     }
     return DecodePass::kGoOn;
   }
   int32_t Position() override {
-    const AacStream& s = g_aacstreamdata;
-    return static_cast<int32_t>(ScaleTime(s.fileoffset, g_state.duration.load(), s.filesize));
+    return static_cast<int32_t>(ScaleTime(stream_.fileoffset, s_.duration.load(), stream_.filesize));
   }
 
  private:
+  DecodeSession& s_;
+  AacStream stream_;              // the song, while it is open
   std::vector<int16_t> scratch_;  // the first two of more channels
 };
 
 }  // namespace
 
 void svPlayAac(DecodeSession& s) {
-  if (g_aacstream.load() != nullptr) svLog("svPlayAac unclosed context");
-  g_aacstream = nullptr;
-  AacDecoder decoder;
+  if (s.seekable.load() != 0) svLog("svPlayAac unclosed context");
+  s.seekable = 0;
+  AacDecoder decoder(s);
   RunPlayLoop(decoder, s, PlayNames{"svPlayAac", "AacOpenFile"});
 }
 
-int32_t AacSeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int32_t pending = g_aacseek.load();
-  if (pending >= 0) return pending;
-  if (g_aacstream.load() == nullptr || ms < 0) return ms;
-  if (!g_aacseek.compare_exchange_strong(pending, ms)) return pending;
-  return ms;
-}
+int32_t AacSeekRequest(DecodeSession& s, int32_t ms) { return StoreSeekInFreeSlot(s, ms); }

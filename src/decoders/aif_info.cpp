@@ -12,7 +12,7 @@ int DumpDuration(const char* failure, InfoSong& song, const InfoOut& out) {
     return 1;
   }
   out(DurationLine(song.rec.duration.load()));
-  AifCloseFile(song.rec, reader);
+  AifCloseFile(reader);
   return 0;
 }
 

@@ -1,68 +1,58 @@
 #include "decoders/aif_play.h"
 
-#include <atomic>
-
-#include "decoders/aif_reader.h"
-#include "decoders/seek_requests.h"
-
 namespace {
-
-// The song the play thread has open: one at a time.
-AifReader g_aifreader;
-// True while g_aifreader holds an open song; read by AifSeekRequest on the GUI thread.
-std::atomic<bool> g_aifopen{false};
 
 class AifDecoder final : public PlayDecoder {
  public:
+  explicit AifDecoder(DecodeSession& s) : s_(s) {}
+
   int Open() override {
-    if (AifOpenFile(g_state, g_aifreader) != 0) return 1;
-    g_aifopen = true;
+    if (AifOpenFile(s_, reader_) != 0) return 1;
+    BeginServingSeeks(s_);
     return 0;
   }
   void Close() override {
-    g_aifopen = false;
-    AifCloseFile(g_state, g_aifreader);
+    EndServingSeeks(s_);
+    AifCloseFile(reader_);
   }
   bool ServeSeek() override {
-    int32_t ms = g_aifseek.load();
+    int64_t ms = s_.seek.load();
     if (ms < 0) return false;
     // A frame beyond the data is refused: the position stays and the request is done.
-    int64_t duration = g_state.duration.load();
-    int64_t frame = duration > 0 ? ScaleTime(g_aifreader.frames, ms, duration) : 0;
-    AifSeekFrame(g_aifreader, frame);
-    g_aifseek = -1;
+    int64_t duration = s_.duration.load();
+    int64_t frame = duration > 0 ? ScaleTime(reader_.frames, ms, duration) : 0;
+    AifSeekFrame(reader_, frame);
+    s_.seek = -1;
     return true;
   }
-  void RequestSeek(int32_t ms) override { g_aifseek = ms; }
-  void ClearSeek() override { g_aifseek = -1; }
-  DecodePass Decode() override { return AifDecodeStream(); }
+  void RequestSeek(int32_t ms) override { s_.seek = ms; }
+  void ClearSeek() override { s_.seek = -1; }
+  DecodePass Decode() override { return AifDecodeStream(s_, reader_); }
   int32_t Position() override {
-    return static_cast<int32_t>(ScaleTime(AifCurrentFrame(g_aifreader), g_state.duration.load(),
-                                          g_aifreader.frames));
+    return static_cast<int32_t>(ScaleTime(AifCurrentFrame(reader_), s_.duration.load(), reader_.frames));
   }
+
+ private:
+  DecodeSession& s_;
+  AifReader reader_;  // the song open on the session's thread
 };
 
 }  // namespace
 
 void svPlayAif(DecodeSession& s) {
-  AifDecoder decoder;
+  AifDecoder decoder(s);
   RunPlayLoop(decoder, s, PlayNames{"svPlayAif", "AifOpenFile"});
 }
 
-DecodePass AifDecodeStream() {
-  std::span<int16_t> chunk = AifReadChunk(g_aifreader);
+DecodePass AifDecodeStream(DecodeSession& s, AifReader& reader) {
+  std::span<int16_t> chunk = AifReadChunk(reader);
   if (chunk.empty()) return DecodePass::kEndOfStream;
-  g_state.channels = g_aifreader.filechannels == 1 ? 1 : 2;
+  s.channels = reader.filechannels == 1 ? 1 : 2;
   int len = static_cast<int>(chunk.size_bytes());
-  return WriteDecodedChunk(g_state, "AifDecodeStream", chunk.data(), len) ? DecodePass::kGoOn
-                                                                 : DecodePass::kFailed;
+  return WriteDecodedChunk(s, "AifDecodeStream", chunk.data(), len) ? DecodePass::kGoOn
+                                                                  : DecodePass::kFailed;
 }
 
-int32_t AifSeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int32_t pending = g_aifseek.load();
-  if (pending >= 0) return pending;
-  if (!g_aifopen.load() || ms < 0) return ms;
-  // Only a free slot takes the request; the play thread frees it after a seek.
-  if (!g_aifseek.compare_exchange_strong(pending, ms)) return pending;
-  return ms;
+int32_t AifSeekRequest(DecodeSession& s, int32_t ms) {
+  return static_cast<int32_t>(StoreSeekRequest(s, ms, ms));
 }

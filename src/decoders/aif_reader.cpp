@@ -33,9 +33,9 @@ FormatCheck CheckFormat(const SF_INFO& info) {
 
 }  // namespace
 
-int AifOpenFile(PlayerState& rec, AifReader& reader) {
-  AifCloseFile(rec, reader);
-  bool opened = reader.song.Open(rec.path, rec.fromfile) == 0;
+int AifOpenFile(DecodeSession& rec, AifReader& reader) {
+  AifCloseFile(reader);
+  bool opened = reader.song.Open(rec.path, rec.fromfile, rec.memory) == 0;
   FormatCheck check = opened ? CheckFormat(reader.song.info()) : FormatCheck::kRefused;
   const SF_INFO& info = reader.song.info();
   if (opened && (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0))
@@ -49,7 +49,6 @@ int AifOpenFile(PlayerState& rec, AifReader& reader) {
   reader.frames = info.frames;
   reader.filechannels = info.channels;
   reader.chunk.assign(static_cast<size_t>(kAifChunkFrames) * static_cast<size_t>(info.channels), 0);
-  rec.sndfile = reader.song.get();
   rec.position = 0;
   rec.samplerate = info.samplerate;
   rec.channels = info.channels == 1 ? 1 : 2;
@@ -58,11 +57,10 @@ int AifOpenFile(PlayerState& rec, AifReader& reader) {
   return 0;
 }
 
-void AifCloseFile(PlayerState& rec, AifReader& reader) {
+void AifCloseFile(AifReader& reader) {
   reader.song.Close();
   reader.frames = 0;
   reader.filechannels = 0;
-  rec.sndfile = nullptr;
 }
 
 std::span<int16_t> AifReadChunk(AifReader& reader) {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "core/decode_session.h"
 #include "decoders/sndfile_io.h"
-#include "core/player_state.h"
 
 inline constexpr int kAifChunkFrames = 6912;  // frames per chunk: one output block
 
@@ -25,14 +25,14 @@ struct AifReader {
   std::vector<int16_t> chunk;  // kAifChunkFrames frames of all the file's channels
 };
 
-// Opens rec.path from disk or from the song memory (rec.fromfile) and sets
-// rec.sndfile, samplerate, channels (1 mono, else 2), duration (frames * 1000 / rate)
-// and position 0. 0, or 1 after "AifOpenFile sf_open failed on '%s'" (unreadable, not
-// WAV/AIFF, not integer PCM), preceded by "svPlayAif pcm_init format not implemented"
-// for an integer PCM form outside the accepted ones.
-int AifOpenFile(PlayerState& rec, AifReader& reader);
-// Closes the song if open and sets rec.sndfile to nullptr.
-void AifCloseFile(PlayerState& rec, AifReader& reader);
+// Opens rec.path from disk or from its bytes rec.memory (rec.fromfile) and sets rec's
+// samplerate, channels (1 mono, else 2), duration (frames * 1000 / rate) and position 0.
+// 0, or 1 after "AifOpenFile sf_open failed on '%s'" (unreadable, not WAV/AIFF, not
+// integer PCM), preceded by "svPlayAif pcm_init format not implemented" for an integer
+// PCM form outside the accepted ones.
+int AifOpenFile(DecodeSession& rec, AifReader& reader);
+// Closes the song if open.
+void AifCloseFile(AifReader& reader);
 // Reads the next chunk of at most kAifChunkFrames frames: interleaved 16-bit samples of
 // one channel (mono songs) or two. Empty at the end of the data.
 std::span<int16_t> AifReadChunk(AifReader& reader);

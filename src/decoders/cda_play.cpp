@@ -1,28 +1,34 @@
 #include "decoders/cda_play.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cd/cd_drives.h"
 #include "decoders/decoder.h"
-#include "core/player_state.h"
-#include "output/output.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
 namespace {
 
-// Seek request in ms from the track start, -1 none; written by the GUI thread.
-std::atomic<int32_t> g_cdaseek{-1};
-// True while a track is open on the play thread.
-std::atomic<bool> g_cdaopen{false};
-// Bytes still to be silenced from the track's start.
-int32_t g_cdamute = 0;
-
 bool ActiveOk() { return g_cdactive >= 1 && g_cdactive <= g_cddrivecount && g_cdactive <= kMaxCdDrives; }
+
+// The track player of one session: the session's seek slot holds ms from the track start.
+class CdaTrackPlayer {
+ public:
+  explicit CdaTrackPlayer(DecodeSession& s) : s_(s) {}
+  void Play();
+
+ private:
+  // Opens the track of the session's path.
+  int DoOpen();
+  int OpenFile();
+  // One read-and-output step: 0 to go on, 1 to end the song.
+  int DecodeStream();
+
+  DecodeSession& s_;
+  int32_t mute_ = 0;  // bytes still to be silenced from the track's start
+};
 
 }  // namespace
 
@@ -35,8 +41,9 @@ int CdaTrackNumberOf(const char* path) {
   return (tens - '0') * 10 + (ones - '0');
 }
 
-int CdaDoOpen(const char* path) {
-  if (path == nullptr || *path == '\0') {
+int CdaTrackPlayer::DoOpen() {
+  const char* path = s_.path;
+  if (*path == '\0') {
     svLog("CdaDoOpen null playpath");
     g_cdactive = 0;
     return 1;
@@ -61,7 +68,6 @@ int CdaDoOpen(const char* path) {
     svLog(fail, path);
   } else {
     d.tracklast = last;
-    if (path != g_state.path) std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
     d.track = CdaTrackNumberOf(path);
     if (d.track < 1 || d.track > 99 || d.track > last) {
       std::string name = std::strlen(path) > 9 ? std::string(path + 5, std::strlen(path) - 9) : "";
@@ -83,15 +89,15 @@ int CdaDoOpen(const char* path) {
   return 0;
 }
 
-int CdaOpenFile(const char* path) {
-  if (CdaDoOpen(path) != 0) {
-    svLog("CdaOpenFile CdaDoOpen failed on '%s'", path != nullptr ? path : "");
+int CdaTrackPlayer::OpenFile() {
+  if (DoOpen() != 0) {
+    svLog("CdaOpenFile CdaDoOpen failed on '%s'", s_.path);
     return 1;
   }
   CdDrive& d = g_cddrives[g_cdactive];
-  g_state.position = 0;
+  s_.position = 0;
   d.seconds = d.sectors / kCdSectorsPerSecond;
-  g_state.duration = d.seconds * 1000;
+  s_.duration = d.seconds * 1000;
   if (CdaOpenRipper() != 0) {
     g_cdactive = 0;
     svLog("CdaOpenFile CdaOpenRipper failed");
@@ -100,7 +106,7 @@ int CdaOpenFile(const char* path) {
   return 0;
 }
 
-int CdaDecodeStream() {
+int CdaTrackPlayer::DecodeStream() {
   if (g_cdabuf.empty() || !ActiveOk()) {
     svLog("CdaDecodeStream null g_pcdadrive or buf");
     return 1;
@@ -113,59 +119,57 @@ int CdaDecodeStream() {
           d.track.load(), d.tracklast.load(), d.lba.load(), kCdSectorsPerRead, d.lbalast.load());
     return 1;
   }
-  if (d.lba == d.lbastart) g_cdamute = kCdaStartMuteBytes;
-  if (g_cdamute > 0) {
-    const int32_t n = std::min(g_cdamute, bytes);
+  if (d.lba == d.lbastart) mute_ = kCdaStartMuteBytes;
+  if (mute_ > 0) {
+    const int32_t n = std::min(mute_, bytes);
     if (n > 0) std::memset(g_cdabuf.data(), 0, static_cast<size_t>(n));
-    g_cdamute -= std::max(n, 0);
+    mute_ -= std::max(n, 0);
   }
   d.lba += kCdSectorsPerRead;
   const bool finished = d.lba >= d.lbalast;
-  if (bytes > 0 && !WriteDecodedChunk(g_state, "CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
+  if (bytes > 0 && !WriteDecodedChunk(s_, "CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
   if (!finished) return 0;
-  if (g_abloop.load() != 0) {
+  if (s_.marks != nullptr && s_.marks->loop.load() != 0) {
     d.lba = d.lbastart.load();
     return 0;
   }
   return 1;
 }
 
-void svPlayCda(DecodeSession& s) {
-  s.swapbytes = 0;
-  s.ininterleaved = 1;
-  g_state.channels = 2;
-  if (CdaOpenFile(g_state.path) != 0) {
-    svLog("svPlayCda CdaOpenFile failed on '%s'", g_state.path);
+void CdaTrackPlayer::Play() {
+  s_.swapbytes = 0;
+  s_.ininterleaved = 1;
+  s_.channels = 2;
+  if (OpenFile() != 0) {
+    svLog("svPlayCda CdaOpenFile failed on '%s'", s_.path);
     return;
   }
-  g_state.samplerate = 44100;
-  if (svOutputOpen(s) < 0) {
+  s_.samplerate = 44100;
+  if (OpenDecodedOutput(s_) < 0) {
     CdaClose(g_cdactive);
     svLog("svPlayCda svOutputOpen failed");
     return;
   }
-  if (g_markbon.load() == 0) g_markb = g_state.duration.load();
-  g_cdaopen = true;
+  SetDefaultEndMark(s_);
+  BeginServingSeeks(s_);
   CdDrive& d = g_cddrives[g_cdactive];
   for (;;) {
     svSleep(0);
-    if (g_state.stop.load() != 0) break;
-    const int32_t seek = g_cdaseek.exchange(-1);
-    if (seek >= 0) d.lba = d.lbastart + static_cast<int32_t>(static_cast<int64_t>(seek) * kCdSectorsPerSecond / 1000);
-    if (CdaDecodeStream() != 0) break;
-    g_state.position = static_cast<int32_t>(static_cast<int64_t>(d.lba - d.lbastart) * 1000 / kCdSectorsPerSecond);
+    if (s_.stop.load() != 0) break;
+    const int64_t seek = s_.seek.exchange(-1);
+    if (seek >= 0) d.lba = d.lbastart + static_cast<int32_t>(seek * kCdSectorsPerSecond / 1000);
+    if (DecodeStream() != 0) break;
+    s_.position = static_cast<int32_t>(static_cast<int64_t>(d.lba - d.lbastart) * 1000 / kCdSectorsPerSecond);
   }
-  g_cdaopen = false;
-  svOutputFlush(s);
+  EndServingSeeks(s_);
+  FlushDecodedOutput(s_);
   CdaClose(g_cdactive);
-  g_state.position = 0;
-  g_cdaseek = -1;
+  s_.position = 0;
+  s_.seek = -1;
 }
 
-int32_t CdaSeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int32_t pending = g_cdaseek.load();
-  if (pending >= 0) return pending;
-  if (!g_cdaopen.load() || ms < 0) return ms;
-  if (!g_cdaseek.compare_exchange_strong(pending, ms)) return pending;
-  return ms;
+void svPlayCda(DecodeSession& s) { CdaTrackPlayer(s).Play(); }
+
+int32_t CdaSeekRequest(DecodeSession& s, int32_t ms) {
+  return static_cast<int32_t>(StoreSeekRequest(s, ms, ms));
 }

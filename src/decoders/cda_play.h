@@ -9,15 +9,12 @@
 
 inline constexpr int32_t kCdaStartMuteBytes = 35280;  // 0.2 s of silence at every track start
 
+// The play function: plays the track of the session's path from the drive of its letter.
+// The reading engine is one device (cd/cd_drives.h): one track plays at a time.
 void svPlayCda(DecodeSession& s);
-// The seek request of the track now playing, in ms from its start; returns the request
-// still pending, else ms.
+// The seek request of the track session s plays, in ms from its start (any thread);
+// returns the request still pending, else ms.
 int32_t CdaSeekRequest(DecodeSession& s, int32_t ms);
 // The track number of path: the two characters before its last four, 0 when they are
 // not two digits or the path is too short.
 int CdaTrackNumberOf(const char* path);
-
-int CdaOpenFile(const char* path);
-int CdaDoOpen(const char* path);
-// One read-and-output step: 0 to go on, 1 to end the song.
-int CdaDecodeStream();

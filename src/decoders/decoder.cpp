@@ -1,16 +1,58 @@
 #include "decoders/decoder.h"
 
+#include <atomic>
+
 #include "decoders/decoder_table.h"
 #include "output/output.h"
 #include "output/output_buffers.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
+namespace {
+
+// The output a test put in place of the output stage, or nullptr.
+std::atomic<DecodeOutput*> g_decodeoutput{nullptr};
+
+}  // namespace
+
+void UseDecodeOutput(DecodeOutput* out) { g_decodeoutput = out; }
+
+int OpenDecodedOutput(DecodeSession& s) {
+  DecodeOutput* out = g_decodeoutput.load();
+  return out != nullptr ? out->Open(s) : svOutputOpen(s);
+}
+
+int FlushDecodedOutput(DecodeSession& s) {
+  DecodeOutput* out = g_decodeoutput.load();
+  return out != nullptr ? out->Flush(s) : svOutputFlush(s);
+}
+
 bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len) {
-  if (svOutputWrite(s, data, len) == 0) return true;
+  DecodeOutput* out = g_decodeoutput.load();
+  if ((out != nullptr ? out->Write(s, data, len) : svOutputWrite(s, data, len)) == 0) return true;
   svLog("%s svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d", step, len,
         s.stop.load(), g_fifoready.load());
   return false;
+}
+
+void SetDefaultEndMark(DecodeSession& s) {
+  if (AbMarks* marks = s.marks; marks != nullptr && marks->bon.load() == 0) marks->b = s.duration.load();
+}
+
+void BeginServingSeeks(DecodeSession& s) {
+  s.seek = -1;
+  s.seekable = 1;
+}
+
+void EndServingSeeks(DecodeSession& s) { s.seekable = 0; }
+
+int64_t StoreSeekRequest(DecodeSession& s, int32_t ms, int64_t target, bool allowed) {
+  int64_t pending = s.seek.load();
+  if (pending >= 0) return pending;
+  if (s.seekable.load() == 0 || ms < 0 || !allowed) return ms;
+  // Only a free slot takes the request; the decode frees it after the seek.
+  if (!s.seek.compare_exchange_strong(pending, target)) return pending;
+  return ms;
 }
 
 void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
@@ -27,13 +69,13 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
     d.Close();
     return;
   }
-  if (svOutputOpen(s) < 0) {
+  if (OpenDecodedOutput(s) < 0) {
     svLog("%s svOutputOpen failed", names.play);
     d.Close();
     return;
   }
+  SetDefaultEndMark(s);
   AbMarks* marks = s.marks;
-  if (marks != nullptr && marks->bon.load() == 0) marks->b = s.duration.load();
 
   const DecoderEntry& entry = DecoderForType(s.type);
   // Set at a Repeat jump, cleared by the next chunk: a jump that finds no data ends
@@ -56,7 +98,7 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
     d.RequestSeek(marks->a.load());
     jumped = true;
   }
-  svOutputFlush(s);
+  FlushDecodedOutput(s);
   d.Close();
   s.position = 0;
   d.ClearSeek();

@@ -1,20 +1,22 @@
 // The contract every play function follows, and the common decode loop that runs it.
 //
 // A play function takes the decode session (core/decode_session.h) and returns nothing;
-// it runs as the body of the session's thread and works on that session only. Its steps, in this order: swapbytes 0 and
-// ininterleaved 1; the format's open step (on failure: its log line, no output); a rate
-// outside kMinSongRate..kMaxSongRate (output.h) refused with "<play> sample rate %d Hz
-// outside 8000..192000 Hz on '<path>'" and no output; svOutputOpen; the default end
-// mark; passes of [yield, stop check, pending seek, decode one chunk and hand it to
-// svOutputWrite, publish the position, Repeat at the end of the stream] until stop, end
-// or failure; svOutputFlush; close; position 0 and the seek slot cleared. The play loop
-// of the engine closes the output afterwards.
+// it runs as the body of the session's thread and works on that session only: any
+// number of play functions may run at once, each on its own session. Its steps, in this
+// order: swapbytes 0 and ininterleaved 1; the format's open step (on failure: its log
+// line, no output); a rate outside kMinSongRate..kMaxSongRate (output.h) refused with
+// "<play> sample rate %d Hz outside 8000..192000 Hz on '<path>'" and no output;
+// svOutputOpen; the default end mark; passes of [yield, stop check, pending seek, decode
+// one chunk and hand it to svOutputWrite, publish the position, Repeat at the end of the
+// stream] until stop, end or failure; svOutputFlush; close; position 0 and the seek slot
+// cleared. The play loop of the engine closes the output afterwards.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/decode_session.h"
-#include "core/player_state.h"
+#include "core/song_types.h"
 
 // What one pass of a decoder came to.
 enum class DecodePass {
@@ -23,12 +25,13 @@ enum class DecodePass {
   kFailed,       // decoding or the output failed, logged: the song ends
 };
 
-// One format's side of the common loop. Everything runs on the play thread.
+// One format's side of the common loop, made for one session and working on it only.
+// Everything runs on the session's thread.
 class PlayDecoder {
  public:
   virtual ~PlayDecoder() = default;
-  // Opens g_state.path from disk or from the song memory (g_state.fromfile) and sets
-  // g_state.duration, samplerate, channels and position 0. 0, or non-zero after the
+  // Opens the session's song from disk or from its bytes (fromfile) and sets the
+  // session's duration, samplerate, channels and position 0. 0, or non-zero after the
   // open step has logged its own line.
   virtual int Open() = 0;
   // Closes the song; also after a failed Open.
@@ -40,8 +43,8 @@ class PlayDecoder {
   virtual void RequestSeek(int32_t ms) = 0;
   // Sets the slot to none (end of song).
   virtual void ClearSeek() = 0;
-  // Decodes the next chunk, sets g_state.channels and hands the chunk to the output
-  // (through WriteDecodedChunk).
+  // Decodes the next chunk, sets the session's channels and hands the chunk to the
+  // output (through WriteDecodedChunk).
   virtual DecodePass Decode() = 0;
   // The play position in ms, from the format's own counter of decoded data.
   virtual int32_t Position() = 0;
@@ -63,6 +66,48 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names);
 // "<step> svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d". True when
 // the output took the chunk.
 bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len);
+// svOutputOpen(s) and svOutputFlush(s), as the play functions of this folder call them.
+int OpenDecodedOutput(DecodeSession& s);
+int FlushDecodedOutput(DecodeSession& s);
+
+// Where the play functions of this folder send a session's sound: the output stage
+// (output/output.h), unless a test has put its own in place with UseDecodeOutput. One
+// stands for every session and tells them apart by their address; its calls come from
+// each session's own thread.
+class DecodeOutput {
+ public:
+  virtual ~DecodeOutput() = default;
+  virtual int Open(DecodeSession& s) = 0;                        // as svOutputOpen
+  virtual int Write(DecodeSession& s, void* data, int len) = 0;  // as svOutputWrite
+  virtual int Flush(DecodeSession& s) = 0;                       // as svOutputFlush
+};
+// Sends every session's sound to out (nullptr: the output stage again). Only while no
+// song plays.
+void UseDecodeOutput(DecodeOutput* out);
+
+// The default end mark: with marks and the end mark not fixed by the user, the end
+// mark is the song's duration.
+void SetDefaultEndMark(DecodeSession& s);
+
+// ---- The session's seek slot (s.seek, s.seekable) as the decoders here use it ----
+
+// The decode has the song open: the slot is emptied and the session serves seeks.
+void BeginServingSeeks(DecodeSession& s);
+// The decode no longer serves seeks (the song is closing, or was given up).
+void EndServingSeeks(DecodeSession& s);
+// The request functions' common part (any thread): stores target in the slot when the
+// slot is free, the session serves seeks, ms >= 0 and allowed holds. Returns the
+// request still pending, else ms.
+int64_t StoreSeekRequest(DecodeSession& s, int32_t ms, int64_t target, bool allowed = true);
+
+// The record of type T (derived from FormatMemory) that session s keeps from song to
+// song for the play kind kind, made at the first call. Decode thread.
+template <typename T>
+T& KeptRecord(DecodeSession& s, PlayKind kind) {
+  std::unique_ptr<FormatMemory>& slot = s.kept[static_cast<int>(kind)];
+  if (!slot) slot = std::make_unique<T>();
+  return static_cast<T&>(*slot);
+}
 
 // The play thread's body for play function Play: runs it on s, then sets bit 1 of
 // s.stop so the session's owner sees that the thread has ended.

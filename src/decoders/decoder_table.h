@@ -6,7 +6,8 @@
 
 struct DecodeSession;
 
-// What a play function does at the end of the stream while Repeat (g_abloop) is on.
+// What a play function does at the end of the stream while Repeat (the loop word of the
+// session's marks) is on.
 enum class RepeatRule {
   kSongEnds,             // the song ends
   kToStartMark,          // seek to the start mark and play on

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "decoders/decoder.h"
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/log.h"
 
@@ -121,7 +120,7 @@ bool FlacDecoderInit(FlacContext& ctx) {
   if (ctx.fromfile != 0) {
     init = FLAC__stream_decoder_init_file(d, ctx.path, OnWrite, OnMetadata, OnError, &ctx);
   } else {
-    ctx.mem = memfopen(ctx.path, LoadedSongBytes(ctx.path));
+    ctx.mem = memfopen(ctx.path, ctx.memory);
     if (ctx.mem == 0) return false;
     init = FLAC__stream_decoder_init_stream(d, MemRead, MemSeek, MemTell, MemLength, MemEof,
                                             OnWrite, OnMetadata, OnError, &ctx);

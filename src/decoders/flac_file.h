@@ -12,7 +12,7 @@
 #include <vector>
 
 // One FLAC song open for decoding. The context is libFLAC's client data while the song
-// is open, so it never moves.
+// is open, so it never moves. It belongs to one thread at a time.
 struct FlacContext {
   FlacContext() = default;
   ~FlacContext();
@@ -21,6 +21,7 @@ struct FlacContext {
 
   const char* path = nullptr;   // the song's path
   int fromfile = 0;             // 1: from disk, 0: from the song memory
+  std::span<const unsigned char> memory;  // fromfile 0: the song's bytes
   FLAC__StreamDecoder* decoder = nullptr;
   int mem = 0;                  // memory: the memory-file handle the decoder reads
   int error = 0;                // 1 after a decoding error other than lost sync: the
@@ -45,7 +46,7 @@ inline std::span<const int32_t> FlacHeldSamples(const FlacContext& ctx) {
   return std::span<const int32_t>(ctx.samples).subspan(ctx.first * ch, ctx.frames * ch);
 }
 
-// Opens ctx->path (ctx->fromfile: disk or the song memory) and reads its metadata, so
+// Opens ctx->path (ctx->fromfile: disk, or its bytes ctx->memory) and reads its metadata, so
 // that the STREAMINFO fields are set. 0, or 1 after logging "FlacOpenFile null context
 // pointer", "FlacOpenFile FLAC__file_decoder_new failed on '%s'" or "FlacOpenFile
 // safe_decoder_init_ failed on '%s'" (unreadable, not FLAC, bad or unplayable

@@ -1,22 +1,19 @@
 #include "decoders/flac_play.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <climits>
 
 #include "decoders/flac_file.h"
-#include "decoders/seek_requests.h"
 #include "platform/log.h"
 
 namespace {
 
-// The song the play thread has open: one at a time.
-FlacContext g_flacctxdata;
-// The play thread's context while a FLAC song is open, else nullptr.
-std::atomic<FlacContext*> g_flacctx{nullptr};
-// The dither records of a stereo pair, kept from song to song.
-FlacDither g_flacdither[2];
+// What a session keeps from one FLAC song to the next: the dither records of a stereo
+// pair.
+struct FlacMemory final : FormatMemory {
+  FlacDither dither[2];
+};
 
 // Reduces one sample of width bits (> 16) to 16 bits with noise-shaped dither.
 int16_t Dither(int64_t x, int bits, FlacDither& d) {
@@ -47,31 +44,34 @@ int16_t Dither(int64_t x, int bits, FlacDither& d) {
 
 class FlacDecoder final : public PlayDecoder {
  public:
+  explicit FlacDecoder(DecodeSession& s) : s_(s), dither_(KeptRecord<FlacMemory>(s, PlayKind::Flac).dither) {}
+
   int Open() override {
-    FlacContext& ctx = g_flacctxdata;
-    ctx.path = g_state.path;
-    ctx.fromfile = g_state.fromfile;
+    FlacContext& ctx = ctx_;
+    ctx.path = s_.path;
+    ctx.fromfile = s_.fromfile;
+    ctx.memory = s_.memory;
     if (FlacOpenFile(&ctx) != 0) return 1;
-    g_state.samplerate = ctx.samplerate;
-    g_state.duration = ctx.duration;
-    g_state.channels = ctx.channels == 1 ? 1 : 2;
-    g_state.position = 0;
+    s_.samplerate = ctx.samplerate;
+    s_.duration = ctx.duration;
+    s_.channels = ctx.channels == 1 ? 1 : 2;
+    s_.position = 0;
     written_ = 0;
-    g_flacctx = &ctx;
+    BeginServingSeeks(s_);
     return 0;
   }
   void Close() override {
-    g_flacctx = nullptr;
-    FlacCloseFile(&g_flacctxdata);
+    EndServingSeeks(s_);
+    FlacCloseFile(&ctx_);
   }
   bool ServeSeek() override {
-    int32_t ms = g_flacseek.load();
+    int64_t ms = s_.seek.load();
     if (ms < 0) return false;
-    FlacContext& ctx = g_flacctxdata;
+    FlacContext& ctx = ctx_;
     int32_t duration = ctx.duration;
     int64_t target = 0;
     if (duration > 0) {
-      double t = std::trunc(static_cast<double>(ctx.totalsamples) * ms / duration);
+      double t = std::trunc(static_cast<double>(ctx.totalsamples) * static_cast<double>(ms) / duration);
       target = t >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(t);
     }
     if (ctx.totalsamples > 0 && target >= ctx.totalsamples) {
@@ -79,7 +79,7 @@ class FlacDecoder final : public PlayDecoder {
       ctx.eof = 1;
       FlacDropFrames(ctx, ctx.frames);
       written_ = ctx.totalsamples;
-      g_flacseek = -1;
+      s_.seek = -1;
       return true;
     }
     // libFLAC hands the frame it lands in, from the target on, to the write callback
@@ -96,24 +96,24 @@ class FlacDecoder final : public PlayDecoder {
                     (state != FLAC__STREAM_DECODER_SEEK_ERROR ||
                      FLAC__stream_decoder_flush(ctx.decoder));
       svLog("FlacSeek seek to sample %lld failed (%s) on '%s'%s", static_cast<long long>(target),
-            FLAC__StreamDecoderStateString[state], g_state.path, usable ? "" : ", song ended");
+            FLAC__StreamDecoderStateString[state], s_.path, usable ? "" : ", song ended");
       if (!usable) {
         ctx.eof = 1;
         FlacDropFrames(ctx, ctx.frames);
       }
-      g_flacseek = -1;
+      s_.seek = -1;
       return true;
     }
     ctx.eof = 0;
     FlacDropFrames(ctx, before);
     written_ = target;
-    g_flacseek = -1;
+    s_.seek = -1;
     return true;
   }
-  void RequestSeek(int32_t ms) override { g_flacseek = ms; }
-  void ClearSeek() override { g_flacseek = -1; }
+  void RequestSeek(int32_t ms) override { s_.seek = ms; }
+  void ClearSeek() override { s_.seek = -1; }
   DecodePass Decode() override {
-    FlacContext& ctx = g_flacctxdata;
+    FlacContext& ctx = ctx_;
     if (ctx.eof != 0) return DecodePass::kEndOfStream;
     FlacFill(ctx, kFlacChunkFrames);
     if (ctx.frames == 0) {
@@ -122,21 +122,24 @@ class FlacDecoder final : public PlayDecoder {
     }
     size_t n = std::min(ctx.frames, kFlacChunkFrames);
     size_t count =
-        FlacPack16(FlacHeldSamples(ctx), n, ctx.channels, ctx.bitspersample, g_flacdither, chunk_);
+        FlacPack16(FlacHeldSamples(ctx), n, ctx.channels, ctx.bitspersample, dither_, chunk_);
     FlacDropFrames(ctx, n);
-    g_state.channels = ctx.channels == 1 ? 1 : 2;
+    s_.channels = ctx.channels == 1 ? 1 : 2;
     int len = static_cast<int>(count * sizeof(int16_t));
-    if (!WriteDecodedChunk(g_state, "FlacDecodeStream", chunk_, len)) return DecodePass::kFailed;
+    if (!WriteDecodedChunk(s_, "FlacDecodeStream", chunk_, len)) return DecodePass::kFailed;
     written_ += static_cast<int64_t>(n);
     return DecodePass::kGoOn;
   }
   int32_t Position() override {
-    const FlacContext& ctx = g_flacctxdata;
+    const FlacContext& ctx = ctx_;
     if (written_ >= ctx.totalsamples) return ctx.duration;
     return static_cast<int32_t>(ScaleTime(written_, ctx.duration, ctx.totalsamples));
   }
 
  private:
+  DecodeSession& s_;
+  FlacDither (&dither_)[2];                  // the session's dither records
+  FlacContext ctx_;                          // the song open on the session's thread
   int64_t written_ = 0;                      // frames handed over (or sought to)
   int16_t chunk_[kFlacChunkFrames * 2] = {};  // one pass's 16-bit samples
 };
@@ -144,21 +147,16 @@ class FlacDecoder final : public PlayDecoder {
 }  // namespace
 
 void svPlayFlac(DecodeSession& s) {
-  if (g_flacctx.load() != nullptr) {
+  if (s.seekable.load() != 0) {
     svLog("svPlayFlac unclosed context");
     return;
   }
-  FlacDecoder decoder;
+  FlacDecoder decoder(s);
   RunPlayLoop(decoder, s, PlayNames{"svPlayFlac", "FlacOpenFile"});
 }
 
-int32_t FlacSeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int32_t pending = g_flacseek.load();
-  if (pending >= 0) return pending;
-  if (g_flacctx.load() == nullptr || ms < 0) return ms;
-  // Only a free slot takes the request; the play thread frees it after a seek.
-  if (!g_flacseek.compare_exchange_strong(pending, ms)) return pending;
-  return ms;
+int32_t FlacSeekRequest(DecodeSession& s, int32_t ms) {
+  return static_cast<int32_t>(StoreSeekRequest(s, ms, ms));
 }
 
 size_t FlacPack16(std::span<const int32_t> in, size_t frames, int channels, int bits,

@@ -11,15 +11,16 @@
 #include <functional>
 #include <string>
 
-#include "core/player_state.h"
+#include "core/decode_session.h"
 
 // Takes one information line (without its line end).
 using InfoOut = std::function<void(const std::string& line)>;
 
-// The local song record of a dump: path and fromfile (and the file's size) set by the
-// caller; the dumps fill duration, samplerate and channels on the way.
+// The local song record of a dump: path and fromfile, for a song in the song memory its
+// bytes (memory), and the file's size set by the caller; the dumps fill duration,
+// samplerate and channels on the way.
 struct InfoSong {
-  PlayerState rec;
+  DecodeSession rec;
   int64_t filesize = 0;
 };
 

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "decoders/media_info.h"
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "decoders/mp3_scan.h"
 #include "platform/log.h"
@@ -120,10 +120,10 @@ void show_id3(const struct id3_tag* tag, const InfoOut& out) {
   }
 }
 
-// The tag of a song in the song memory: an ID3v2 tag at its start, else an ID3v1 tag
-// at its end. Null when it has neither.
-struct id3_tag* MemoryTag(const char* path) {
-  MemFileHandle h(memfopen(path, LoadedSongBytes(path)));
+// The tag of a song in the song memory (its bytes song, named path): an ID3v2 tag at
+// its start, else an ID3v1 tag at its end. Null when it has neither.
+struct id3_tag* MemoryTag(const char* path, std::span<const unsigned char> song) {
+  MemFileHandle h(memfopen(path, song));
   if (!h) return nullptr;
   id3_byte_t head[ID3_TAG_QUERYSIZE];
   if (memfread(head, 1, sizeof head, h.get()) == sizeof head) {
@@ -176,7 +176,7 @@ int DumpTagsID3(InfoSong& song, const InfoOut& out) {
     id3_file_close(file);
     return 0;
   }
-  struct id3_tag* tag = MemoryTag(song.rec.path);
+  struct id3_tag* tag = MemoryTag(song.rec.path, song.rec.memory);
   if (tag == nullptr || tag->nframes == 0) {
     out("no id3 tag");
   } else {
@@ -188,7 +188,7 @@ int DumpTagsID3(InfoSong& song, const InfoOut& out) {
 }
 
 int DumpInfoMp3(InfoSong& song, const InfoOut& out) {
-  SvFile file = svCreateFile(song.rec.path, song.rec.fromfile, LoadedSongBytes(song.rec.path));
+  SvFile file = svCreateFile(song.rec);
   if (!file) {
     svLog("DumpInfoMp3 svCreateFile failed on '%s'", song.rec.path);
     return 1;
@@ -198,7 +198,7 @@ int DumpInfoMp3(InfoSong& song, const InfoOut& out) {
   XingHeader xing;
   int64_t duration = -1;
   svSetFilePointer(file, 0, 0);
-  if (madscanheader(file, &header, &xing) != 0) {
+  if (madscanheader(file, &header, &xing, song.rec.path) != 0) {
     svLog("DumpSongInfo IDS_WARN_NOHEADER");
     mad_header_init(&header);  // the lines then read layer 0, single channel, 0 bit/s
     header.layer = static_cast<enum mad_layer>(0);

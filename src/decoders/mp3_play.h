@@ -8,18 +8,23 @@
 
 #include <cstdint>
 
-// The play function: plays g_state.path (see decoder.h for the steps). Log lines:
-// "svPlayMp3 error null filename", "svPlayMp3 svCreateFile failed on '%s'",
+// The play function: plays s.path (see decoder.h for the steps) on session s alone. Log
+// lines: "svPlayMp3 error null filename", "svPlayMp3 svCreateFile failed on '%s'",
 // "svPlayMp3 IDS_WARN_NOHEADER on '%s'" (the scan found no frame; the song goes on with
 // an empty header), "svPlayMp3 zero bitrate on '%s'" (no length known: not played),
-// "svPlayMp3 SVMALLOC g_mp3inpbuf failed", "svPlayMp3 SVMALLOC g_mp3decbuf failed",
-// "svPlayMp3 svOutputOpen failed", "svPlayMp3 svReadFile failed on '%s'" and
-// "Mp3DecodeFrame svOutputWrite failed : len=%d g_state.stop=x%x g_fifoready=%d".
-// A song with a start mark (g_marka > 0) starts there.
+// "svPlayMp3 SVMALLOC g_mp3inpbuf failed" and "svPlayMp3 SVMALLOC g_mp3decbuf failed"
+// (no memory for the decoder's input or PCM buffer), "svPlayMp3 svOutputOpen failed",
+// "svPlayMp3 svReadFile failed on '%s'" and WriteDecodedChunk's line for the step
+// "Mp3DecodeFrame". A song with a start mark (s.marks, a > 0) starts there.
+//
+// What the song leaves in the session: the dither records of left and right, kept in
+// s.kept[PlayKind::Mp3] from song to song; the limiter's gain as s.level (the owner's
+// reset request kLimiterResetLevel brings it back to 1.0). The limiter's options are
+// read from the settings when the song opens.
 void svPlayMp3(DecodeSession& s);
 
-// Seek request from the play loop (GUI thread): stored in g_state.mp3seek whenever
-// g_state.duration >= 0, replacing a pending one. Returns ms.
+// Seek request from the play loop (GUI thread): stored in s.seek whenever s.duration >= 0,
+// replacing a pending one. Returns ms.
 int32_t Mp3SeekRequest(DecodeSession& s, int32_t ms);
 
 // The MP3 options of a song, from the settings limitermode and limiterlevel (slider

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 
-#include "core/player_state.h"
 #include "platform/log.h"
 
 namespace {
@@ -89,7 +88,7 @@ Mp3Tags Mp3FindTags(SvFile file, int64_t size) {
   return tags;
 }
 
-int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
+int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing, const char* path) {
   xing->flags = 0;
   // The guard bytes after the data let libmad take the last frame of a short file.
   std::array<unsigned char, kScanBytes + MAD_BUFFER_GUARD> buf{};
@@ -105,7 +104,7 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
     if (filled < kScanBytes) {
       uint32_t got = 0;
       if (svReadFile(file, buf.data() + filled, kScanBytes - filled, &got) == 0) {
-        svLog("madscanheader svReadFile failed on '%s'", g_state.path);
+        svLog("madscanheader svReadFile failed on '%s'", path);
         break;
       }
       if (got == 0) {
@@ -134,7 +133,7 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
     if (done || count > 0) break;
     if (guarded) {
       // Nothing more to read: the end of the file, as a read of nothing would report it.
-      svLog("madscanheader svReadFile failed on '%s'", g_state.path);
+      svLog("madscanheader svReadFile failed on '%s'", path);
       break;
     }
     if (stream.error != MAD_ERROR_BUFLEN) break;
@@ -149,7 +148,7 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing) {
   int result = 0;
   if (count == 0) {
     result = -1;
-    svLog("madscanheader svReadFile failed on '%s'", g_state.path);
+    svLog("madscanheader svReadFile failed on '%s'", path);
   } else {
     *header = frame.header;
   }

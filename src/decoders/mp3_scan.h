@@ -51,5 +51,5 @@ Mp3Tags Mp3FindTags(SvFile file, int64_t size);
 // Finds the header of the song's first representative frame in file, read from its
 // current position: the first frame, or the frame after it when the first holds Xing
 // data (stored in *xing). 0, or -1 when no frame was found or the file could not be
-// read, after "madscanheader svReadFile failed on '%s'" (g_state.path).
-int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing);
+// read, after "madscanheader svReadFile failed on '%s'" (path, the song's name).
+int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing, const char* path);

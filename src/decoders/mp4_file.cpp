@@ -42,11 +42,11 @@ int Mp4OpenFile(Mp4Context* ctx) {
     svLog("Mp4OpenFile null context pointer");
     return 1;
   }
-  PlayerState& song = *ctx->song;
+  DecodeSession& song = *ctx->song;
   ctx->initial = 1;
   ctx->useaaclength = 0;
   ctx->sampleid = 0;
-  switch (ctx->file.Open(song.path, song.fromfile)) {
+  switch (ctx->file.Open(song.path, song.fromfile, song.memory)) {
     case SongFile::kOpened: break;
     case SongFile::kDiskFailed:
       svLog("Mp4OpenFile svfopen failed on '%s'", song.path);

@@ -10,7 +10,7 @@
 #include "decoders/mp4_reader.h"
 #include "decoders/aac_frames.h"
 #include "decoders/song_file.h"
-#include "core/player_state.h"
+#include "core/decode_session.h"
 
 // One MP4 song open for decoding.
 struct Mp4Context {
@@ -34,13 +34,13 @@ struct Mp4Context {
   uint64_t sampleid = 0;         // the next sample to decode
   NeAACDecFrameInfo frameinfo{}; // of the last decoded sample
   unsigned char frameinfospill[kAacFrameInfoSpill] = {};  // libfaad2's overflow of frameinfo
-  PlayerState* song = nullptr;   // the record opened for (g_state while playing)
+  DecodeSession* song = nullptr; // the session opened for (a dump's own record)
 };
 
 // The first track whose decoder configuration parses as an AudioSpecificConfig, or -1.
 int GetAACTrack(const Mp4Reader& reader);
 
-// Opens ctx->song->path, reads its structure, picks the AAC track and starts the decoder
+// Opens ctx->song->path (from disk, or from its bytes ctx->song->memory), reads its structure, picks the AAC track and starts the decoder
 // on its configuration; sets the song's duration (numsamples frames of 1023 samples, or
 // 2047 with SBR, at the configuration's rate) and position 0. 0, or 1 after logging
 // "Mp4OpenFile null context pointer", "Mp4OpenFile svfopen failed on '%s'",

@@ -1,42 +1,38 @@
 #include "decoders/mp4_play.h"
 
-#include <atomic>
 #include <vector>
 
 #include "decoders/aac_frames.h"
 #include "decoders/decoder.h"
 #include "decoders/mp4_file.h"
-#include "decoders/seek_requests.h"
 #include "platform/log.h"
 
 namespace {
 
-// The play thread's context while an MP4 song is open, else nullptr.
-std::atomic<Mp4Context*> g_mp4ctx{nullptr};
-
 class Mp4Decoder final : public PlayDecoder {
  public:
+  explicit Mp4Decoder(DecodeSession& s) : s_(s) {}
+
   int Open() override {
-    ctx_.song = &g_state;
+    ctx_.song = &s_;
     if (Mp4OpenFile(&ctx_) != 0) return 1;
     // The rate of the PCM the decoder makes for the chosen track.
     const Mp4Track& t = ctx_.reader.Track(ctx_.track);
-    g_state.samplerate = ctx_.decrate != 0 ? static_cast<int32_t>(ctx_.decrate) : t.samplerate;
+    s_.samplerate = ctx_.decrate != 0 ? static_cast<int32_t>(ctx_.decrate) : t.samplerate;
     position_ = 0;
     ended_ = false;
-    g_mp4ctx = &ctx_;
+    s_.seekable = 1;
     return 0;
   }
   void Close() override {
-    g_mp4ctx = nullptr;
+    s_.seekable = 0;
     Mp4CloseFile(&ctx_);
   }
   bool ServeSeek() override {
-    int32_t ms = g_mp4seek.load();
+    const int64_t ms = s_.seek.exchange(-1);
     if (ms < 0) return false;
-    g_mp4seek = -1;
     uint64_t target = static_cast<uint64_t>(
-        ScaleTime(static_cast<int64_t>(ctx_.numsamples), ms, g_state.duration.load()));
+        ScaleTime(static_cast<int64_t>(ctx_.numsamples), ms, s_.duration.load()));
     if (target >= ctx_.numsamples) {
       // At or past the end: the song ends (the loop applies Repeat).
       ended_ = true;
@@ -47,18 +43,18 @@ class Mp4Decoder final : public PlayDecoder {
     position_ = PositionOf(ctx_.sampleid);
     return true;
   }
-  void RequestSeek(int32_t ms) override { g_mp4seek = ms; }
-  void ClearSeek() override { g_mp4seek = -1; }
+  void RequestSeek(int32_t ms) override { s_.seek = ms; }
+  void ClearSeek() override { s_.seek = -1; }
   DecodePass Decode() override {
     Mp4Context& c = ctx_;
     if (ended_ || c.sampleid >= c.numsamples) return DecodePass::kEndOfStream;
     const int64_t d = c.reader.SampleDuration(c.track, c.sampleid);
     if (c.reader.ReadSample(c.track, c.sampleid, sample_) != 0) {
-      svLog("svPlayMp4 mp4ff_read_sample failed '%s'", g_state.path);
+      svLog("svPlayMp4 mp4ff_read_sample failed '%s'", s_.path);
       return DecodePass::kFailed;
     }
     if (sample_.empty()) {
-      svLog("svPlayMp4 mp4ff_read_sample null buffer '%s'", g_state.path);
+      svLog("svPlayMp4 mp4ff_read_sample null buffer '%s'", s_.path);
       return DecodePass::kFailed;
     }
     c.frameinfo = NeAACDecFrameInfo{};
@@ -70,7 +66,7 @@ class Mp4Decoder final : public PlayDecoder {
       count = (c.sampleid == 0 ? 0 : static_cast<uint64_t>(d)) * c.frameinfo.channels;
       if (count > decoded) count = decoded;
       if (c.initial == 0 && c.sampleid < c.numsamples / 2 && count != decoded) {
-        svLog("svPlayMp4 incorrect frame duration, using values from AAC data, '%s'", g_state.path);
+        svLog("svPlayMp4 incorrect frame duration, using values from AAC data, '%s'", s_.path);
         c.useaaclength = 1;
         count = decoded;
       }
@@ -80,12 +76,12 @@ class Mp4Decoder final : public PlayDecoder {
       int channels = 0;
       size_t n = 0;
       const int16_t* out = AacOutputSamples(data, count, c.frameinfo.channels, scratch_, &channels, &n);
-      g_state.channels = channels;
-      if (!WriteDecodedChunk(g_state, "svPlayMp4", const_cast<int16_t*>(out), static_cast<int>(n * sizeof(int16_t))))
+      s_.channels = channels;
+      if (!WriteDecodedChunk(s_, "svPlayMp4", const_cast<int16_t*>(out), static_cast<int>(n * sizeof(int16_t))))
         return DecodePass::kFailed;
     }
     if (c.frameinfo.error > 0)
-      svLog("svPlayMp4 Warning: %s, '%s'", NeAACDecGetErrorMessage(c.frameinfo.error), g_state.path);
+      svLog("svPlayMp4 Warning: %s, '%s'", NeAACDecGetErrorMessage(c.frameinfo.error), s_.path);
     position_ = PositionOf(c.sampleid);
     ++c.sampleid;
     return DecodePass::kGoOn;
@@ -94,10 +90,11 @@ class Mp4Decoder final : public PlayDecoder {
 
  private:
   int32_t PositionOf(uint64_t sample) const {
-    return static_cast<int32_t>(ScaleTime(g_state.duration.load(), static_cast<int64_t>(sample),
+    return static_cast<int32_t>(ScaleTime(s_.duration.load(), static_cast<int64_t>(sample),
                                           static_cast<int64_t>(ctx_.numsamples)));
   }
 
+  DecodeSession& s_;
   Mp4Context ctx_;
   std::vector<unsigned char> sample_;  // the sample being decoded
   std::vector<int16_t> scratch_;       // the first two of more channels
@@ -108,14 +105,8 @@ class Mp4Decoder final : public PlayDecoder {
 }  // namespace
 
 void svPlayMp4(DecodeSession& s) {
-  Mp4Decoder decoder;
+  Mp4Decoder decoder(s);
   RunPlayLoop(decoder, s, PlayNames{"svPlayMp4", "Mp4OpenFile"});
 }
 
-int32_t Mp4SeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int32_t pending = g_mp4seek.load();
-  if (pending >= 0) return pending;
-  if (g_mp4ctx.load() == nullptr || ms < 0) return ms;
-  if (!g_mp4seek.compare_exchange_strong(pending, ms)) return pending;
-  return ms;
-}
+int32_t Mp4SeekRequest(DecodeSession& s, int32_t ms) { return StoreSeekInFreeSlot(s, ms); }

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "decoders/library_fence.h"
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -169,9 +168,8 @@ class PageWalk {
 
 OggContext::~OggContext() { OggCloseFile(*this); }
 
-int OggOpenFile(OggContext& ctx, PlayerState& song) {
+int OggOpenFile(OggContext& ctx, DecodeSession& song) {
   OggCloseFile(ctx);
-  ctx.song = &song;
   void* source = nullptr;
   ov_callbacks callbacks;
   if (song.fromfile != 0) {
@@ -183,7 +181,7 @@ int OggOpenFile(OggContext& ctx, PlayerState& song) {
     source = ctx.stream;
     callbacks = kDiskCallbacks;
   } else {
-    ctx.mem = memfopen(song.path, LoadedSongBytes(song.path));
+    ctx.mem = memfopen(song.path, song.memory);
     if (ctx.mem == 0) {
       svLog("OggOpenFile (memfopen) failed");
       return 1;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/player_state.h"
+#include "core/decode_session.h"
 
 // One Ogg Vorbis song open for reading. The context is vorbisfile's data source while
 // the song is open, so it never moves.
@@ -29,10 +29,9 @@ struct OggContext {
   int stereo = 0;              // 1: two channels, 0: one
   int64_t totalsamples = 0;    // PCM samples per channel of the whole file
   bool seekable = true;        // the stream's granule positions run forwards: seeks allowed
-  PlayerState* song = nullptr; // the record the context was opened for
 };
 
-// Opens song.path from disk (song.fromfile non-zero) or from the song memory and sets
+// Opens song.path from disk (song.fromfile non-zero) or from its bytes song.memory and sets
 // ctx.stereo and totalsamples, song.samplerate and song.duration (whole seconds of the
 // stream's length, in ms). A song still open in ctx is closed first. 0, or 1 after
 // logging "OggOpenFile (svfopen) failed on '%s'", "OggOpenFile (memfopen) failed",
@@ -41,7 +40,7 @@ struct OggContext {
 // vorbisfile fault (signal %d) on '%s'" (vorbisfile is fenced: library_fence.h); a
 // chained file or more than two channels fail with no line. Everything vorbisfile
 // allocated is released on every refusal.
-int OggOpenFile(OggContext& ctx, PlayerState& song);
+int OggOpenFile(OggContext& ctx, DecodeSession& song);
 // Clears vorbisfile's handle, which closes the file; nothing when nothing is open.
 void OggCloseFile(OggContext& ctx);
 // Gives up the song after vorbisfile raised signal sig (library_fence.h): after a

@@ -6,18 +6,16 @@
 
 #include "decoders/library_fence.h"
 #include "decoders/ogg_file.h"
-#include "decoders/seek_requests.h"
 #include "platform/log.h"
 
 namespace {
 
-// The song the play thread has open: one at a time.
-OggContext g_oggctx;
-// The play thread's context while an Ogg song is open, else nullptr. OggSeekRequest
-// reads only this and g_oggtotal, never the context itself.
-std::atomic<OggContext*> g_oggplaying{nullptr};
-// Total samples of the open song, for the request function on the GUI thread.
-std::atomic<int64_t> g_oggtotal{0};
+// A session's Ogg side as its request function sees it: the total samples of the song
+// open, 0 when none. Made by the decode before the session first serves an Ogg seek,
+// and read by the request function (any thread) only while the session serves seeks.
+struct OggMemory final : FormatMemory {
+  std::atomic<int64_t> total{0};
+};
 
 // More negative reads than this in a row end the stream: vorbisfile reports each gap
 // once, so a run this long is a stream it can no longer read.
@@ -30,68 +28,67 @@ int64_t SampleOf(int64_t total, int32_t ms, int32_t duration) {
   return s >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(s);
 }
 
-// After vorbisfile faulted: the song is given up, the request function sees none.
-void Fault(int sig) {
-  g_oggplaying = nullptr;
-  g_oggtotal = 0;
-  OggAbandon(g_oggctx, sig);
-}
-
 class OggDecoder final : public PlayDecoder {
  public:
+  explicit OggDecoder(DecodeSession& s) : s_(s), kept_(KeptRecord<OggMemory>(s, PlayKind::Ogg)) {}
+
   int Open() override {
-    if (OggOpenFile(g_oggctx, g_state) != 0) return 1;
-    g_state.position = 0;
-    g_oggtotal = g_oggctx.totalsamples;
-    g_oggplaying = &g_oggctx;
+    if (OggOpenFile(ctx_, s_) != 0) return 1;
+    s_.position = 0;
+    kept_.total = ctx_.totalsamples;
+    BeginServingSeeks(s_);
     return 0;
   }
   void Close() override {
-    g_oggplaying = nullptr;
-    g_oggtotal = 0;
-    OggCloseFile(g_oggctx);
+    EndServingSeeks(s_);
+    kept_.total = 0;
+    OggCloseFile(ctx_);
   }
   bool ServeSeek() override {
-    int64_t sample = g_oggseek.load();
+    int64_t sample = s_.seek.load();
     if (sample < 0) return false;
-    if (!g_oggctx.seekable) {
+    if (!ctx_.seekable) {
       // Granule positions that run backwards lead vorbisfile's bisection astray.
-      svLog("OggSeek damaged stream, seek refused on '%s'", g_state.path);
-      g_oggseek = -1;
+      svLog("OggSeek damaged stream, seek refused on '%s'", s_.path);
+      s_.seek = -1;
       return true;
     }
     // A sample beyond the stream is refused by vorbisfile: the position stays.
-    auto seek = [&] { ov_pcm_seek(&g_oggctx.vf, sample); };
+    auto seek = [&] { ov_pcm_seek(&ctx_.vf, sample); };
     if (int sig = svFenced(seek); sig != 0) {
-      svLog("OggSeek vorbisfile fault (signal %d) on '%s'", sig, g_state.path);
+      svLog("OggSeek vorbisfile fault (signal %d) on '%s'", sig, s_.path);
       Fault(sig);
     }
-    g_oggseek = -1;
+    s_.seek = -1;
     return true;
   }
-  void RequestSeek(int32_t ms) override {
-    g_oggseek = SampleOf(g_oggctx.totalsamples, ms, g_state.duration.load());
-  }
-  void ClearSeek() override { g_oggseek = -1; }
-  DecodePass Decode() override { return OggDecodeStream(); }
+  void RequestSeek(int32_t ms) override { s_.seek = SampleOf(ctx_.totalsamples, ms, s_.duration.load()); }
+  void ClearSeek() override { s_.seek = -1; }
+  DecodePass Decode() override;
   int32_t Position() override {
-    if (!g_oggctx.open) return 0;
-    double ms = std::trunc(ov_time_tell(&g_oggctx.vf) * 1000.0);
+    if (!ctx_.open) return 0;
+    double ms = std::trunc(ov_time_tell(&ctx_.vf) * 1000.0);
     return ms <= 0 ? 0 : ms >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
   }
+
+ private:
+  // After vorbisfile faulted: the song is given up, the request function sees none.
+  void Fault(int sig) {
+    EndServingSeeks(s_);
+    kept_.total = 0;
+    OggAbandon(ctx_, sig);
+  }
+
+  DecodeSession& s_;
+  OggMemory& kept_;
+  OggContext ctx_;  // the song open on the session's thread
 };
 
-}  // namespace
-
-void svPlayOgg(DecodeSession& s) {
-  OggDecoder decoder;
-  RunPlayLoop(decoder, s, PlayNames{"svPlayOgg", "OggOpenFile"});
-}
-
-DecodePass OggDecodeStream() {
-  OggContext& ctx = g_oggctx;
+// One pass: fills a chunk of kOggChunkBytes and hands it to the output (see ogg_play.h).
+DecodePass OggDecoder::Decode() {
+  OggContext& ctx = ctx_;
   if (!ctx.open) return DecodePass::kEndOfStream;
-  g_state.channels = ctx.stereo != 0 ? 2 : 1;
+  s_.channels = ctx.stereo != 0 ? 2 : 1;
   char buf[kOggChunkBytes];
   int len = 0;
   int bad = 0;
@@ -111,27 +108,33 @@ DecodePass OggDecodeStream() {
     }
   };
   if (int sig = svFenced(fill); sig != 0) {
-    svLog("OggDecodeStream vorbisfile fault (signal %d) on '%s'", sig, g_state.path);
+    svLog("OggDecodeStream vorbisfile fault (signal %d) on '%s'", sig, s_.path);
     Fault(sig);
     return DecodePass::kFailed;
   }
   if (ended) {
     // The end of the stream: the part-chunk filled so far is the song's end, played.
-    if (len > 0 && !WriteDecodedChunk(g_state, "OggDecodeStream", buf, len)) return DecodePass::kFailed;
+    if (len > 0 && !WriteDecodedChunk(s_, "OggDecodeStream", buf, len)) return DecodePass::kFailed;
     return DecodePass::kEndOfStream;
   }
-  return WriteDecodedChunk(g_state, "OggDecodeStream", buf, len) ? DecodePass::kGoOn : DecodePass::kFailed;
+  return WriteDecodedChunk(s_, "OggDecodeStream", buf, len) ? DecodePass::kGoOn : DecodePass::kFailed;
 }
 
-int64_t OggSeekRequest(DecodeSession& /*s*/, int32_t ms) {
-  int64_t pending = g_oggseek.load();
+}  // namespace
+
+void svPlayOgg(DecodeSession& s) {
+  OggDecoder decoder(s);
+  RunPlayLoop(decoder, s, PlayNames{"svPlayOgg", "OggOpenFile"});
+}
+
+int64_t OggSeekRequest(DecodeSession& s, int32_t ms) {
+  int64_t pending = s.seek.load();
   if (pending >= 0) return pending;
-  int32_t duration = g_state.duration.load();
-  if (g_oggplaying.load() == nullptr || ms < 0 || duration <= 0) return ms;
-  int64_t sample = SampleOf(g_oggtotal.load(), ms, duration);
-  // Only a free slot takes the request; the play thread frees it after a seek.
-  if (!g_oggseek.compare_exchange_strong(pending, sample)) return pending;
-  return ms;
+  const int32_t duration = s.duration.load();
+  if (s.seekable.load() == 0 || ms < 0 || duration <= 0) return ms;
+  // The session serves seeks, so its Ogg record was made before (and is never replaced).
+  const auto* kept = static_cast<const OggMemory*>(s.kept[static_cast<int>(PlayKind::Ogg)].get());
+  return StoreSeekRequest(s, ms, SampleOf(kept != nullptr ? kept->total.load() : 0, ms, duration));
 }
 
 int32_t OggSeekRequestMs(DecodeSession& s, int32_t ms) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 
 namespace {
@@ -35,7 +34,7 @@ SF_VIRTUAL_IO g_memvio = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
 
 }  // namespace
 
-int SndfileSong::Open(const char* path, int fromfile) {
+int SndfileSong::Open(const char* path, int fromfile, std::span<const unsigned char> song) {
   Close();
   info_ = SF_INFO{};
   if (path == nullptr || *path == '\0') return 1;
@@ -43,7 +42,7 @@ int SndfileSong::Open(const char* path, int fromfile) {
     sf_ = sf_open(path, SFM_READ, &info_);
     return sf_ != nullptr ? 0 : 1;
   }
-  int h = memopen(path, LoadedSongBytes(path));
+  int h = memopen(path, song);
   if (h < 0) return 1;
   mem_ = h;
   sf_ = sf_open_virtual(&g_memvio, SFM_READ, &info_, &mem_);

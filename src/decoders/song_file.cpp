@@ -1,16 +1,15 @@
 #include "decoders/song_file.h"
 
-#include "core/player_state.h"
 #include "decoders/memfile.h"
 #include "platform/file_utils.h"
 
-SongFile::OpenResult SongFile::Open(const char* path, int fromfile) {
+SongFile::OpenResult SongFile::Open(const char* path, int fromfile, std::span<const unsigned char> song) {
   Close();
   if (fromfile != 0) {
     stream_ = path != nullptr ? svfopen(path, "rb") : nullptr;
     return stream_ != nullptr ? kOpened : kDiskFailed;
   }
-  mem_ = path != nullptr ? memfopen(path, LoadedSongBytes(path)) : 0;
+  mem_ = path != nullptr ? memfopen(path, song) : 0;
   return mem_ != 0 ? kOpened : kMemoryFailed;
 }
 

@@ -1,5 +1,5 @@
 // A song opened for reading with the stdio-style calls: fopen/fread/fseek on disk, or
-// memfopen/memfread/memfseek on the song memory, chosen by fromfile. The AAC player,
+// memfopen/memfread/memfseek on its bytes in the song memory, chosen by fromfile. The AAC player,
 // the MP4 reader and the WMA demuxer's reader read through it, so a song in the song
 // memory plays the same way as one on disk.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 class SongFile {
  public:
@@ -17,10 +18,10 @@ class SongFile {
 
   // How an open went.
   enum OpenResult { kOpened = 0, kDiskFailed = 1, kMemoryFailed = 2 };
-  // Opens path from disk (fromfile non-zero, svfopen "rb") or from the song memory
-  // (memfopen, which logs its own lines when the song is not loaded). A file still open
-  // is closed first. The caller logs the failure in its own words.
-  OpenResult Open(const char* path, int fromfile);
+  // Opens path from disk (fromfile non-zero, svfopen "rb") or from its bytes song in
+  // the song memory (memfopen, which logs its own lines when the song is not loaded). A
+  // file still open is closed first. The caller logs the failure in its own words.
+  OpenResult Open(const char* path, int fromfile, std::span<const unsigned char> song);
   // Reads up to n bytes at the position; the count (0 at the end or on an error).
   size_t Read(void* dst, size_t n);
   // Moves to pos bytes from the start (clamped to the song in memory). False on failure.

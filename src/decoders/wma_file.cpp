@@ -6,7 +6,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -16,13 +15,16 @@ extern "C" {
 namespace {
 
 constexpr int kAvioBufferBytes = 32768;
-// FFmpeg lines logged for one song; the rest are counted.
+// FFmpeg lines logged for one song; the rest are counted. FFmpeg calls the log
+// callback on the thread whose call into it complains, and a song is read and decoded
+// on its session's thread only (one decoding thread, no FFmpeg threads): the count of
+// each thread is that of the song it decodes.
 constexpr int kMaxAvLines = 8;
-std::atomic<int> g_avlines{0};
+thread_local int t_avlines = 0;
 
 void AvLog(void* avcl, int level, const char* fmt, va_list vl) {
   if (level > AV_LOG_WARNING) return;
-  if (g_avlines.fetch_add(1) >= kMaxAvLines) return;
+  if (t_avlines++ >= kMaxAvLines) return;
   char line[512];
   int prefix = 1;
   va_list copy;
@@ -74,7 +76,8 @@ void WmaRouteFfmpegLog() {
 }
 
 int WmaLogNewSong() {
-  int n = g_avlines.exchange(0);
+  const int n = t_avlines;
+  t_avlines = 0;
   return n > kMaxAvLines ? n - kMaxAvLines : 0;
 }
 
@@ -94,10 +97,11 @@ void WmaOutput::Close() {
   av_packet_free(&packet);
 }
 
-int opt_input_file(const char* path, int fromfile, WmaInput& in, DecodeSession& song) {
+int opt_input_file(WmaInput& in, DecodeSession& song) {
+  const char* path = song.path;
   in.Close();
   int err = AVERROR(ENOENT);
-  if (in.file.Open(path, fromfile) == SongFile::kOpened) {
+  if (in.file.Open(path, song.fromfile, song.memory) == SongFile::kOpened) {
     in.filesize = in.file.Size();
     auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBufferBytes));
     in.avio = buffer != nullptr ? avio_alloc_context(buffer, kAvioBufferBytes, 0, &in.file, AvioRead,

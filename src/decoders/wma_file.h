@@ -11,8 +11,8 @@ extern "C" {
 
 #include <cstdint>
 
+#include "core/decode_session.h"
 #include "decoders/song_file.h"
-#include "core/player_state.h"
 
 // One ASF input open for reading.
 struct WmaInput {
@@ -44,19 +44,21 @@ struct WmaOutput {
 };
 
 // Routes FFmpeg's messages of warning level and above into the log as "svAvLog <text>",
-// at most a few a song (see WmaLogNewSong); set once for the process.
+// at most a few a song (see WmaLogNewSong); set once for the process. The messages are
+// counted per thread: each song's are those of its session's thread.
 void WmaRouteFfmpegLog();
-// Starts the count of FFmpeg messages for a song; returns how many of the last song's
-// were not logged.
+// Starts the count of FFmpeg messages for a song on the calling thread; returns how many
+// of the last song's were not logged.
 int WmaLogNewSong();
 
-// Opens path with the ASF demuxer forced and reads the stream parameters; sets
-// in.stream to the best audio stream and song.channels and song.samplerate from it.
+// Opens song.path (from disk, or from its bytes song.memory: song.fromfile) with the ASF
+// demuxer forced and reads the stream parameters; sets in.stream to the best audio
+// stream and song.channels and song.samplerate from it.
 // Only a WMA 1 or 2 stream is probed beyond its header.
 // 0, or 1 after logging "svPlayWma av_open_input_file bad wma format '%s'" (not ASF),
 // "svPlayWma av_open_input_file err=%d '%s'" or "svPlayWma '%s' could not find codec
 // parameters" (also: no audio stream).
-int opt_input_file(const char* path, int fromfile, WmaInput& in, DecodeSession& song);
+int opt_input_file(WmaInput& in, DecodeSession& song);
 // Opens the decoder of the input's stream: WMA version 1 or 2 only. 0, or 1 after
 // "svPlayWma av_encode_output_open unsupported codec (id=%d) for input stream #%d.%d"
 // or "svPlayWma av_encode_output_open error while opening codec for input stream

@@ -25,7 +25,7 @@ int DumpInfoWma(InfoSong& song, const InfoOut& out) {
   song.rec.samplerate = 44100;
   WmaRouteFfmpegLog();
   WmaInput in;
-  if (opt_input_file(song.rec.path, song.rec.fromfile, in, song.rec) != 0) return 1;
+  if (opt_input_file(in, song.rec) != 0) return 1;
   const int64_t ms = in.format->duration > 0 ? in.format->duration / 1000 : 0;
   song.rec.duration = ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
   out(DurationLine(ms));

@@ -4,7 +4,6 @@
 
 #include "decoders/decoder.h"
 #include "decoders/wma_file.h"
-#include "output/output.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 // Decodes every frame the decoder holds and hands it to the output. False when the
 // output refused a chunk or a frame could not be converted.
-bool WriteFrames(WmaOutput& out, std::vector<int16_t>& pcm) {
+bool WriteFrames(DecodeSession& song, WmaOutput& out, std::vector<int16_t>& pcm) {
   while (avcodec_receive_frame(out.codec, out.frame) == 0) {
     const size_t need = static_cast<size_t>(std::max(out.frame->nb_samples, 0)) * 2;
     if (pcm.size() < need) pcm.resize(need);
@@ -25,8 +24,8 @@ bool WriteFrames(WmaOutput& out, std::vector<int16_t>& pcm) {
     }
     av_frame_unref(out.frame);
     if (count == 0) continue;
-    g_state.channels = channels;
-    if (!WriteDecodedChunk(g_state, "svPlayWma", pcm.data(), static_cast<int>(count * sizeof(int16_t)))) return false;
+    song.channels = channels;
+    if (!WriteDecodedChunk(song, "svPlayWma", pcm.data(), static_cast<int>(count * sizeof(int16_t)))) return false;
   }
   return true;
 }
@@ -40,7 +39,7 @@ int wmamain(DecodeSession& song, bool* opened) {
   WmaRouteFfmpegLog();
   WmaLogNewSong();
   WmaInput in;
-  if (opt_input_file(song.path, song.fromfile, in, song) != 0) {
+  if (opt_input_file(in, song) != 0) {
     svLog("svPlayWma wmamain opt_input_file failed");
     return 1;
   }
@@ -49,12 +48,12 @@ int wmamain(DecodeSession& song, bool* opened) {
   const int64_t us = in.format->duration;
   song.duration = us == AV_NOPTS_VALUE || us <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(us / 1000, INT32_MAX));
   song.position = 0;
-  if (svOutputOpen(song) < 0) {
+  if (OpenDecodedOutput(song) < 0) {
     svLog("svPlayWma wmamain svOutputOpen failed");
     return 1;
   }
   *opened = true;
-  if (g_markbon.load() == 0) g_markb = song.duration.load();
+  SetDefaultEndMark(song);
 
   std::vector<int16_t> pcm;
   bool ok = true;
@@ -64,12 +63,12 @@ int wmamain(DecodeSession& song, bool* opened) {
     if (out.packet->stream_index == in.stream) {
       song.position = static_cast<int32_t>(ScaleTime(avio_tell(in.avio), song.duration.load(), in.filesize));
       // A packet the decoder refuses is skipped.
-      if (avcodec_send_packet(out.codec, out.packet) >= 0) ok = WriteFrames(out, pcm);
+      if (avcodec_send_packet(out.codec, out.packet) >= 0) ok = WriteFrames(song, out, pcm);
     }
     av_packet_unref(out.packet);
   }
   // At the end of the file the decoder still holds its last frames.
-  if (ok && song.stop.load() == 0 && avcodec_send_packet(out.codec, nullptr) >= 0) WriteFrames(out, pcm);
+  if (ok && song.stop.load() == 0 && avcodec_send_packet(out.codec, nullptr) >= 0) WriteFrames(song, out, pcm);
   out.Close();
   in.Close();
   if (int dropped = WmaLogNewSong(); dropped > 0) svLog("svPlayWma %d more FFmpeg messages not logged", dropped);
@@ -82,5 +81,5 @@ void svPlayWma(DecodeSession& s) {
   s.ininterleaved = 1;
   bool opened = false;
   wmamain(s, &opened);
-  if (opened) svOutputFlush(s);
+  if (opened) FlushDecodedOutput(s);
 }

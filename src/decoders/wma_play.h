@@ -4,7 +4,7 @@
 
 #include "core/decode_session.h"
 
-// The play function: plays g_state.path. Log lines: those of opt_input_file, then
+// The play function: plays the session's song. Log lines: those of opt_input_file, then
 // "svPlayWma wmamain opt_input_file failed"; those of av_encode_output_open (nothing
 // is played: the decoder is opened before the output, so no output file is made for a
 // song that cannot be played); "svPlayWma wmamain svOutputOpen failed"; "svPlayWma
@@ -13,7 +13,6 @@
 // song, then "svPlayWma %d more FFmpeg messages not logged".
 void svPlayWma(DecodeSession& s);
 
-struct PlayerState;
 // The play function's body for song: 0 when it played (to its end or a stop), 1 when
 // it did not start. *opened tells whether the output was opened.
-int wmamain(PlayerState& song, bool* opened);
+int wmamain(DecodeSession& song, bool* opened);

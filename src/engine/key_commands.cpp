@@ -4,6 +4,8 @@
 #include <string>
 
 #include "dsp/effects.h"
+#include "engine/list_commands.h"
+#include "engine/settings_commands.h"
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
@@ -15,6 +17,7 @@
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "platform/file_utils.h"
+#include "engine/text_viewer.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
@@ -22,7 +25,7 @@
 #include "settings/window_sizes.h"
 #include "songlist/catalog.h"
 #include "songlist/open_list.h"
-#include "songlist/save_list_as.h"
+#include "engine/save_list_as.h"
 #include "songlist/song_list_make.h"
 
 namespace {

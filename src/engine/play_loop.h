@@ -39,5 +39,3 @@ void SeekSong(int32_t ms);
 // to reset the limiter when the gain and the limiter level together fall below -20 dB.
 void UpdateLimiterDisplay();
 
-// The limiter level value that asks the MP3 play thread to reset its limiter.
-inline constexpr double kLimiterResetLevel = 0.00123;

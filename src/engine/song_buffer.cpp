@@ -18,6 +18,7 @@
 #include "core/player_state.h"
 #include "core/status.h"
 #include "core/text_format.h"
+#include "core/song_types.h"
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/log.h"

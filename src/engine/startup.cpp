@@ -9,6 +9,7 @@
 
 #include "cd/cd_drives.h"
 #include "dsp/effects.h"
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "core/player_state.h"

@@ -2,8 +2,13 @@
 
 #include <cwctype>
 
+#include <sys/stat.h>
+
 #include "platform/app_paths.h"
+#include "core/text_format.h"
 #include "platform/log.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
 
 static_assert(sizeof(wchar_t) == 4, "text positions are counted in 32-bit characters");
 
@@ -129,4 +134,16 @@ SearchStep SearchViewerText(const std::wstring& text, const std::wstring& field,
   search.position = step.matchstart + step.matchlength;
   step.result = std::to_wstring(search.count) + L" (L" + std::to_wstring(line) + L")";
   return step;
+}
+
+int svLogView() {
+  if (WindowExists(WINDOWLOG)) return 0;
+  const std::string& path = svLogPath();
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ShowWarning(StrFormat("No log file '%s'\n\nNo errors have been logged.", path.c_str()).c_str());
+    return 1;
+  }
+  svViewLog(path.c_str());
+  return 0;
 }

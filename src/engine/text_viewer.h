@@ -44,3 +44,7 @@ struct SearchStep {
 // lf", one with both "OnButtonFind both cr and lf".
 SearchStep SearchViewerText(const std::wstring& text, const std::wstring& query, ViewerSearch& search,
                             int64_t selectionend, int64_t caret);
+
+// "View Log": opens the log viewer on the log file, or warns that there is no log file.
+// Does nothing while the log viewer is open. Returns 0, or 1 when there is no file.
+int svLogView();

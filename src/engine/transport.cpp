@@ -6,6 +6,7 @@
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/controls_busy.h"
 #include "engine/play_loop.h"

@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "cd/cd_drives.h"
-#include "core/song_types.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
@@ -51,12 +49,6 @@ bool IsVdiskTmpFolder(const char* path) {
   size_t n = sizeof kVdiskTmpName - 1;
   if (last.compare(0, n, kVdiskTmpName) != 0 || last.size() == n) return false;
   return last.find_first_not_of("0123456789", n) == std::string::npos;
-}
-
-// The text of path up to its first separator ("D:" of "D:/Track01.cda").
-std::string DrivePart(const char* path) {
-  const char* sep = std::strchr(path, kPathSep);
-  return sep == nullptr ? std::string(path) : std::string(path, static_cast<size_t>(sep - path));
 }
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
@@ -205,23 +197,6 @@ int svFileCopy(const char* from, const char* to) {
   return result;
 }
 
-int IsAudioCd(const char* path) {
-  if (Empty(path)) {
-    svLog("IsAudioCd null fname");
-    return 0;
-  }
-  std::string drive = DrivePart(path);
-  const int scanned = g_cddrivecount.load();
-  int count = scanned < 0 ? 0 : (scanned > kMaxCdDrives ? kMaxCdDrives : scanned);
-  for (int i = 1; i <= count; ++i) {
-    const CdDrive& d = g_cddrives[i];
-    const std::string root = CdDriveRoot(d);
-    if (root.empty()) continue;  // a free record matches nothing
-    if (DrivePart(root.c_str()) == drive && d.hasaudio) return i;
-  }
-  return 0;
-}
-
 // ---- Folders of the program --------------------------------------------------------------
 
 char* svgetcwd(char* buf, size_t size) {
@@ -283,12 +258,6 @@ bool HasExtension(const char* path, const char* ext) {
   size_t lp = std::strlen(path);
   size_t le = std::strlen(ext);
   return lp > le && strcasecmp(path + (lp - le), ext) == 0;
-}
-
-bool HasAudioExtension(const char* path) {
-  for (int i = 0; i < kAudioExtensionCount; ++i)
-    if (HasExtension(path, kSongTypes[i].extension)) return true;
-  return false;
 }
 
 // ---- Texts -------------------------------------------------------------------------------------

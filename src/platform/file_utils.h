@@ -35,8 +35,6 @@ int svClearDir(const char* dir);
 // under any name (same device and inode), which would otherwise be truncated.
 // 0, 1 (open, write or same file), 2 (read), 3 (closing the source), 4 (closing the target).
 int svFileCopy(const char* from, const char* to);
-// The CD drive (1..g_cddrivecount) whose Audio CD holds path ("D:/Track01.cda"), else 0.
-int IsAudioCd(const char* path);
 
 // ---- Folders of the program --------------------------------------------------------------
 
@@ -58,8 +56,6 @@ int FilenameFromPathname(const char* path, char* out, size_t outsize);
 int CutExtension(char* path);
 // True when path ends with ext, case ignored, and is longer than ext.
 bool HasExtension(const char* path, const char* ext);
-// HasExtension with any song file extension (".mp1" .. ".flac").
-bool HasAudioExtension(const char* path);
 
 // ---- Texts -------------------------------------------------------------------------------------
 

@@ -16,8 +16,7 @@
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 #include "platform/shared_memory.h"
-#include "screen/widget_access.h"
-#include "settings/settings_record.h"
+#include "platform/warning.h"
 
 static_assert(sizeof(int32_t) * kInstanceBlockEntries == 132, "the registry block is 132 bytes");
 
@@ -208,14 +207,13 @@ int InstanceSet(int index, int32_t value) {
   return result;
 }
 
-int SetMultipleInstances() {
+int SetMultipleInstances(bool allowed) {
   // Read without the lock: the change itself goes through InstanceSet, which locks.
   int32_t block[kInstanceBlockEntries];
   if (InstanceRead(block) != 0) {
     ShowWarning("SetMultipleInstances InstanceRead failed");
     return 1;
   }
-  bool allowed = svSetLoad(g_sets.multipleinstances) != 0;
   if (allowed == (block[kInstanceMultipleEntry] != 0)) return 0;
   if (InstanceSet(kInstanceMultipleEntry, allowed ? 1 : 0) != 0) {
     ShowWarning("SetMultipleInstances InstanceSet failed");

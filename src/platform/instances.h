@@ -33,8 +33,9 @@ int InstanceClearThis();
 // Sets entry index (0..32) to value. 0, or 1 (nothing written) on failure or when
 // index is out of range.
 int InstanceSet(int index, int32_t value);
-// Instance 1: copies g_sets.multipleinstances into entry 32 when they differ. 0 or 1.
-int SetMultipleInstances();
+// Instance 1: stores allowed (the "Multiple Instances" setting) into entry 32 when
+// they differ. 0 or 1.
+int SetMultipleInstances(bool allowed);
 
 // Running instances of the program: processes whose name begins with "sonivar" (case
 // ignored), zombies excluded. With list[0] == 0 fills list with up to 32 process ids

@@ -15,7 +15,7 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
-#include "screen/widget_access.h"
+#include "platform/warning.h"
 
 SvNamedLock g_svloglock{"svloglock"};
 SvNamedLock g_svinitlock{"svinitlock"};
@@ -379,8 +379,6 @@ void svSleep(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
 }
-
-void svYield() { AppYield(); }
 
 uint32_t svMilliClock() {
   auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -96,8 +96,6 @@ void svThreadJoin();
 
 // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
 void svSleep(uint32_t ms);
-// Lets the toolkit process its pending events once (GUI thread).
-void svYield();
 // Wall clock in ms since the epoch, truncated to 32 bits (it wraps).
 uint32_t svMilliClock();
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read (logged).

@@ -7,19 +7,23 @@
 #include <ctime>
 #include <memory>
 
-#include <sys/stat.h>
-
-#include "core/player_state.h"
 #include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/paths_limits.h"
-#include "screen/ids.h"
-#include "screen/widget_access.h"
-#include "settings/settings_record.h"
+#include "platform/warning.h"
 
 std::atomic<int32_t> g_logoff{0};
 
 namespace {
+
+// The log's own words until the settings bind theirs: logging on, no limits.
+int32_t g_ownwords[4] = {};
+std::atomic<int32_t> g_ownstop{0};
+// Set once before main (svLogBind), read by every thread afterwards.
+LogBinding g_bound = {&g_ownwords[0], &g_ownwords[1], &g_ownwords[2], &g_ownwords[3],
+                      &g_ownstop};
+
+int32_t Word(int32_t* w) { return std::atomic_ref<int32_t>(*w).load(); }
 
 constexpr int32_t kLogOffFlag = 1;     // logflags bit 0: logging off
 constexpr int32_t kTotalLimitFlag = 2; // logflags bit 1: the total limit is active
@@ -40,7 +44,7 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 bool LoggingOff() {
-  return g_logoff.load() != 0 || (svSetLoad(g_sets.logflags) & kLogOffFlag) != 0;
+  return g_logoff.load() != 0 || (Word(g_bound.flags) & kLogOffFlag) != 0;
 }
 
 uint32_t Now() {
@@ -90,11 +94,11 @@ std::string Format(const char* fmt, ...) {
 // The error-storm limits for an entry just written to f. Returns the warning to show
 // once the lock is released, or "".
 std::string ApplyLimits(FILE* f, const std::string& now) {
-  int32_t flags = svSetLoad(g_sets.logflags);
+  int32_t flags = Word(g_bound.flags);
   if (flags & kTotalLimitFlag) {
     if (g_total < INT_MAX) ++g_total;
-    if (g_total >= svSetLoad(g_sets.logmaxtotal)) {
-      g_stopall = 1;
+    if (g_total >= Word(g_bound.maxtotal)) {
+      g_bound.stop->store(1);
       g_logoff = 1;
       std::fprintf(f, "%s Too many total errors : %d. Logging is now turned off.\n", now.c_str(),
                    g_total);
@@ -104,16 +108,16 @@ std::string ApplyLimits(FILE* f, const std::string& now) {
     }
   }
   if (flags & kBurstLimitFlag) {
-    int32_t seconds = svSetLoad(g_sets.logburstseconds);
+    int32_t seconds = Word(g_bound.burstseconds);
     uint32_t t = Now();
     if (g_burst == 0) g_deadline = t + static_cast<uint32_t>(static_cast<int64_t>(seconds) * 1000);
     ++g_burst;
-    if (g_burst >= svSetLoad(g_sets.logburstcount)) {
+    if (g_burst >= Word(g_bound.burstcount)) {
       int count = g_burst;
       g_burst = 0;
       // The clock wraps every 49.7 days: "before the deadline" is a signed difference.
       if (static_cast<int32_t>(t - g_deadline) < 0) {
-        g_stopall = 1;
+        g_bound.stop->store(1);
         std::fprintf(f, "%s Too many errors : %d in less than %d seconds\n", now.c_str(), count,
                      seconds);
         return Format("Too many errors : %d in less than %d seconds.\n\nSee file '%s'.", count,
@@ -176,30 +180,21 @@ void svLogClear() {
 }
 
 void svLogSetLogging(bool on) {
-  int32_t flags = svSetLoad(g_sets.logflags);
-  svSetStore(g_sets.logflags, on ? (flags & ~kLogOffFlag) : (flags | kLogOffFlag));
+  int32_t flags = Word(g_bound.flags);
+  std::atomic_ref<int32_t>(*g_bound.flags).store(on ? (flags & ~kLogOffFlag) : (flags | kLogOffFlag));
   g_logoff = on ? 0 : 1;
 }
 
 void svLogResetForPlay() {
-  g_logoff = svSetLoad(g_sets.logflags) & kLogOffFlag;
-  g_stopall = 0;
+  g_logoff = Word(g_bound.flags) & kLogOffFlag;
+  g_bound.stop->store(0);
   UnderLogLock([] {
     g_burst = 0;
     return std::string();
   });
 }
 
-int svLogView() {
-  if (WindowExists(WINDOWLOG)) return 0;
-  struct stat st{};
-  if (g_logpath.empty() || stat(g_logpath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    ShowWarning(Format("No log file '%s'\n\nNo errors have been logged.", g_logpath.c_str()).c_str());
-    return 1;
-  }
-  svViewLog(g_logpath.c_str());
-  return 0;
-}
+void svLogBind(const LogBinding& binding) { g_bound = binding; }
 
 void svLogSetPath(const std::string& path) { g_logpath = path; }
 const std::string& svLogPath() { return g_logpath; }

@@ -6,10 +6,12 @@
 //   "hh:mm:ss Too many total errors : N. Logging is now turned off."   total limit
 //   "hh:mm:ss Too many errors : N in less than S seconds"              burst limit
 //
-// The log also guards the player against error storms: with bit 1 of g_sets.logflags
-// the logmaxtotal-th entry turns logging off and raises the stop request g_stopall;
-// with bit 2, logburstcount entries within logburstseconds raise the stop request.
-// Either event shows one warning box.
+// The log also guards the player against error storms: with bit 1 of the settings'
+// logflags the logmaxtotal-th entry turns logging off and raises the player's stop
+// request (g_stopall); with bit 2, logburstcount entries within logburstseconds raise
+// the stop request. Either event shows one warning box. Those words belong to the
+// settings record and the player, above this library: they are bound to the log
+// (svLogBind) before main runs by the settings record's own file.
 //
 // Threads and processes: any thread may log. Entries of all instances are serialised
 // by the named lock "svloglock"; the file is opened and closed inside the lock for
@@ -35,16 +37,25 @@ int svLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // while logging is off.
 void svLogClear();
 
-// "Error Logging": on clears bit 0 of g_sets.logflags and g_logoff, off sets both.
+// "Error Logging": on clears bit 0 of the bound logflags and g_logoff, off sets both.
 void svLogSetLogging(bool on);
 
-// At each player start: g_logoff = bit 0 of logflags, burst count 0, g_stopall = 0.
+// At each player start: g_logoff = bit 0 of logflags, burst count 0, the stop request 0.
 // The total count is kept.
 void svLogResetForPlay();
 
-// "View Log": opens the log viewer on the file, or warns that there is no log file.
-// Does nothing while the log viewer is open. Returns 0, or 1 when there is no file.
-int svLogView();
+// The words the log reads and raises: the settings' logflags, logmaxtotal,
+// logburstcount and logburstseconds (read and written through std::atomic_ref) and the
+// player's stop request. Until bound the log uses words of its own, all 0: logging on,
+// no limits. Bound once, before any thread but the first runs.
+struct LogBinding {
+  int32_t* flags;
+  int32_t* maxtotal;
+  int32_t* burstcount;
+  int32_t* burstseconds;
+  std::atomic<int32_t>* stop;
+};
+void svLogBind(const LogBinding& binding);
 
 // The log file's path, set once at startup before any other thread runs. While it is
 // empty (before the home folder is known) entries are dropped without a warning.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/paths_limits.h"
-#include "screen/widget_access.h"
+#include "platform/warning.h"
 
 // The "who else has it open" lock is an open-file-description record lock over the
 // whole file rather than flock: like flock it belongs to the open file, lasts until

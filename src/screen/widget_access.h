@@ -141,8 +141,9 @@ int DirDialog(std::string* path, const char* message);
 // answered Yes, else SV_NO (8). Off the GUI thread the box is posted to the GUI thread
 // and the call returns SV_NO at once.
 int ShowMessage(const char* text, const char* caption, int flags);
-// The standard warning box: empty caption, OK, exclamation icon. Any thread.
-void ShowWarning(const char* text);
+// The standard warning box: empty caption, OK, exclamation icon. Any thread. Declared
+// with the platform services, which use it too.
+#include "platform/warning.h"
 
 // ---- Timers of the main window (one-shot, restarted when running) ---------------------
 void TimerStartListChange(int ms);

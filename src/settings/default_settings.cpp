@@ -5,8 +5,6 @@
 #include <string>
 
 #include "platform/app_paths.h"
-#include "engine/controls_busy.h"
-#include "engine/displays.h"
 #include "core/player_state.h"
 #include "core/status.h"
 #include "platform/instances.h"
@@ -90,12 +88,6 @@ void SetRect(int32_t (&x)[2], int32_t (&y)[2], int32_t (&w)[2], int32_t (&h)[2],
   y[set] = ry;
   w[set] = rw;
   h[set] = rh;
-}
-
-// The menu commands' common end: every display follows the new settings.
-void ApplyNewSettings() {
-  RefreshAllControls();
-  ApplySoundSettings();
 }
 
 }  // namespace
@@ -201,7 +193,7 @@ int FactorySettings() {
   for (int type = 1; type <= 4; ++type) FactoryOutputSlot(type, &s.outputs[kOutputSlotOfType[type]]);
   s.outputs[kOutputSlotOfType[0]].flags = 0;
 
-  if (g_instance == 1) SetMultipleInstances();
+  if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
 
   s.usekeyboard = 1;
   s.usemousewheel = 1;
@@ -223,7 +215,7 @@ int LoadDefaultSettings() {
     default:
       g_sets = record;
       ValidateSettings();
-      if (g_instance == 1) SetMultipleInstances();
+      if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
       return 0;
   }
   if (FactorySettings() != 0) return 1;
@@ -265,25 +257,3 @@ int SaveSettingsAsDefault() {
   return 0;
 }
 
-void OnMenuFactorySettings() {
-  ControlsBusy();
-  FactorySettings();
-  ApplyNewSettings();
-  ControlsIdle();
-}
-
-void OnMenuDefaultSettings() {
-  ControlsBusy();
-  LoadDefaultSettings();
-  ApplyNewSettings();
-  ControlsIdle();
-}
-
-void OnMenuSaveSettingsAsDefault() {
-  ControlsBusy();
-  if (ShowMessage("Really save current settings as Default settings ?", "NEW DEFAULT SETTINGS",
-                  SV_YES_NO | SV_ICON_QUESTION) == SV_YES &&
-      SaveSettingsAsDefault() == 0 && g_playing == 0)
-    SetStatus("Settings saved");
-  ControlsIdle();
-}

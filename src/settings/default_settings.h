@@ -26,7 +26,3 @@ void FactorySingleGeometry(Settings* s);
 // The factory values of the format slot of file output type 1..4.
 void FactoryOutputSlot(int outputtype, OutputSlot* slot);
 
-// Menu "Factory Settings", "Default Settings" and "Save Settings As Default".
-void OnMenuFactorySettings();
-void OnMenuDefaultSettings();
-void OnMenuSaveSettingsAsDefault();

@@ -10,8 +10,6 @@
 #include <new>
 
 #include "platform/app_paths.h"
-#include "engine/controls_busy.h"
-#include "engine/displays.h"
 #include "core/player_state.h"
 #include "core/status.h"
 #include "platform/file_utils.h"
@@ -250,7 +248,7 @@ int LoadSettings() {
   ValidateSettings();
   if (recordread) {
     ValidateRecord(&g_savedsets);
-    if (g_instance == 1) SetMultipleInstances();
+    if (g_instance == 1) SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
   }
   return 0;
 }
@@ -347,22 +345,3 @@ int ReadSettingsTail(const std::string& path, Settings* out) {
   return kTailRead;
 }
 
-void OnMenuSaveSettings() {
-  if (g_songlistpath[0] == '\0') {
-    OnMenuSaveSettingsAsDefault();
-    return;
-  }
-  ControlsBusy();
-  g_savedsets = g_sets;
-  if (SaveSettings() == 0 && g_playing == 0) SetStatus("Settings saved");
-  ControlsIdle();
-}
-
-void OnMenuSavedSettings() {
-  ControlsBusy();
-  g_lastloadedpath.clear();
-  LoadSettings();
-  RefreshAllControls();
-  ApplySoundSettings();
-  ControlsIdle();
-}

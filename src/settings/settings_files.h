@@ -61,8 +61,3 @@ enum SettingsTailResult : int {
 };
 int ReadSettingsTail(const std::string& path, Settings* out);
 
-// Menu "Save Settings": the live settings become the saved image and are written with
-// the marks; without a current list, "Save Settings As Default".
-void OnMenuSaveSettings();
-// Menu "Saved Settings": reads the current list's settings file again and applies it.
-void OnMenuSavedSettings();

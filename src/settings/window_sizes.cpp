@@ -81,8 +81,9 @@ void ForEachTwoSet(Fn fn) {
   for (const TwoSetRect& r : kChildRects) fn(r);
 }
 
-// Makes set the one in use and places the windows (see OnMenuAltSizes).
-void UseSet(int set, ShiftRule rule) {
+}  // namespace
+
+void UseSizeSet(int set, ShiftRule rule) {
   set = set == 1 ? 1 : 0;
   if (rule == ShiftRule::kApply && IsShiftDown())
     ForEachTwoSet([set](const TwoSetRect& r) { CopyTwoSet(r, g_sets, 1 - set, &g_sets, set); });
@@ -92,9 +93,7 @@ void UseSet(int set, ShiftRule rule) {
   PlaceWindows();
 }
 
-// Takes altsizes and the geometry from the record at the end of the settings file at
-// path, checked as a load checks it. fn names the command in the log lines.
-void SizesFromFile(const std::string& path, const char* fn, ShiftRule rule) {
+void SizesFromSettingsFile(const std::string& path, const char* fn, ShiftRule rule) {
   Settings file;
   switch (ReadSettingsTail(path, &file)) {
     case kTailNoFile:
@@ -119,10 +118,8 @@ void SizesFromFile(const std::string& path, const char* fn, ShiftRule rule) {
   }
   g_sets.altsizes = file.altsizes;
   ValidateSettings();
-  UseSet(g_sets.altsizes, rule);
+  UseSizeSet(g_sets.altsizes, rule);
 }
-
-}  // namespace
 
 void PlaceWindows() {
   const int set = CurrentSet();
@@ -131,30 +128,7 @@ void PlaceWindows() {
     Place(u.window, g_sets.*u.rect.x, g_sets.*u.rect.y, g_sets.*u.rect.w, g_sets.*u.rect.h);
 }
 
-void OnMenuAltSizes(int on, ShiftRule rule) { UseSet(on != 0 ? 1 : 0, rule); }
-void OnMenuAltSizes(int on) { OnMenuAltSizes(on, ShiftRule::kApply); }
-void OnMenuSavedSize() { OnMenuSavedSize(ShiftRule::kApply); }
-void OnMenuDefaultSize() { OnMenuDefaultSize(ShiftRule::kApply); }
-
-void OnMenuSavedSize(ShiftRule rule) {
-  if (g_songlistpath[0] != '\0' && !g_settingspath.empty() && svFileExists(g_settingspath.c_str())) {
-    SizesFromFile(g_settingspath, "OnMenuSavedSize", rule);
-  } else if (!g_defaultsetspath.empty() && svFileExists(g_defaultsetspath.c_str())) {
-    SizesFromFile(g_defaultsetspath, "OnMenuSavedSize", rule);
-  } else {
-    OnMenuFactorySize();
-  }
-}
-
-void OnMenuDefaultSize(ShiftRule rule) {
-  if (g_defaultsetspath.empty() || !svFileExists(g_defaultsetspath.c_str())) {
-    svLog("OnMenuDefaultSize file does not exist '%s'", g_defaultsetspath.c_str());
-    return;
-  }
-  SizesFromFile(g_defaultsetspath, "OnMenuDefaultSize", rule);
-}
-
-void OnMenuFactorySize() {
+void FactorySizes() {
   FactorySetGeometry(&g_sets, CurrentSet());
   FactorySingleGeometry(&g_sets);
   PlaceWindows();

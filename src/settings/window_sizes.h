@@ -6,27 +6,23 @@
 // its stored rectangle. They run on the GUI thread.
 #pragma once
 
+#include <string>
+
 // Every open window moved and sized to its stored rectangle of the set in use.
 void PlaceWindows();
 // Whether a held Shift key counts. The menu items and the check button apply the Shift
 // rule; the key commands never do, as their key may itself be typed with Shift.
 enum class ShiftRule { kApply, kIgnore };
-// "Alt Sizes": makes set 0 or 1 the one in use. With Shift held (and the rule applied)
-// the windows' whole rectangles of the other set are first copied into it, so no
-// window moves.
-void OnMenuAltSizes(int on, ShiftRule rule);
-void OnMenuAltSizes(int on);  // the menu item's and the check button's: Shift applies
-// "Saved Sizes": altsizes and the geometry (not the list column widths) from the
-// current list's settings file, else from the default settings file, else the factory
-// sizes, then placed as "Alt Sizes" places them. A file of another version changes
-// nothing.
-void OnMenuSavedSize(ShiftRule rule);
-void OnMenuSavedSize();  // the menu item's: Shift applies
-// "Default Sizes": the same from the default settings file only.
-void OnMenuDefaultSize(ShiftRule rule);
-void OnMenuDefaultSize();  // the menu item's: Shift applies
-// "Factory Sizes": the factory geometry of the set in use and of the single windows.
-void OnMenuFactorySize();
+// Makes set 0 or 1 the one in use and places the windows. With Shift held (and the
+// rule applied) the windows' whole rectangles of the other set are first copied into
+// it, so no window moves.
+void UseSizeSet(int set, ShiftRule rule);
+// Takes altsizes and the geometry (not the list column widths) from the record at the
+// end of the settings file at path, checked as a load checks it, then uses that set; a
+// file of another version changes nothing. fn names the command in the log lines.
+void SizesFromSettingsFile(const std::string& path, const char* fn, ShiftRule rule);
+// The factory geometry of the set in use and of the single windows, placed.
+void FactorySizes();
 // The main window was moved or sized to x, y, width, height: stores that rectangle in
 // the set in use and, unless Shift is held, moves the List, Equalizer, Effects and File
 // Output windows (open or closed: their stored positions) by the same distance.

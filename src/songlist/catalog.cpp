@@ -4,10 +4,7 @@
 #include <cstdio>
 
 #include "platform/app_paths.h"
-#include "engine/controls_busy.h"
-#include "engine/displays.h"
 #include "core/player_state.h"
-#include "engine/startup.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
@@ -24,7 +21,8 @@ void Title(const std::string& text) {
   if (WindowExists(WINDOWMAIN)) WindowSetTitle(WINDOWMAIN, text.c_str());
 }
 
-// Writes the catalog of the current list; every way out leaves the files closed.
+}  // namespace
+
 void WriteCatalog() {
   std::string name, path;
   if (!ListNameOf(g_songlistpath, &name) || !CatalogPathOf(g_songlistpath, &path)) {
@@ -45,7 +43,6 @@ void WriteCatalog() {
   std::fprintf(out, "\nSonglist : %s\n", g_songlistpath);
   g_stopall = 0;
   Title(name + " Catalog... " + std::to_string(g_nsongs));
-  ResetPositionDisplay();
 
   int songs = 0, lines = 0;
   int64_t largest = 0;
@@ -88,8 +85,6 @@ void WriteCatalog() {
   Title(name + "  Catalog done");
 }
 
-}  // namespace
-
 bool CatalogPathOf(const char* listpath, std::string* path) {
   std::string name;
   if (!ListNameOf(listpath, &name)) return false;
@@ -100,31 +95,4 @@ bool CatalogPathOf(const char* listpath, std::string* path) {
     *path = g_homedir + kPathSep + file + ".txt";
   }
   return true;
-}
-
-void OnMenuMakeCatalog() {
-  ControlsBusy();
-  g_catalogrunning = 1;
-  WriteCatalog();
-  ResetPositionDisplay();
-  g_catalogrunning = 0;
-  ControlsIdle();
-  // Quit while the catalog was written: its shutdown was left to this point.
-  if (g_quitafter != 0) svShutdown();
-}
-
-void OnMenuViewCatalog() {
-  if (WindowExists(WINDOWCATALOG)) return;
-  std::string path;
-  if (!CatalogPathOf(g_songlistpath, &path)) {
-    svLog("OnMenuViewCatalog FilenameFromPathname failed on '%s'", g_songlistpath);
-    return;
-  }
-  if (svFileExists(path.c_str())) {
-    svViewCatalog(path.c_str());
-    return;
-  }
-  const std::string text = "No catalog file '" + path +
-                           "'\n\nMake one with the Make Catalog menu item.";
-  ShowWarning(text.c_str());
 }

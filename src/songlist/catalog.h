@@ -13,8 +13,6 @@ extern int32_t g_catalogrunning;
 // the list path has no file name.
 bool CatalogPathOf(const char* listpath, std::string* path);
 
-// Menu "Make Catalog": writes the catalog of the current list; Stop cancels it. Quit
-// cancels it too, and the shutdown runs once the catalog's files are closed.
-void OnMenuMakeCatalog();
-// Menu "View Catalog": opens the catalog viewer on it, or says there is none.
-void OnMenuViewCatalog();
+// Writes the catalog of the current list, with its progress in the main window's title;
+// Stop (the stop request) cancels it. Every way out leaves the files closed.
+void WriteCatalog();

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "cd/cd_tracks.h"
+#include "cd/cd_drives.h"
+#include "core/song_types.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"

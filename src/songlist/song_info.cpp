@@ -10,6 +10,8 @@
 #include "decoders/media_info.h"
 #include "core/player_state.h"
 #include "decoders/memfile.h"
+#include "cd/cd_drives.h"
+#include "core/song_types.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "screen/ids.h"
@@ -74,6 +76,7 @@ int64_t DumpSongInfo(const char* path, FILE* file, int fromfile) {
   auto song = std::make_unique<InfoSong>();
   std::snprintf(song->rec.path, sizeof song->rec.path, "%s", path);
   song->rec.fromfile = fromfile;
+  if (!fromfile) song->rec.memory = LoadedSongBytes(path);
   song->rec.filesize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
   song->filesize = size;
   DumpMediaInfo(*song, [file](const std::string& line) { Emit(file, line); });

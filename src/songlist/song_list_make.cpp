@@ -13,6 +13,7 @@
 #include "platform/app_paths.h"
 #include "core/player_state.h"
 #include "core/status.h"
+#include "cd/cd_drives.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr char kSaveListMessage[] = "Enter a new songlist name or select a list to overwrite";
 constexpr char kOverwriteQuestion[] = "This songlist already exists and will be overwritten\n\n'";
-constexpr char kPlayFilesFilter[] =
-    "Any file|*|mp3|*.mp3|ogg|*.ogg|wma|*.wma|wav|*.wav|aif|*.aif|aiff|*.aiff|cda|*.cda|aac|*.aac|"
-    "mp4|*.mp4|m2a|*.m2a|m4a|*.m4a";
 
 // "D:/..." : a drive-letter path of the CD layer.
 bool IsDrivePath(const std::string& path) {
@@ -61,12 +59,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + kPathSep + name;
 }
 
-// Folder listing order: by name with case ignored, ties in byte order.
-bool NameLess(const std::string& a, const std::string& b) {
-  int c = strcasecmp(a.c_str(), b.c_str());
-  return c != 0 ? c < 0 : a < b;
-}
-
 bool IsSpecialList(const std::string& path) {
   for (const std::string* special : {&g_droplistpath, &g_cdalistpath, &g_tmplistpath})
     if (!special->empty() && SamePathOrFile(path.c_str(), special->c_str())) return true;
@@ -90,6 +82,11 @@ int ListWriteFailed(const std::string& file, int error) {
 }
 
 }  // namespace
+
+bool NameLess(const std::string& a, const std::string& b) {
+  int c = strcasecmp(a.c_str(), b.c_str());
+  return c != 0 ? c < 0 : a < b;
+}
 
 int AskSongListFile(const char* proposed, std::string* chosen) {
   const std::string filter = g_title + " file (.svf)|*.svf";
@@ -330,45 +327,4 @@ int svSongListMake(int count, const char* const* items, std::string* name) {
   }
   if (name != nullptr) *name = chosen;
   return 0;
-}
-
-void OnMenuMakeSongList() {
-  std::string folder;
-  if (DirDialog(&folder, "Select a FOLDER containing song files and/or shortcuts, or an Audio CD") == 0) {
-    std::string name = folder;
-    const char* item = folder.c_str();
-    if (svSongListMake(1, &item, &name) == 0) ChangeSongList(name.c_str());
-  }
-  SetStatus("Stopped");
-}
-
-void OnMenuPlayFile() {
-  static std::string lastfolder;  // the folder of the files chosen last, for this run
-  FileDialogResult chosen;
-  if (svFileDialog(&chosen, WINDOWMAIN, "Open files to play", lastfolder.c_str(), "",
-                   kPlayFilesFilter, SV_FD_OPEN | SV_FD_FILE_MUST_EXIST) != 0 ||
-      chosen.paths.empty())
-    return;
-  const std::string& first = chosen.paths.front();
-  if (size_t sep = first.rfind(kPathSep); sep != std::string::npos) lastfolder = first.substr(0, sep);
-  std::vector<const char*> items;
-  for (const std::string& p : chosen.paths) items.push_back(p.c_str());
-  std::string name;
-  if (svSongListMake(static_cast<int>(items.size()), items.data(), &name) != 0) {
-    svLog("OnMenuPlayFile svSongListMake failed on '%s'", first.c_str());
-    return;
-  }
-  if (ChangeSongList(name.c_str()) == 0) TimerStartPlayClick(100);
-}
-
-void DropFilesMakeList(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end(), NameLess);
-  std::vector<const char*> items;
-  for (const std::string& n : names) items.push_back(n.c_str());
-  std::string name;
-  if (svSongListMake(static_cast<int>(items.size()), items.data(), &name) != 0) {
-    svLog("OnDropFiles svSongListMake failed");
-    return;
-  }
-  ChangeSongListLater(name.c_str());
 }

@@ -66,11 +66,5 @@ int svSongListAddFromSongList(SongListMaking* making, const char* songlist);
 // or 1 when the user cancels or refuses.
 int AskSongListFile(const char* proposed, std::string* chosen);
 
-// Menu "Make Song List...": a list of one folder, saved under a name the user chooses,
-// made the current list.
-void OnMenuMakeSongList();
-// Menu "Play Song Files...": a list of the chosen files, made current and played.
-void OnMenuPlayFile();
-// Files dropped on a window: a list of them (in name order) becomes the current list
-// through the change-list timer.
-void DropFilesMakeList(std::vector<std::string> names);
+// Folder listing order: by name with case ignored, ties in byte order.
+bool NameLess(const std::string& a, const std::string& b);

@@ -7,6 +7,7 @@
 
 #include "cd/cd_tracks.h"
 #include "cd_fixture.h"
+#include "cd/cd_drives.h"
 #include "platform/file_utils.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "decoders/aac_play.h"
-#include "decoders/seek_requests.h"
 #include "play_thread_fixture.h"
 
 namespace {
@@ -32,7 +31,7 @@ std::vector<std::pair<size_t, size_t>> AdtsFrames(const std::vector<unsigned cha
   return out;
 }
 
-using AacPlayTest = SeekSlotPlayTest<g_aacseek>;
+using AacPlayTest = SeekSlotPlayTest<g_state.seek>;
 
 // ADTS (stereo, mono, 5.1 mixed down), ADIF (with and without a bit rate) and songs with
 // tags before or behind them reach the device exactly as faad decodes them, at the
@@ -159,11 +158,11 @@ TEST_F(AacPlayTest, ASeekIsTakenAndDroppedAndThePositionFollowsTheBytes) {
   const int32_t duration = g_state.duration.load();
   EXPECT_NEAR(duration, 60000, 100);
   EXPECT_EQ(AacSeekRequest(g_state, -1), -1);
-  EXPECT_EQ(g_aacseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   EXPECT_EQ(AacSeekRequest(g_state, 30000), 30000);
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 1000), 30000);  // pending
   DrainUntilEnded();
-  EXPECT_EQ(g_aacseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   EXPECT_TRUE(dev_.stream() == DeviceBytes(f));
   // The positions while it played: 0 again once it has ended.
   while (!positions_.empty() && positions_.back() == 0) positions_.pop_back();
@@ -172,7 +171,7 @@ TEST_F(AacPlayTest, ASeekIsTakenAndDroppedAndThePositionFollowsTheBytes) {
   EXPECT_GT(*std::max_element(positions_.begin(), positions_.end()), duration * 9 / 10);
   for (int32_t p : positions_) EXPECT_LE(p, duration);
   EXPECT_EQ(AacSeekRequest(g_state, 1000), 1000);  // nothing open: not stored
-  EXPECT_EQ(g_aacseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
 }
 
 // With Repeat on, an AAC song still ends at its end.

@@ -16,7 +16,6 @@
 #include "decoders/aif_play.h"
 #include "decoders/decoder_table.h"
 #include "decoders/memfile.h"
-#include "decoders/seek_requests.h"
 #include "core/song_types.h"
 #include "output/file_output.h"
 #include "output/output.h"
@@ -29,7 +28,7 @@ std::vector<uint8_t> StereoBytes(const MediaFixture& f) {
   return StereoBytesOf(Expected16(f), f.channels == 1 ? 1 : 2);
 }
 
-class AifPlayTest : public SeekSlotPlayTest<g_aifseek> {
+class AifPlayTest : public SessionSeekPlayTest {
  protected:
   using PlayThreadTest::Play;
   using PlayThreadTest::Prepare;
@@ -87,15 +86,15 @@ TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
   MediaFixture f = Media("noise60_u8_8000_1.wav");
   ASSERT_EQ(f.frames, 480000);
   EXPECT_EQ(AifSeekRequest(g_state, 1000), 1000);  // nothing open yet: not stored
-  EXPECT_EQ(g_aifseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(AifSeekRequest(g_state, -5), -5);
   EXPECT_EQ(AifSeekRequest(g_state, 30000), 30000);
   EXPECT_EQ(AifSeekRequest(g_state, 1000), 30000);  // pending: ignored
-  EXPECT_EQ(g_aifseek.load(), 30000);
+  EXPECT_EQ(g_state.seek.load(), 30000);
   DrainUntilEnded();
-  EXPECT_EQ(g_aifseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
 
   std::vector<uint8_t> want = StereoBytes(f);
   const size_t frame = 4;  // stereo bytes
@@ -132,7 +131,7 @@ TEST_F(AifPlayTest, AnEmptySongEndsAlsoWithRepeat) {
   for (int repeat : {0, 1}) {
     SCOPED_TRACE(repeat);
     g_abloop = repeat;
-    g_aifseek = -1;
+    g_state.seek = -1;
     Prepare(Media("empty_s16_8000_2.wav"), 0);
     Start();
     ASSERT_TRUE(WaitUntil(PlayThreadEnded)) << "the song jumps back for ever";

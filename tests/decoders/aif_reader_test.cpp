@@ -42,9 +42,10 @@ class AifReaderTest : public DecoderTest {
       memory_->AddFile(f.path());
       memory_->AddString("/after.wav", std::string(64, '\x7f'));
     }
+    rec_.memory = fromfile == 0 ? LoadedSongBytes(rec_.path) : std::span<const unsigned char>{};
     return AifOpenFile(rec_, reader_);
   }
-  void TearDown() override { AifCloseFile(rec_, reader_); }
+  void TearDown() override { AifCloseFile(reader_); }
 
   // Every sample of the song; chunks records the frames of each read.
   std::vector<int16_t> ReadAll(std::vector<size_t>* chunks = nullptr) {
@@ -80,7 +81,7 @@ TEST_F(AifReaderTest, AcceptedFormsReadExactly) {
     for (int fromfile : {1, 0}) {
       SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
       ASSERT_EQ(Open(f, fromfile), 0);
-      EXPECT_NE(rec_.sndfile, nullptr);
+      EXPECT_NE(reader_.song.get(), nullptr);
       EXPECT_EQ(rec_.samplerate.load(), f.rate);
       EXPECT_EQ(rec_.channels.load(), f.channels == 1 ? 1 : 2);
       EXPECT_EQ(rec_.duration.load(), f.frames * 1000 / f.rate);
@@ -92,8 +93,8 @@ TEST_F(AifReaderTest, AcceptedFormsReadExactly) {
       if (!chunks.empty()) {
         EXPECT_EQ(chunks.back(), static_cast<size_t>((f.frames - 1) % 6912 + 1));
       }
-      AifCloseFile(rec_, reader_);
-      EXPECT_EQ(rec_.sndfile, nullptr);
+      AifCloseFile(reader_);
+      EXPECT_EQ(reader_.song.get(), nullptr);
     }
   }
   EXPECT_TRUE(LogMessages().empty());
@@ -118,7 +119,7 @@ TEST_F(AifReaderTest, OtherFormsAreRefused) {
       SCOPED_TRACE(f.file + (fromfile != 0 ? " from disk" : " from memory"));
       ClearLog();
       EXPECT_EQ(Open(f, fromfile), 1);
-      EXPECT_EQ(rec_.sndfile, nullptr);
+      EXPECT_EQ(reader_.song.get(), nullptr);
       std::vector<std::string> want;
       if (f.file.find("rifx") != std::string::npos) want.push_back("svPlayAif pcm_init format not implemented");
       want.push_back("AifOpenFile sf_open failed on '" + f.path() + "'");
@@ -141,8 +142,10 @@ TEST_F(AifReaderTest, UnreadableSongsAreRefused) {
   junk.AddString("/junk.wav", std::string(5000, 'x'));
   junk.AddString("/short.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
   std::snprintf(rec_.path, sizeof rec_.path, "/junk.wav");
+  rec_.memory = LoadedSongBytes(rec_.path);
   EXPECT_EQ(AifOpenFile(rec_, reader_), 1);
   std::snprintf(rec_.path, sizeof rec_.path, "/short.wav");
+  rec_.memory = LoadedSongBytes(rec_.path);
   EXPECT_EQ(AifOpenFile(rec_, reader_), 1);
   std::string path = missing.path();
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decoders/flac_play.h"
-#include "decoders/seek_requests.h"
 #include "play_thread_fixture.h"
 
 namespace {
@@ -34,7 +33,7 @@ std::vector<int> Rounded16(const MediaFixture& f) {
   return out;
 }
 
-using FlacPlayTest = SeekSlotPlayTest<g_flacseek>;
+using FlacPlayTest = SessionSeekPlayTest;
 
 // 16-, 8-bit and six-channel songs reach the device exactly (8-bit shifted up, mono
 // doubled, the first two of six channels), at the STREAMINFO rate, with the length in ms
@@ -45,7 +44,7 @@ TEST_F(FlacPlayTest, LosslessSongsPlayExactly) {
     MediaFixture f = Media(file);
     ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] {
       EXPECT_EQ(g_markb.load(), f.frames * 1000 / f.rate);
-      EXPECT_EQ(g_flacseek.load(), -1);
+      EXPECT_EQ(g_state.seek.load(), -1);
     });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
@@ -187,13 +186,13 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(FlacSeekRequest(g_state, -5), -5);
-  EXPECT_EQ(g_flacseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   EXPECT_EQ(FlacSeekRequest(g_state, 30000), 30000);
   EXPECT_EQ(FlacSeekRequest(g_state, 1000), 30000);  // pending: ignored
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 2000), 30000);
-  EXPECT_EQ(g_flacseek.load(), 30000);
+  EXPECT_EQ(g_state.seek.load(), 30000);
   DrainUntilEnded();
-  EXPECT_EQ(g_flacseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
 
   ExpectPositionsJumpTo(30000, 60000);
   std::vector<uint8_t> all = DeviceBytes(f);
@@ -227,7 +226,7 @@ TEST_F(FlacPlayTest, RepeatJumpsBackOnlyAt24000And44100Hz) {
                         Case{"sweep_s24_48000_2.flac", 0, -1}, Case{"sine_s8_8000_1.flac", 0, -1}}) {
     SCOPED_TRACE(std::string(c.file) + " mark " + std::to_string(c.marka));
     MediaFixture f = Media(c.file);
-    g_flacseek = -1;
+    g_state.seek = -1;
     std::vector<uint8_t> once = DeviceBytes(f);
     std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size());
     if (c.from < 0) {
@@ -238,7 +237,7 @@ TEST_F(FlacPlayTest, RepeatJumpsBackOnlyAt24000And44100Hz) {
       // Dithered: the lengths of the repeats show where they start.
       EXPECT_GT(got.size(), 2 * once.size());
     }
-    EXPECT_EQ(g_flacseek.load(), -1);
+    EXPECT_EQ(g_state.seek.load(), -1);
   }
 }
 

@@ -25,6 +25,7 @@ class MediaInfoTest : public DecoderTest {
     InfoSong song;
     std::snprintf(song.rec.path, sizeof song.rec.path, "%s", path.c_str());
     song.rec.fromfile = fromfile;
+    if (fromfile == 0) song.rec.memory = LoadedSongBytes(song.rec.path);
     song.filesize = static_cast<int64_t>(ReadBytes(path).size());
     Lines lines;
     const int r = DumpMediaInfo(song, [&lines](const std::string& l) { lines.push_back(l); });

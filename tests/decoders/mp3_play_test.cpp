@@ -102,7 +102,7 @@ class Mp3PlayTest : public PlayThreadTest {
     PlayThreadTest::SetUp();
     g_sets.limitermode = 0;  // no limiter, no level gain
     g_sets.limiterlevel = 32;
-    g_state.mp3seek = -1;
+    g_state.seek = -1;
     g_state.level = 1.0;
   }
   // Plays path to its end into a device of its own: the stereo samples it received.
@@ -134,7 +134,7 @@ TEST_F(Mp3PlayTest, EveryFixturePlaysCloseToTheReference) {
       const int64_t refms = f.frames * 1000 / f.rate;
       EXPECT_NEAR(g_state.duration.load(), refms, 150);
       EXPECT_EQ(g_markb.load(), g_state.duration.load());  // the default end mark
-      EXPECT_EQ(g_state.mp3seek.load(), -1);
+      EXPECT_EQ(g_state.seek.load(), -1);
       for (int ch = 0; ch < f.channels; ++ch) {
         std::vector<int16_t> want = f.channels == 2 ? Channel(ref, ch) : ref;
         std::vector<int16_t> mine = Channel(got, ch);
@@ -271,7 +271,7 @@ TEST_F(Mp3PlayTest, TheScanFindsTheHeaderAndTheXingFrameCount) {
     struct mad_header header;
     mad_header_init(&header);
     XingHeader xing;
-    EXPECT_EQ(madscanheader(file, &header, &xing), 0);
+    EXPECT_EQ(madscanheader(file, &header, &xing, f.path().c_str()), 0);
     svCloseFile(file);
     EXPECT_EQ(header.layer, c.layer);
     EXPECT_EQ(header.samplerate, c.rate);
@@ -359,9 +359,9 @@ TEST_F(Mp3PlayTest, ASeekWhilePlayingLandsAtTheTarget) {
   StartHeld(path, 0);
   EXPECT_EQ(Mp3SeekRequest(g_state, 25000), 25000);
   EXPECT_EQ(Mp3SeekRequest(g_state, 15000), 15000);  // replaces the pending one
-  EXPECT_EQ(g_state.mp3seek.load(), 15000);
+  EXPECT_EQ(g_state.seek.load(), 15000);
   DrainUntilEnded();
-  EXPECT_EQ(g_state.mp3seek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   std::vector<int16_t> got = Samples(dev_.stream());
   // The frames before the seek are the song's start; find where they end.
   size_t head = 0;
@@ -379,7 +379,7 @@ TEST_F(Mp3PlayTest, ASeekWhilePlayingLandsAtTheTarget) {
 
 TEST_F(Mp3PlayTest, StopWithASeekPendingClearsTheRequest) {
   ExpectStopClearsPendingSeek(Media("sweep30_44100_2.mp3").path(), 25000,
-                              [] { return static_cast<int64_t>(g_state.mp3seek.load()); });
+                              [] { return g_state.seek.load(); });
   EXPECT_LT(dev_.stream().size(), 44100u * 4 * 5);  // the seek was not carried out
 }
 

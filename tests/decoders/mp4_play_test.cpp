@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decoders/mp4_play.h"
-#include "decoders/seek_requests.h"
 #include "play_thread_fixture.h"
 
 namespace {
@@ -43,7 +42,7 @@ int32_t Mp4Ms(int64_t samples, int32_t rate) {
   return static_cast<int32_t>(std::trunc(samples * 1023.0 / rate * 1000.0));
 }
 
-using Mp4PlayTest = SeekSlotPlayTest<g_mp4seek>;
+using Mp4PlayTest = SeekSlotPlayTest<g_state.seek>;
 
 // Stereo, mono, 5.1 mixed down and the AAC track of a file whose first track is MP3
 // reach the device as faad decodes them, cut to the song's own length (the last sample
@@ -59,7 +58,7 @@ TEST_F(Mp4PlayTest, PlaysWhatFaadDecodesCutToTheContainersLength) {
     MediaFixture f = Media(c.file);
     ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f, c.frames), [&] {
       EXPECT_EQ(g_markb.load(), Mp4Ms(c.samples, f.rate));
-      EXPECT_EQ(g_mp4seek.load(), -1);
+      EXPECT_EQ(g_state.seek.load(), -1);
     });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
@@ -170,11 +169,11 @@ TEST_F(Mp4PlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   const int64_t samples = 2585;
   ASSERT_EQ(duration, Mp4Ms(samples, 44100));
   EXPECT_EQ(Mp4SeekRequest(g_state, -5), -5);
-  EXPECT_EQ(g_mp4seek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   EXPECT_EQ(Mp4SeekRequest(g_state, 30000), 30000);
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 1000), 30000);
   DrainUntilEnded();
-  EXPECT_EQ(g_mp4seek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   // The position jumps to that of the target sample, just before 30000 ms.
   const int64_t target = samples * 30000 / duration;
   ExpectPositionsJumpTo(static_cast<int32_t>(duration * target / samples), duration);
@@ -212,7 +211,7 @@ TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
 }
 
 TEST_F(Mp4PlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_44100_1.m4a").path(), 45000, [] { return g_mp4seek.load(); });
+  ExpectStopClearsPendingSeek(Media("sweep60_44100_1.m4a").path(), 45000, [] { return g_state.seek.load(); });
 }
 
 // Repeat on: at the end the song goes on from the sample of the start mark (sample 1
@@ -224,7 +223,7 @@ TEST_F(Mp4PlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
   const int32_t duration = Mp4Ms(45, 44100);
   for (int32_t marka : {0, 500}) {
     SCOPED_TRACE(marka);
-    g_mp4seek = -1;
+    g_state.seek = -1;
     std::vector<uint8_t> got = PlayRepeating(f.path(), marka, 3 * once.size());
     int64_t target = std::max<int64_t>(1, int64_t{45} * marka / duration);
     // A repeat: samples target .. 44, the last cut as in the song.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "decoders/ogg_play.h"
-#include "decoders/seek_requests.h"
 #include "play_thread_fixture.h"
 
 namespace {
@@ -27,7 +26,7 @@ std::vector<uint8_t> DeviceBytes(const MediaFixture& f, int64_t from = 0) {
   return StereoBytesOf(std::vector<int16_t>(first, first + static_cast<long>(n)), f.channels);
 }
 
-using OggPlayTest = SeekSlotPlayTest<g_oggseek>;
+using OggPlayTest = SessionSeekPlayTest;
 
 // Stereo and mono songs reach the device as oggdec decodes them, to their last sample;
 // the length is whole seconds (the default end mark), from disk and from memory.
@@ -36,7 +35,7 @@ TEST_F(OggPlayTest, PlaysWhatOggdecDecodes) {
     MediaFixture f = Media(file);
     ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f), [&] {
       EXPECT_EQ(g_markb.load(), f.frames / f.rate * 1000);
-      EXPECT_EQ(g_oggseek.load(), -1);
+      EXPECT_EQ(g_state.seek.load(), -1);
     });
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
@@ -82,13 +81,13 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
   StartHeld(f.path(), 0);
   EXPECT_EQ(g_state.duration.load(), 60000);
   EXPECT_EQ(OggSeekRequest(g_state, -5), -5);
-  EXPECT_EQ(g_oggseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   EXPECT_EQ(OggSeekRequest(g_state, 30000), 30000);
-  EXPECT_EQ(g_oggseek.load(), 240000);
+  EXPECT_EQ(g_state.seek.load(), 240000);
   EXPECT_EQ(OggSeekRequest(g_state, 1000), 240000);  // pending: ignored, the pending sample returned
   EXPECT_EQ(DecoderForType(g_state.type).seekrequest(g_state, 2000), 240000);
   DrainUntilEnded();
-  EXPECT_EQ(g_oggseek.load(), -1);
+  EXPECT_EQ(g_state.seek.load(), -1);
   ExpectPositionsJumpTo(30000, 60000);
 
 
@@ -123,12 +122,12 @@ TEST_F(OggPlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
                         Case{"sine_44100_1.ogg", 250, 0}}) {
     SCOPED_TRACE(std::string(c.file) + " mark " + std::to_string(c.marka));
     MediaFixture f = Media(c.file);
-    g_oggseek = -1;
+    g_state.seek = -1;
     std::vector<uint8_t> once = DeviceBytes(f);
     std::vector<uint8_t> got = PlayRepeating(f.path(), c.marka, 4 * once.size());
     EXPECT_GT(got.size(), 4 * once.size());
     EXPECT_TRUE(got == RepeatedStream(once, DeviceBytes(f, c.from), got.size()));
-    EXPECT_EQ(g_oggseek.load(), -1);
+    EXPECT_EQ(g_state.seek.load(), -1);
   }
 }
 

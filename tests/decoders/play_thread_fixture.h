@@ -99,11 +99,11 @@ class PlayThreadTest : public OutputTest {
   // Sets the song record up for path, as the play loop does before it starts the thread;
   // from memory the file is loaded into the song memory first (unless it already is).
   void Prepare(const std::string& path, int fromfile) {
-    PrepareSongRecord(path, fromfile);
     if (fromfile == 0 && !memory_) {
       memory_ = std::make_unique<SongMemory>();
       memory_->AddFile(path);
     }
+    PrepareSongRecord(path, fromfile);
   }
   // Starts the type's play thread the way the play loop does.
   void Start() {
@@ -316,4 +316,15 @@ class SeekSlotPlayTest : public PlayThreadTest {
     kSlot = -1;
   }
   static int64_t Slot() { return kSlot.load(); }
+};
+
+// The play tests of a type whose seek requests wait in the session's slot: each test
+// starts with the slot empty, and Slot() reads it.
+class SessionSeekPlayTest : public PlayThreadTest {
+ protected:
+  void SetUp() override {
+    PlayThreadTest::SetUp();
+    g_state.seek = -1;
+  }
+  static int64_t Slot() { return g_state.seek.load(); }
 };

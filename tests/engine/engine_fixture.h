@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "core/player_state.h"
@@ -28,7 +29,7 @@
 #include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_files.h"

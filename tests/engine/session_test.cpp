@@ -16,6 +16,7 @@
 #include "decoders/decoder_table.h"
 #include "engine/controls_busy.h"
 #include "core/song_types.h"
+#include "engine/list_commands.h"
 #include "engine_fixture.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"

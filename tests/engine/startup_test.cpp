@@ -16,7 +16,7 @@
 #include "engine/startup.h"
 #include "platform/instances.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"

@@ -20,7 +20,7 @@
 #include "engine/transport.h"
 #include "engine/transport_settings.h"
 #include "output/sound_channel.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"

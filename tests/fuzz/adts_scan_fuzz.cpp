@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlayerState song;
   std::snprintf(song.path, sizeof song.path, "%s", "fuzz.aac");
   song.fromfile = 0;
+  song.memory = LoadedSongBytes(song.path);
   AacStream s;
   s.song = &song;
   if (AacOpenFile(&s) == 0) {

@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHome::Get();
   svLogClear();
   const FuzzLoadedSong loaded("scan.mp3", data, size);
-  std::snprintf(g_state.path, sizeof g_state.path, "%s", "scan.mp3");
   SvFile file = svCreateFile("scan.mp3", 0, LoadedSongBytes("scan.mp3"));
   if (file) {
     Mp3Tags tags = Mp3FindTags(file, svGetFileSize(file));
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mad_header header;
     mad_header_init(&header);
     XingHeader xing;
-    madscanheader(file, &header, &xing);
+    madscanheader(file, &header, &xing, "scan.mp3");
     mad_header_finish(&header);
     svCloseFile(file);
   }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   svLogClear();
   const FuzzLoadedSong loaded("fuzz.m4a", data, size);
   SongFile file;
-  if (file.Open("fuzz.m4a", 0) == SongFile::kOpened) {
+  if (file.Open("fuzz.m4a", 0, LoadedSongBytes("fuzz.m4a")) == SongFile::kOpened) {
     Mp4Io io{&file, Read, Seek, file.Size()};
     Mp4Reader reader;
     if (reader.Open(io) == 0) {

@@ -19,7 +19,7 @@
 #include "output/sound_channel.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "settings/settings_record.h"
 #include "support/neutral_settings.h"
 #include "support/temp_home.h"

@@ -1,3 +1,4 @@
+#include "core/song_types.h"
 #include "platform/file_utils.h"
 
 #include <fcntl.h>

@@ -69,13 +69,13 @@ TEST_F(InstancesTest, SecondInstanceNeedsInstanceOnesPermission) {
 
   InstanceSetPidForTest(first[0]);  // instance 1 allows more
   g_sets.multipleinstances = 1;
-  EXPECT_EQ(SetMultipleInstances(), 0);
+  EXPECT_EQ(SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0), 0);
   EXPECT_EQ(Read()[kInstanceMultipleEntry], 1);
   EXPECT_EQ(RegisterAs(self_), 2);
 
   InstanceSetPidForTest(first[0]);  // and takes it back
   g_sets.multipleinstances = 0;
-  EXPECT_EQ(SetMultipleInstances(), 0);
+  EXPECT_EQ(SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0), 0);
   EXPECT_EQ(Read()[kInstanceMultipleEntry], 0);
   EXPECT_EQ(Read()[1], self_);  // a running second instance keeps its slot
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <regex>
 
+#include "engine/text_viewer.h"
 #include "platform/file_utils.h"
 #include "platform_fixture.h"
 #include "screen/ids.h"

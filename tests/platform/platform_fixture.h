@@ -16,7 +16,7 @@
 #include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "settings/settings_record.h"
 #include "support/log_lines.h"
 #include "support/temp_home.h"

@@ -1,5 +1,6 @@
 // Factory settings, the default settings file and the window size commands.
 #include "engine/key_commands.h"
+#include "engine/settings_commands.h"
 #include "settings/window_sizes.h"
 #include "songlist/lists_fixture.h"
 

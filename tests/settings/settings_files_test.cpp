@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "engine/settings_commands.h"
 #include "songlist/lists_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/player_state.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/default_settings.h"

@@ -1,4 +1,5 @@
 // Opening song lists, the change-list timer, the recent-lists file.
+#include "engine/list_commands.h"
 #include "songlist/lists_fixture.h"
 #include "songlist/open_list.h"
 #include "songlist/recent_lists.h"

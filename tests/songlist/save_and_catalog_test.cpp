@@ -1,8 +1,9 @@
 // "Save Song List As..." and the catalog.
 #include "decoders/memfile.h"
+#include "engine/list_commands.h"
 #include "songlist/catalog.h"
 #include "songlist/lists_fixture.h"
-#include "songlist/save_list_as.h"
+#include "engine/save_list_as.h"
 #include "songlist/song_info.h"
 
 namespace {

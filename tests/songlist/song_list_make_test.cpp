@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/list_commands.h"
 #include "songlist/lists_fixture.h"
 #include "songlist/list_file.h"
 #include "songlist/song_list_make.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/list_commands.h"
 #include "platform/log.h"
 #include "songlist/song_list_make.h"
 #include "ui/access/wx_windows.h"

@@ -8,6 +8,8 @@
 #include <wx/wx.h>
 
 #include "dsp/channel_mode.h"
+#include "engine/list_commands.h"
+#include "engine/settings_commands.h"
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/displays.h"

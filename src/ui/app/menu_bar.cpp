@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/list_commands.h"
+#include "engine/settings_commands.h"
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/key_bindings.h"
@@ -18,6 +20,7 @@
 #include "engine/transport_windows.h"
 #include "platform/file_utils.h"
 #include "platform/instances.h"
+#include "engine/text_viewer.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
 #include "screen/ids.h"
@@ -29,7 +32,7 @@
 #include "songlist/catalog.h"
 #include "songlist/open_list.h"
 #include "songlist/recent_lists.h"
-#include "songlist/save_list_as.h"
+#include "engine/save_list_as.h"
 #include "songlist/song_list_make.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/panel_font.h"
@@ -67,7 +70,7 @@ void MultipleInstancesItem(int checked) {
     return;
   }
   Store(g_sets.multipleinstances, checked);
-  SetMultipleInstances();
+  SetMultipleInstances(svSetLoad(g_sets.multipleinstances) != 0);
 }
 
 // Key commands on or off: the hints in the labels follow, and a title that showed a

@@ -12,6 +12,7 @@
 #include "dsp/effects.h"
 #include "engine/effects_settings.h"
 #include "engine/key_commands.h"
+#include "engine/settings_commands.h"
 #include "screen/ids.h"
 #include "settings/window_sizes.h"
 #include "ui/controls/arrow_spin.h"

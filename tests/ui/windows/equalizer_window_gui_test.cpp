@@ -17,6 +17,7 @@
 #include "dsp/eq_editing.h"
 #include "dsp/equalizer.h"
 #include "engine/eq_commands.h"
+#include "engine/settings_commands.h"
 #include "engine/transport_settings.h"
 #include "screen/ids.h"
 #include "settings/settings_files.h"

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "engine/list_commands.h"
 #include "engine/list_views.h"
 #include "core/player_state.h"
+#include "engine/settings_commands.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"

@@ -1,8 +1,9 @@
-#include "songlist/save_list_as.h"
+#include "engine/save_list_as.h"
 
 #include <cerrno>
 #include <string>
 
+#include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "core/player_state.h"
 #include "core/status.h"

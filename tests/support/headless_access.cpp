@@ -15,7 +15,7 @@
 #include "platform/app_paths.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
-#include "screen/headless_access.h"
+#include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 

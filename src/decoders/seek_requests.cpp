@@ -1,7 +1,0 @@
-#include "decoders/seek_requests.h"
-
-std::atomic<int32_t> g_aifseek{-1};
-std::atomic<int32_t> g_aacseek{-1};
-std::atomic<int32_t> g_mp4seek{-1};
-std::atomic<int32_t> g_flacseek{-1};
-std::atomic<int64_t> g_oggseek{-1};
