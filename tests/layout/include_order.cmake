@@ -15,11 +15,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # From the bottom up: each folder may include the ones before it.
 set(order platform screen cd core settings dsp output decoders songlist engine ui)
-# The sub-folders of src/ui, from the bottom up, checked the same way among themselves
-# when set. They have no order yet: ui/access includes ui/app (wx_windows.cpp includes
-# ui/app/main_frame.h) and ui/app includes ui/access. Without that one include the order
-# that holds is: controls access commands app windows.
-set(ui_order "")
+# The sub-folders of src/ui, from the bottom up, checked the same way among themselves.
+set(ui_order controls access commands app windows)
 
 if(NOT SOURCE OR NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "include_order.cmake: pass -DSOURCE=<tree>/src")

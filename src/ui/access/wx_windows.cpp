@@ -14,7 +14,6 @@
 #include "screen/widget_access.h"
 #include "ui/access/stored_geometry.h"
 #include "ui/access/wx_windows.h"
-#include "ui/app/main_frame.h"
 
 wxFrame* g_windows[kWindowCount];
 
@@ -189,14 +188,6 @@ int DisplayGetSize(int* width, int* height) {
   if (width != nullptr) *width = size.x;
   if (height != nullptr) *height = size.y;
   return size.x;
-}
-
-int MainWindowMake() {
-  if (g_windows[WINDOWMAIN] != nullptr) {
-    svLog("MainWindowMake already made");
-    return 1;
-  }
-  return MainFrameMake();
 }
 
 // ---- Menus -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/list_commands.h"
 #include "engine/settings_commands.h"
 #include "platform/app_paths.h"
+#include "platform/log.h"
 #include "engine/effects_settings.h"
 #include "engine/displays.h"
 #include "engine/play_loop.h"
@@ -501,6 +502,14 @@ int MainFrameMake() {
   wxTheApp->SetTopWindow(frame);
   RefreshAllControls();
   return 0;
+}
+
+int MainWindowMake() {
+  if (g_windows[WINDOWMAIN] != nullptr) {
+    svLog("MainWindowMake already made");
+    return 1;
+  }
+  return MainFrameMake();
 }
 
 namespace {
