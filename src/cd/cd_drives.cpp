@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "cd/cd_engine.h"
@@ -26,6 +27,14 @@ std::atomic<int> g_cdactive{0};
 std::vector<uint8_t> g_cdabuf;
 
 namespace {
+
+// The drive lock: every scan and every command to the drives runs under it, whichever
+// thread sends it (the GUI thread's scans while no track plays, the play thread's scan
+// before a track and its reads). It guards the engine, the pass-through layer, the
+// simulated drives and the words below, and the records' roots; the records' numbers
+// are atomic, for the readers that take no lock.
+std::mutex g_drivemutex;
+using DriveLock = std::lock_guard<std::mutex>;
 
 bool g_cdinit = false;        // the engine was initialised by CR_Init
 int32_t g_readeropenedat = 0;  // the sector at which the reader was last opened
@@ -78,6 +87,7 @@ void Publish(const Scanned (&found)[kMaxCdDrives + 1]) {
 int CdaUseSimulationFromEnvironment();
 
 void CdaForgetDrives() {
+  DriveLock lock(g_drivemutex);
   const Scanned none[kMaxCdDrives + 1];
   Publish(none);
   g_cddrivecount = 0;
@@ -92,7 +102,10 @@ int GetNextCDDriveLetter(int n) {
   return FirstFreeCdLetter(n, [](int i) { return g_cddrives[i].letter.load(); });
 }
 
-int CdaInitCDRom() {
+namespace {
+
+// The scan of CdaInitCDRom, with the drive lock held.
+int ScanLocked() {
   // The records are rewritten once the scan is over; until then they show the last one.
   Scanned found[kMaxCdDrives + 1];
   g_cdactive = 0;
@@ -155,12 +168,32 @@ int CdaInitCDRom() {
   return withaudio > 0 ? 0 : 1;
 }
 
+int MediaPresentLocked() { return CR_UnitReady() == 1 ? 1 : 0; }
+
+int TrackStartSecondsLocked(int track) {
+  if (track < 1 || track > CR_TrackCount()) return 0;
+  return CR_TocEntry(track - 1) / kCdSectorsPerSecond;
+}
+
+int TrackLengthSecondsLocked(int track) {
+  if (track < 1 || track > CR_TrackCount()) return 0;
+  return (CR_TocEntry(track) - CR_TocEntry(track - 1)) / kCdSectorsPerSecond;
+}
+
+}  // namespace
+
+int CdaInitCDRom() {
+  DriveLock lock(g_drivemutex);
+  return ScanLocked();
+}
+
 int CdaSetActiveDriveLetter(int letter) {
   if (letter < 'D' || letter > 'Z') {
     svLog("CdaSetActiveDriveLetter bad driveletter '%c' (%d)", letter >= 32 && letter < 127 ? letter : '?', letter);
     return 1;
   }
-  if (CdaInitCDRom() != 0) {
+  DriveLock lock(g_drivemutex);
+  if (ScanLocked() != 0) {
     svLog("CdaSetActiveDriveLetter CdaInitCDRom failed driveletter '%c' (%d)", letter, letter);
     return 1;
   }
@@ -194,7 +227,8 @@ int CdaGetCdInfo(int drive, int* first, int* last) {
     svLog("CdaGetCdInfo drive=%d null EndTrk", drive);
     return 1;
   }
-  if (CdaMediaPresent() != 1) {
+  DriveLock lock(g_drivemutex);
+  if (MediaPresentLocked() != 1) {
     svLog("CdaGetCdInfo no media present");
     return 1;
   }
@@ -210,13 +244,13 @@ int CdaGetCdInfo(int drive, int* first, int* last) {
 }
 
 int CdaTrackStartSeconds(int track) {
-  if (track < 1 || track > CR_TrackCount()) return 0;
-  return CR_TocEntry(track - 1) / kCdSectorsPerSecond;
+  DriveLock lock(g_drivemutex);
+  return TrackStartSecondsLocked(track);
 }
 
 int CdaTrackLengthSeconds(int track) {
-  if (track < 1 || track > CR_TrackCount()) return 0;
-  return (CR_TocEntry(track) - CR_TocEntry(track - 1)) / kCdSectorsPerSecond;
+  DriveLock lock(g_drivemutex);
+  return TrackLengthSecondsLocked(track);
 }
 
 int CdaGetTrackStartEnd(int drive) {
@@ -225,15 +259,22 @@ int CdaGetTrackStartEnd(int drive) {
     return 1;
   }
   CdDrive& d = g_cddrives[drive];
-  const int start = CdaTrackStartSeconds(d.track);
+  DriveLock lock(g_drivemutex);
+  const int start = TrackStartSecondsLocked(d.track);
   d.lbastart = start * kCdSectorsPerSecond;
-  d.lbalast = (start + CdaTrackLengthSeconds(d.track)) * kCdSectorsPerSecond;
+  d.lbalast = (start + TrackLengthSecondsLocked(d.track)) * kCdSectorsPerSecond;
   return 0;
 }
 
-int CdaNumTracks() { return CR_TrackCount(); }
+int CdaNumTracks() {
+  DriveLock lock(g_drivemutex);
+  return CR_TrackCount();
+}
 
-int CdaMediaPresent() { return CR_UnitReady() == 1 ? 1 : 0; }
+int CdaMediaPresent() {
+  DriveLock lock(g_drivemutex);
+  return MediaPresentLocked();
+}
 
 int CdaSetBlockSize(int drive, int size) {
   if (DriveIndexOk(drive)) return 0;
@@ -248,6 +289,7 @@ int CdaSetSpindleSpeed(int drive, int speed) {
 }
 
 int CdaOpenRipper() {
+  DriveLock lock(g_drivemutex);
   DriveParams p;
   CR_GetDriveParams(&p);
   p.nNumReadSectors = kCdSectorsPerRead;
@@ -276,6 +318,7 @@ int CdaReadTrack(int drive, int32_t* bytes) {
     return 1;
   }
   CdDrive& d = g_cddrives[drive];
+  DriveLock lock(g_drivemutex);
   if (g_cdabuf.empty()) {
     svLog("CdaReadTrack drive=%d NULL buf (lba=%d)", drive, d.lba.load());
     return 1;
@@ -301,7 +344,8 @@ int CdaEject(int drive) {
     svLog("CdaEject bad drive index=%d", drive);
     return 1;
   }
-  if (CdaInitCDRom() != 0) {
+  DriveLock lock(g_drivemutex);
+  if (ScanLocked() != 0) {
     svLog("CdaEject CdaInitCDRom failed");
     return 1;
   }
@@ -321,6 +365,7 @@ int CdaCleanup(int drive) {
 }
 
 int CdaClose(int drive) {
+  DriveLock lock(g_drivemutex);
   CR_CloseReader();
   CdaCleanup(drive);
   std::vector<uint8_t>().swap(g_cdabuf);
@@ -328,6 +373,7 @@ int CdaClose(int drive) {
 }
 
 void CdaShutdown() {
+  DriveLock lock(g_drivemutex);
   CR_Shutdown();
   g_cdinit = false;
 }
@@ -342,8 +388,8 @@ int IsAudioCd(const char* path) {
   int count = scanned < 0 ? 0 : (scanned > kMaxCdDrives ? kMaxCdDrives : scanned);
   for (int i = 1; i <= count; ++i) {
     const CdDrive& d = g_cddrives[i];
-    if (d.letter == 0 || d.root[0] == '\0') continue;  // a free record matches nothing
-    std::string root(d.root, strnlen(d.root, sizeof d.root));
+    const std::string root = CdDriveRoot(d);
+    if (root.empty()) continue;  // a free record matches nothing
     if (DrivePart(root.c_str()) == drive && d.hasaudio) return i;
   }
   return 0;

@@ -1,9 +1,15 @@
 // The CD drive layer: a drive-letter view of the CD drives. Letter 'D' + N stands for
 // /dev/srN; a drive root is "D:/" and an audio track is "D:/Track07.cda".
+//
+// Threads: every scan and every command to the drives runs under the layer's drive lock,
+// on whichever thread calls it (the GUI thread scans while no track plays, the play
+// thread scans before a track and reads it). The drive records and the track counts and
+// lengths of cd_tracks.h may be read from any thread at any time.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr int kMaxCdDrives = 16;
@@ -28,9 +34,16 @@ struct CdDrive {
   std::atomic<int32_t> lba;        // next sector to read; play thread
   std::atomic<int32_t> seconds;    // length of the track in whole seconds; play thread
   // The drive's root path, "%c:%c" (letter, separator). Rewritten only when a scan gives
-  // the record another letter (the machine's drives changed); otherwise only read.
+  // the record another letter (the machine's drives changed), under the drive lock:
+  // readers outside the drive layer take CdDriveRoot instead.
   char root[260];
 };
+
+// The root path of a record, made from its letter: "" for a free record.
+inline std::string CdDriveRoot(const CdDrive& d) {
+  const int letter = d.letter.load();
+  return letter == 0 ? std::string() : std::string{static_cast<char>(letter), ':', '/'};
+}
 
 // Drive records 1..16; record 0 means "none" and stays empty.
 extern CdDrive g_cddrives[kMaxCdDrives + 1];

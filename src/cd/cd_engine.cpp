@@ -27,6 +27,8 @@ struct DriveRec {
   int32_t tocn = 0;
 };
 
+// Also held while the engine record is put in place or taken away, so that the readers
+// of the track lengths, which take no other lock, never see a record being built.
 std::mutex g_tocmutex;
 
 struct Engine {
@@ -44,6 +46,7 @@ struct Engine {
   bool firstchunk = false;
 };
 
+// The engine; changed under the drive lock (cd_drives.cpp) and g_tocmutex together.
 std::unique_ptr<Engine> g_engine;
 // A read method beyond the table is logged once per run.
 std::atomic<bool> g_badmethodlogged{false};
@@ -99,23 +102,23 @@ std::string SectionName(const char* drivename) {
   return s;
 }
 
-void LoadSettings() {
+void LoadSettings(Engine& e) {
   Profile ini;
-  if (!g_engine->inipath.empty()) ini.Load(g_engine->inipath);
-  for (DriveRec& d : g_engine->drives) ApplySection(ini, SectionName(d.p.DriveName), d.p);
-  int32_t active = ini.GetInt("CD-ROM", "nActive", g_engine->selected);
-  if (!g_engine->drives.empty()) active = std::clamp(active, 0, static_cast<int32_t>(g_engine->drives.size()) - 1);
-  g_engine->selected = static_cast<uint8_t>(active);
-  g_engine->transport = ini.GetInt("CD-ROM", "nTransportLayer", g_engine->transport);
+  if (!e.inipath.empty()) ini.Load(e.inipath);
+  for (DriveRec& d : e.drives) ApplySection(ini, SectionName(d.p.DriveName), d.p);
+  int32_t active = ini.GetInt("CD-ROM", "nActive", e.selected);
+  if (!e.drives.empty()) active = std::clamp(active, 0, static_cast<int32_t>(e.drives.size()) - 1);
+  e.selected = static_cast<uint8_t>(active);
+  e.transport = ini.GetInt("CD-ROM", "nTransportLayer", e.transport);
 }
 
-void Scan() {
+void Scan(Engine& e) {
   int adapters = 0;
   if (PassSupportInfo(&adapters) != 1) return;
-  g_engine->adapters = adapters & 0xFF;
+  e.adapters = adapters & 0xFF;
   Profile ini;
-  if (!g_engine->inipath.empty()) ini.Load(g_engine->inipath);
-  for (int ha = 0; ha < g_engine->adapters; ++ha)
+  if (!e.inipath.empty()) ini.Load(e.inipath);
+  for (int ha = 0; ha < e.adapters; ++ha)
     for (int t = 0; t < 12; ++t)
       for (int l = 0; l < 8; ++l) {
         int type = 0;
@@ -132,14 +135,14 @@ void Scan() {
         for (char& c : name)
           if (c == '\0' && &c != name + 24) c = ' ';
         int same = 0;
-        for (const DriveRec& o : g_engine->drives)
+        for (const DriveRec& o : e.drives)
           if (std::strstr(o.p.DriveName, name) != nullptr) ++same;
         if (same > 0)
           std::snprintf(d.p.DriveName, sizeof d.p.DriveName, "%s(%d)", name, same);
         else
           std::snprintf(d.p.DriveName, sizeof d.p.DriveName, "%s", name);
         ApplySection(ini, "CDROM_DEFAULTS", d.p);
-        g_engine->drives.push_back(d);
+        e.drives.push_back(d);
       }
 }
 
@@ -240,32 +243,50 @@ void ApplyDriveTypePreset(DriveParams& p) {
   // 17 and above 19: only the reset above.
 }
 
+namespace {
+
+// Puts e in place of the engine (nullptr: none); the one it replaces is returned, to be
+// ended outside the lock.
+std::unique_ptr<Engine> Install(std::unique_ptr<Engine> e) {
+  std::lock_guard lock(g_tocmutex);
+  g_engine.swap(e);
+  return e;
+}
+
+}  // namespace
+
 int CR_Shutdown() {
   PassStop();
-  g_engine.reset();
+  Install(nullptr);
   return 0;
 }
 
 int CR_Init(const char* inipath) {
   CR_Shutdown();
-  g_engine = std::make_unique<Engine>();
-  g_engine->inipath = inipath != nullptr ? inipath : "";
-  LoadSettings();
+  // The engine is built aside and put in place whole, however far its start got.
+  auto e = std::make_unique<Engine>();
+  e->inipath = inipath != nullptr ? inipath : "";
+  LoadSettings(*e);
   // The host-adapter library of other systems does not exist here: only the
   // pass-through layer can start.
-  if (g_engine->transport != 1) return kCrAspiNotFound;
-  const int started = PassStart();
-  if (started != 0) return started;
-  g_engine->initialised = true;
-  Scan();
-  if (g_engine->drives.empty()) {
-    g_engine->initialised = false;
-    return kCrNoDrive;
+  int result = 0;
+  if (e->transport != 1) {
+    result = kCrAspiNotFound;
+  } else if (const int started = PassStart(); started != 0) {
+    result = started;
+  } else {
+    Scan(*e);
+    if (e->drives.empty()) {
+      result = kCrNoDrive;
+    } else {
+      e->initialised = true;
+      e->selected = 0;
+      LoadSettings(*e);
+      ApplyDriveTypePreset(e->drives[e->selected].p);
+    }
   }
-  g_engine->selected = 0;
-  LoadSettings();
-  ApplyDriveTypePreset(g_engine->drives[g_engine->selected].p);
-  return 0;
+  Install(std::move(e));
+  return result;
 }
 
 int CR_DriveCount() { return Ready() ? static_cast<int>(g_engine->drives.size()) : 0; }
@@ -427,20 +448,21 @@ int CR_SaveSettings() {
 }
 
 int CR_DriveTrackCount(int index) {
-  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
   std::lock_guard lock(g_tocmutex);
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
   const int n = g_engine->drives[static_cast<size_t>(index)].tocn;
   return n < 1 ? 0 : n - 1;
 }
 
 int32_t CR_DriveTocEntry(int index, int i) {
+  std::lock_guard lock(g_tocmutex);
   if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
   const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
-  std::lock_guard lock(g_tocmutex);
   return i >= 0 && i < d.tocn ? d.toc[i].lba : 0;
 }
 
 const char* CR_DriveName(int index) {
+  std::lock_guard lock(g_tocmutex);
   if (g_engine == nullptr || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return "";
   return g_engine->drives[static_cast<size_t>(index)].p.DriveName;
 }

@@ -3,6 +3,10 @@
 // the command form that suits the drive, the speed, the block length, the tray lock and
 // the eject. One engine instance; the operations act on its selected drive and answer
 // 0 for success unless said otherwise.
+//
+// Threads: the drive layer (cd_drives.h) calls the engine with its drive lock held, from
+// the GUI thread or the play thread. CR_DriveTrackCount, CR_DriveTocEntry and
+// CR_DriveName take no such lock: any thread may call them at any time.
 #pragma once
 
 #include <cstdint>

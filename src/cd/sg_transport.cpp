@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -83,10 +84,12 @@ class SgTransport final : public ScsiTransport {
 };
 
 SgTransport g_sgtransport;
-ScsiTransport* g_scsitransport = &g_sgtransport;
+// Installed by the first scan (SONIVAR_CD_SIM) and by tests; read by every command and
+// by the drive-letter checks, which take no lock.
+std::atomic<ScsiTransport*> g_scsitransport{&g_sgtransport};
 
 }  // namespace
 
-ScsiTransport& CurrentScsiTransport() { return *g_scsitransport; }
+ScsiTransport& CurrentScsiTransport() { return *g_scsitransport.load(); }
 
 void UseScsiTransport(ScsiTransport* t) { g_scsitransport = t != nullptr ? t : &g_sgtransport; }

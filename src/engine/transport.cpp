@@ -48,7 +48,7 @@ void PauseOffQuietly() {
 std::vector<std::string> AudioCdRoots() {
   std::vector<std::string> roots;
   for (int i = 1; i <= kMaxCdDrives; ++i)
-    if (g_cddrives[i].letter != 0 && g_cddrives[i].hasaudio != 0) roots.push_back(g_cddrives[i].root);
+    if (g_cddrives[i].letter != 0 && g_cddrives[i].hasaudio != 0) roots.push_back(CdDriveRoot(g_cddrives[i]));
   return roots;
 }
 

@@ -2,6 +2,9 @@
 // the TOC, the active drive, eject, and a machine without drives.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "cd/cd_tracks.h"
 #include "cd_fixture.h"
 #include "cd/cd_drives.h"
@@ -158,6 +161,48 @@ TEST_F(CdDrives, SimulationDescription) {
     EXPECT_EQ(SimLoadDescription((home_ / "bad.txt").c_str(), bad), 1) << c.text;
     EXPECT_TRUE(LogHas(c.log)) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The play thread scans the drives again before each track (CdaSetActiveDriveLetter),
+// while the GUI thread reads the records and the TOC at any time and scans them itself
+// when no track plays. Here both run at once, many times over: every scan holds the
+// drive lock, and a reader sees a drive either as the last scan left it or not known,
+// never a record or an engine that a scan is still rebuilding. (Run it under
+// ThreadSanitizer: build/tsan.)
+TEST_F(CdDrives, ScansOnTwoThreadsAtOnce) {
+  sim_.drives = {SimEmpty("FIRST"), SimDisc("SECOND", {0, 13000, 26000}, 30000)};
+  sim_.keeplog = false;
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  constexpr int kRounds = 150;
+  std::atomic<int> failed{0};
+  std::thread play([&failed] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (CdaSetActiveDriveLetter('E') != 0) ++failed;
+      // Every tenth round the engine starts afresh, as a scan after a failed start does.
+      if (i % 10 == 9) {
+        CdaShutdown();
+        CdaForgetDrives();
+      }
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    const int seconds = CdaDriveTrackSeconds(2, 2);
+    EXPECT_TRUE(seconds == 173 || seconds == -1) << seconds;
+    const int drive = IsAudioCd("E:/Track02.cda");
+    EXPECT_TRUE(drive == 2 || drive == 0) << drive;
+    const int tracks = CdaDriveTrackCount(2);
+    EXPECT_TRUE(tracks == 3 || tracks == 0) << tracks;
+    if (i % 3 == 0 && CdaInitCDRom() != 0) ++failed;
+  }
+  play.join();
+  EXPECT_EQ(failed, 0);
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  EXPECT_EQ(CdaDriveTrackSeconds(2, 2), 173);
+  EXPECT_EQ(IsAudioCd("E:/Track02.cda"), 2);
 }
 
 }  // namespace
