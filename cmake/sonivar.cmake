@@ -21,13 +21,6 @@ endif()
 add_compile_options(${SV_WARNINGS} ${SV_SAN_FLAGS})
 add_link_options(${SV_SAN_FLAGS})
 
-# The wx-free libraries: everything the engine and the tests without a display need.
-set(SV_CORE_LIBS sv_platform sv_core sv_settings sv_songlist sv_engine sv_output sv_dsp
-    sv_decoders sv_cd)
-# The toolkit side: controls, windows, key events, app (the wx form of the widget-access
-# layer is linked as objects, see sv_link_program).
-set(SV_GUI_LIBS sv_ui_commands sv_ui_controls sv_ui_windows sv_ui_app sv_resources)
-
 # sv_add_library(name sources...): a static library of one folder of src/.
 function(sv_add_library name)
   add_library(${name} STATIC ${ARGN})
@@ -35,25 +28,32 @@ function(sv_add_library name)
   target_link_libraries(${name} PUBLIC Threads::Threads)
 endfunction()
 
-# sv_link_program(target HEADLESS|GUI): links every library of the program into
-# target as one group, so the folders may call each other freely. HEADLESS takes the
-# recording form of the widget-access layer (sv_test_screen of tests/support: unit
-# tests and benchmarks), GUI the wx one (sv_ui_access_wx_objects of src/ui/access).
-# Either form is an object library, so its functions are part of the program itself
-# and every library's references to them are satisfied whatever the link order.
+# sv_add_screen_library(name sources...): a library of src/ui that implements functions
+# of the widget-access layer (src/screen/widget_access.h), which the libraries below call:
+# an object library, linked straight into each program by sv_link_program, so those
+# calls are satisfied whatever the order of the libraries on the link line.
+function(sv_add_screen_library name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+endfunction()
+
+# sv_link_program(target HEADLESS|GUI): links the program's libraries into target. Each
+# library links the ones below it (README, Layout), so the top one brings the rest in
+# order. HEADLESS takes the recording form of the widget-access layer (sv_test_screen of
+# tests/support: unit tests and benchmarks) on top of the engine; GUI the wx form: the
+# object libraries of src/ui that implement the access functions (access, app, windows),
+# whose code is part of the program itself, so every library's calls into them are
+# satisfied whatever the link order.
 function(sv_link_program target kind)
   if(kind STREQUAL "GUI")
-    set(libs ${SV_CORE_LIBS} ${SV_GUI_LIBS})
-    set(screen sv_ui_access_wx_objects)
+    target_link_libraries(${target} PRIVATE sv_ui_access_wx_objects sv_ui_app sv_ui_windows)
   else()
-    set(libs ${SV_CORE_LIBS})
-    set(screen sv_test_screen)
     if(NOT TARGET sv_test_screen)
       message(FATAL_ERROR "${target}: the headless screen (tests/support) is built only "
               "with SV_TESTS or SV_BENCH")
     endif()
+    target_link_libraries(${target} PRIVATE sv_test_screen sv_engine)
   endif()
-  list(JOIN libs "," joined)
-  target_link_libraries(${target} PRIVATE ${screen} "$<LINK_GROUP:RESCAN,${joined}>")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 endfunction()

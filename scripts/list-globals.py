@@ -2,8 +2,9 @@
 """Lists the mutable globals of the program, from its built static libraries.
 
 A mutable global is an object the compiler placed in .data, .bss, .tdata or .tbss
-(local or global linkage, function-local statics included) of one of the libraries
-build/<tree>/src/**/lib*.a. Not counted: what the compiler or the standard library
+(local or global linkage, function-local statics included) of one of the libraries of
+build/<tree>/src: the static libraries lib*.a and the objects of the object libraries
+(CMakeFiles/<library>.dir/*.o), as far as the tree's build.ninja still builds them. Not counted: what the compiler or the standard library
 makes (guard variables, vtables, typeinfo, string literals, the sanitizers' records,
 std::__ioinit of <iostream>) and everything in .rodata or .data.rel.ro (constants).
 
@@ -105,21 +106,51 @@ def source_of(src_root, lib_dir, member):
 SYMBOL = re.compile(r"^[0-9a-f]+ (.{7}) (\S+)\t[0-9a-f]+ (?:\.hidden )?(\S+)$")
 
 
+def built_files(build):
+    """The outputs the tree's build.ninja still builds, relative to the tree."""
+    outs = set()
+    with open(os.path.join(build, "build.ninja"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("build "):
+                head = line[6:].split(":", 1)[0]
+                for out in head.replace("$ ", "\0").split():
+                    outs.add(os.path.normpath(out.replace("\0", " ").lstrip("|")))
+    return outs
+
+
 def scan(build, src_root):
     """The globals of build/src/**/lib*.a: a list of dicts (name, file, mangled, ...)."""
     found = {}
-    libs = []
+    built = built_files(build)
+    libs = []  # (path, folder of src/ it belongs to)
     for root, _dirs, files in os.walk(os.path.join(build, "src")):
-        libs += [os.path.join(root, f) for f in files if f.startswith("lib") and f.endswith(".a")]
+        rel = os.path.relpath(root, build)
+        if "CMakeFiles" not in rel.split(os.sep):
+            libs += [(os.path.join(root, f), os.path.relpath(root, os.path.join(build, "src")))
+                     for f in files if f.startswith("lib") and f.endswith(".a") and
+                     os.path.join(rel, f) in built]
+            continue
+        # An object library's objects: CMakeFiles/<library>.dir/... of a library that has
+        # no archive of its own (a static library's objects are read from its archive).
+        parts = rel.split(os.sep)
+        at = parts.index("CMakeFiles")
+        if at + 1 >= len(parts) or not parts[at + 1].endswith(".dir"):
+            continue
+        library = parts[at + 1][:-4]
+        folder = os.path.join(*parts[:at])
+        if os.path.join(folder, f"lib{library}.a") in built:
+            continue
+        libs += [(os.path.join(root, f), os.path.relpath(os.path.join(build, folder),
+                                                         os.path.join(build, "src")))
+                 for f in files if f.endswith(".o") and os.path.join(rel, f) in built]
     if not libs:
         sys.exit(f"list-globals: no libraries under {build}/src (build the tree first)")
-    for lib in sorted(libs):
-        lib_dir = os.path.relpath(os.path.dirname(lib), os.path.join(build, "src"))
-        member = None
+    for lib, lib_dir in sorted(libs):
+        member = os.path.basename(lib) if lib.endswith(".o") else None
         for line in run(["objdump", "-t", lib]).splitlines():
             head = re.match(r"^(\S+\.o):\s+file format", line)
             if head:
-                member = head.group(1)
+                member = os.path.basename(head.group(1))
                 continue
             m = SYMBOL.match(line)
             if not m:
