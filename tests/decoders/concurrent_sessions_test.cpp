@@ -123,12 +123,7 @@ class ConcurrentSessionsTest : public DecoderTest {
  protected:
   // Sets session s up for song, its bytes (from memory) in bytes.
   static void Ready(DecodeSession& s, const Song& song, std::vector<unsigned char>& bytes) {
-    const MediaFixture f = Media(song.file);
-    std::snprintf(s.path, sizeof s.path, "%s", f.path().c_str());
-    s.type = GetSongType(s.path);
-    s.fromfile = song.fromfile;
-    if (song.fromfile == 0) bytes = ReadBytes(f.path());
-    s.memory = song.fromfile == 0 ? std::span<const unsigned char>(bytes) : std::span<const unsigned char>{};
+    ReadySession(s, Media(song.file).path(), song.fromfile, bytes);
   }
 };
 

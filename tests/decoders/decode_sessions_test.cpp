@@ -130,14 +130,7 @@ class DecodeSessionsTest : public DecoderTest {
     std::vector<std::vector<unsigned char>> bytes(songs.size());
     for (size_t i = 0; i < songs.size(); ++i) {
       auto s = std::make_unique<RecordedSession>();
-      const std::string path = Media(songs[i].file).path();
-      std::snprintf(s->path, sizeof s->path, "%s", path.c_str());
-      s->type = GetSongType(s->path);
-      s->fromfile = songs[i].fromfile;
-      if (songs[i].fromfile == 0) {
-        bytes[i] = ReadBytes(path);
-        s->memory = bytes[i];
-      }
+      ReadySession(*s, Media(songs[i].file).path(), songs[i].fromfile, bytes[i]);
       sessions.push_back(std::move(s));
     }
     std::vector<std::thread> threads;

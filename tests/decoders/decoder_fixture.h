@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/decode_session.h"
 #include "core/player_state.h"
+#include "core/song_types.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "settings/settings_record.h"
@@ -29,6 +33,20 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// ---- Sessions ------------------------------------------------------------------------------
+
+// Sets session s up for the song at path as its owner does before the decode starts: the
+// type from the name, the song read from disk (fromfile 1) or from its bytes, which are
+// read into bytes (they must stay there until the decode has ended).
+inline void ReadySession(DecodeSession& s, const std::string& path, int fromfile,
+                         std::vector<unsigned char>& bytes) {
+  std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
+  s.type = GetSongType(s.path);
+  s.fromfile = fromfile;
+  if (fromfile == 0) bytes = ReadBytes(path);
+  s.memory = fromfile == 0 ? std::span<const unsigned char>(bytes) : std::span<const unsigned char>{};
 }
 
 // ---- Song memory -----------------------------------------------------------------------------

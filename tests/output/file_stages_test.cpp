@@ -15,6 +15,7 @@
 #include "output/output.h"
 #include "output/output_fixture.h"
 #include "output/output_stage.h"
+#include "support/wav_sound.h"
 
 namespace {
 
@@ -78,19 +79,7 @@ void Convert(OutputStage& stage, const Song& song, const std::function<void()>& 
 }
 
 // The sound data of a WAV file, after checking its header says so much.
-std::vector<uint8_t> WavData(const std::string& path, int rate) {
-  std::vector<uint8_t> f = ReadFile(path);
-  EXPECT_GE(f.size(), 44u);
-  if (f.size() < 44) return {};
-  auto le32 = [&](size_t at) {
-    return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 |
-           uint32_t(f[at + 3]) << 24;
-  };
-  EXPECT_EQ(le32(24), uint32_t(rate));
-  EXPECT_EQ(le32(40), f.size() - 44);
-  EXPECT_EQ(le32(4), f.size() - 8);
-  return {f.begin() + 44, f.end()};
-}
+std::vector<uint8_t> WavData(const std::string& path, int rate) { return WavSound(ReadFile(path), rate); }
 
 class FileStagesTest : public SongTest {
  protected:
