@@ -19,6 +19,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev
   # pitch, tempo and speed
   libsoundtouch-dev
+  # loudness scan (EBU R128, Tools > Scan Loudness)
+  libebur128-dev
   # GUI tests under a virtual display, screenshots
   xvfb xauth imagemagick
   # the windows on the virtual display, listed by name (xwininfo)
