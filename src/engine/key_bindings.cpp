@@ -233,7 +233,7 @@ void UnusedKeys(std::string* text) {
 
 void MenuKeyHints() {
   const bool on = KeyboardOn();
-  for (int item = 1; item <= MENU_README; ++item) {
+  for (int item = 1; item <= MENU_LAST; ++item) {
     if (item >= MENU_RECENT_FIRST && item <= MENU_QUIT) continue;
     char buffer[kMessageSize];
     MenuGetLabel(item, buffer, sizeof buffer);

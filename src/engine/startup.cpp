@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cd/cd_drives.h"
+#include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
@@ -248,6 +249,7 @@ int OnInit_() {
 void svShutdown() {
   if (g_shutdowndone) return;
   g_shutdowndone = true;
+  EndLoudnessScan();
   svThreadJoin();
   svSndChannelCloseAtExit();
   FreeSongMem();

@@ -6,6 +6,7 @@
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
+#include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/controls_busy.h"
@@ -158,6 +159,7 @@ void OnButtonPlay() {
 }
 
 void OnButtonStop() {
+  CancelLoudnessScan();
   PauseOffQuietly();
   SetStatus(g_playing.load() != 0 ? "Stopping..." : "Stopped");
   g_sndabortwait = 1;  // the output stops waiting for its queued sound

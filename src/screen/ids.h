@@ -258,4 +258,6 @@ enum MenuId : int {
   MENU_DEFAULTSIZES = 68,    // Show: "Default Sizes"
   MENU_FACTORYSIZES = 69,    // Show: "Factory Sizes"
   MENU_README = 70,          // Help: "README"
+  MENU_SCANLOUDNESS = 71,    // Tools: "Scan Loudness"
+  MENU_LAST = MENU_SCANLOUDNESS,  // the highest item id
 };

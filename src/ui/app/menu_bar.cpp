@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "engine/settings_commands.h"
 #include "platform/app_paths.h"
@@ -152,6 +153,8 @@ const Item kToolsMenu[] = {
     {MENU_MAKECATALOG, "Make Catalog", Kind::kPlain, [](int) { OnMenuMakeCatalog(); }},
     {MENU_VIEWCATALOG, "View Catalog", Kind::kPlain, [](int) { OnMenuViewCatalog(); }},
     kSeparator,
+    {MENU_SCANLOUDNESS, "Scan Loudness", Kind::kPlain, [](int) { OnMenuScanLoudness(); }},
+    kSeparator,
     {MENU_VIEWLOG, "View Log", Kind::kPlain, [](int) { svLogView(); }},
     {MENU_CLEARLOG, "Clear Log", Kind::kPlain, [](int) { svLogClear(); }},
     kSeparator,
@@ -293,6 +296,6 @@ void MenuBarMake(wxFrame* frame) {
   // The titles in the desktop's font would make the bar wider than the window's
   // factory width, and GTK would widen the window to fit it.
   bar->SetFont(PanelFont());
-  frame->Bind(wxEVT_MENU, OnMenuItem, MENU_ABOUT, MENU_README);
+  frame->Bind(wxEVT_MENU, OnMenuItem, MENU_ABOUT, MENU_LAST);
   SetRecentMenuFill([] { RecentMenuFill(); });
 }
