@@ -1,0 +1,153 @@
+// The loudness scan (Tools > Scan Loudness) in x realtime, next to ffmpeg's ebur128
+// filter with true peak ("ffmpeg -nostdin -i F -af ebur128=peak=true -f null -") on the
+// same files in the same run, the two alternated round by round (the best round of
+// each counts), with each song's integrated loudness and true peak side by side.
+//
+//   sonivar_bench_loudness [songs per format, default 4] [seconds per song, default 60]
+//                          [rounds, default 3]
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/run_tool.h"
+#include "platform/locks.h"
+#include "platform/log.h"
+#include "songlist/loudness_scan.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct FfmpegFigures {
+  bool ok = false;
+  double lufs = 0;
+  double peakdb = 0;  // true peak, dBFS
+};
+
+// ffmpeg's summary of one file: the last "I:" and "Peak:" lines it prints.
+FfmpegFigures FfmpegLoudness(const std::string& path) {
+  FfmpegFigures f;
+  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + path +
+                              "' -af ebur128=peak=true -f null - 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return f;
+  char line[1024];
+  bool lufs = false, peak = false;
+  while (std::fgets(line, sizeof line, p) != nullptr) {
+    double v = 0;
+    if (std::sscanf(line, " I: %lf LUFS", &v) == 1) {
+      f.lufs = v;
+      lufs = true;
+    } else if (std::sscanf(line, " Peak: %lf dBFS", &v) == 1) {
+      f.peakdb = v;
+      peak = true;
+    }
+  }
+  f.ok = pclose(p) == 0 && lufs && peak;
+  return f;
+}
+
+// Makes the songs of one format: sox noise and sweeps, encoded by the format's tool.
+bool MakeSongs(const std::string& dir, const std::string& kind, int songs, int seconds,
+               std::vector<std::string>* paths) {
+  for (int i = 0; i < songs; ++i) {
+    const std::string wav = dir + "/" + kind + std::to_string(i) + ".wav";
+    // Levels from -6 to -30 dB apart, so the songs' loudness differs.
+    const std::string vol = std::to_string(0.5 / (1 + 3 * i));
+    if (!bench::Run({"sox", "-R", "-D", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
+                     "synth", std::to_string(seconds), "sine", std::to_string(100 + 40 * i) + "-8000",
+                     "pinknoise", "vol", vol}))
+      return false;
+    std::string path = wav;
+    if (kind == "mp3") {
+      path = dir + "/" + kind + std::to_string(i) + ".mp3";
+      if (!bench::Run({"lame", "--quiet", "-b", "192", wav, path})) return false;
+    } else if (kind == "flac") {
+      path = dir + "/" + kind + std::to_string(i) + ".flac";
+      if (!bench::Run({"flac", "--silent", "-f", "-o", path, wav})) return false;
+    } else if (kind == "ogg") {
+      path = dir + "/" + kind + std::to_string(i) + ".ogg";
+      if (!bench::Run({"oggenc", "--quiet", "-q", "5", "-o", path, wav})) return false;
+    }
+    paths->push_back(path);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int songs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 4;
+  const int seconds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 60;
+  const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
+  std::string home = (fs::temp_directory_path() / "svloudness-XXXXXX").string();
+  if (mkdtemp(home.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  setenv("SONIVAR_HOME", home.c_str(), 1);
+  svLocksSetDir(home);
+  svLogSetPath(home + "/svLog.txt");
+
+  int status = 0;
+  std::printf("%d songs of %d s per format, 44100 Hz stereo, best of %d rounds:\n", songs,
+              seconds, rounds);
+  double worst = 0;
+  for (const char* kind : {"wav", "flac", "mp3", "ogg"}) {
+    std::vector<std::string> paths;
+    if (!MakeSongs(home, kind, songs, seconds, &paths)) {
+      std::fprintf(stderr, "could not make the %s songs\n", kind);
+      return 1;
+    }
+    const double audio = static_cast<double>(songs) * seconds;
+    double ours = 1e30, theirs = 1e30;
+    LoudnessResult r;
+    std::vector<FfmpegFigures> ref(paths.size());
+    for (int round = 0; round < rounds; ++round) {
+      std::atomic<bool> cancel{false};
+      auto start = Clock::now();
+      r = ScanLoudness(paths, cancel, nullptr);
+      ours = std::min(ours, Seconds(start));
+      start = Clock::now();
+      for (size_t i = 0; i < paths.size(); ++i) ref[i] = FfmpegLoudness(paths[i]);
+      theirs = std::min(theirs, Seconds(start));
+    }
+    std::printf("  %-4s: scan %.1f x realtime, ffmpeg %.1f x realtime: the scan takes %.2f x "
+                "ffmpeg's time\n",
+                kind, audio / ours, audio / theirs, ours / theirs);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const TrackLoudness& t = r.tracks[i];
+      if (!t.ok || !ref[i].ok) {
+        std::printf("        song %zu: FAILED (scan %d, ffmpeg %d)\n", i, t.ok, ref[i].ok);
+        status = 1;
+        continue;
+      }
+      const double peakdb = 20 * std::log10(t.peak);
+      const double diff = t.loudness - ref[i].lufs;
+      worst = std::max(worst, std::fabs(diff));
+      std::printf("        song %zu: I %7.2f LUFS vs ffmpeg %6.1f (%+.2f dB)   true peak %6.2f "
+                  "dBFS vs %6.1f\n",
+                  i, t.loudness, ref[i].lufs, diff, peakdb, ref[i].peakdb);
+    }
+    std::printf("        album %.2f LUFS, gain %+.2f dB, peak %.4f\n", r.albumloudness,
+                r.albumgain, r.albumpeak);
+  }
+  // ffmpeg prints its figures to 0.1 LUFS: a difference up to 0.05 is its rounding.
+  std::printf("largest loudness difference to ffmpeg: %.2f dB (goal: within 0.1)\n", worst);
+  if (worst > 0.15) status = 1;
+  fs::remove_all(home);
+  return status;
+}
