@@ -96,14 +96,10 @@ double ConvertWithFfmpeg(const std::vector<std::string>& songs, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int songs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 10;
-  const int seconds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 30;
-  std::string home = (fs::temp_directory_path() / "svconvert-XXXXXX").string();
-  if (mkdtemp(home.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  setenv("SONIVAR_HOME", home.c_str(), 1);
+  const int songs = bench::ArgOr(argc, argv, 1, 10);
+  const int seconds = bench::ArgOr(argc, argv, 2, 30);
+  std::string home;
+  if (!bench::MakeHome("svconvert", &home)) return 1;
   static char prog[] = "sonivar";
   static char* args[] = {prog, nullptr};
   g_argc = 1;

@@ -90,15 +90,11 @@ bool MakeSongs(const std::string& dir, const std::string& kind, int songs, int s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int songs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 4;
-  const int seconds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 60;
-  const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
-  std::string home = (fs::temp_directory_path() / "svloudness-XXXXXX").string();
-  if (mkdtemp(home.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  setenv("SONIVAR_HOME", home.c_str(), 1);
+  const int songs = bench::ArgOr(argc, argv, 1, 4);
+  const int seconds = bench::ArgOr(argc, argv, 2, 60);
+  const int rounds = bench::ArgOr(argc, argv, 3, 3);
+  std::string home;
+  if (!bench::MakeHome("svloudness", &home)) return 1;
   svLocksSetDir(home);
   svLogSetPath(home + "/svLog.txt");
 
