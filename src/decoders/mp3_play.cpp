@@ -135,12 +135,11 @@ class Mp3Decoder final : public PlayDecoder {
                            : ScaleTime(audiobytes_, 8000, header.bitrate);
     }
     spf_ = 32 * MAD_NSBSAMPLES(&header);
-    if (Mp3LameTag& lame = xing.lame; lame.found && header.samplerate != 0 &&
-                                      int64_t{lame.frames} * spf_ > lame.delay + lame.padding) {
+    if (const int64_t original = Mp3OriginalSamples(xing.lame, header); original > 0) {
       // The song's samples are those of the gapless data, counted from the tag frame.
       gapless_ = true;
-      segments_.push_back(SegmentAt(0, lame));
-      duration = ScaleTime(segments_[0].end - segments_[0].first, 1000, header.samplerate);
+      segments_.push_back(SegmentAt(0, xing.lame));
+      duration = ScaleTime(original, 1000, header.samplerate);
     }
     s_.duration = ClampInt32(std::max<int64_t>(duration, 0));
     s_.position = 0;

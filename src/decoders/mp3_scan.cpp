@@ -83,6 +83,13 @@ Mp3LameTag Mp3ParseLameTag(struct mad_bitptr ptr, unsigned int bitlen) {
   return tag;
 }
 
+int64_t Mp3OriginalSamples(const Mp3LameTag& lame, const struct mad_header& header) {
+  const int64_t samples = int64_t{lame.frames} * 32 * MAD_NSBSAMPLES(&header);
+  if (!lame.found || header.samplerate == 0 || samples <= int64_t{lame.delay} + lame.padding)
+    return -1;
+  return samples - lame.delay - lame.padding;
+}
+
 Mp3ErrorAction Mp3HandleError(struct mad_stream& stream, struct mad_frame& frame, int* badcrc,
                               bool playing) {
   switch (stream.error) {

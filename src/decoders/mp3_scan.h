@@ -48,6 +48,11 @@ bool Mp3ParseXing(XingHeader& xing, struct mad_bitptr ptr, unsigned int bitlen);
 // delay and padding 21 bytes after it. found false when any of it is missing.
 Mp3LameTag Mp3ParseLameTag(struct mad_bitptr ptr, unsigned int bitlen);
 
+// The original samples of a song whose first frame holds gapless data and whose frames
+// are like header (their samples a frame, the rate): the frames' samples less delay and
+// padding. -1 when there is no such data or it leaves no sample.
+int64_t Mp3OriginalSamples(const Mp3LameTag& lame, const struct mad_header& header);
+
 // What to do with a frame whose decoding reported a recoverable error.
 enum class Mp3ErrorAction { kSkip, kUse };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/media_info.h"
 #include "decoders/mp3_play.h"
 #include "decoders/mp3_scan.h"
 #include "output/output_stage.h"
@@ -186,6 +187,36 @@ TEST_F(Mp3GaplessTest, ASongWithoutATagFramePlaysEveryFrame) {
   std::vector<int16_t> behind(got.begin() + 2 * 1105, got.end());
   EXPECT_EQ(NearestMatch(behind, source, 40, 0, static_cast<long>(src.frames)), 0);
   EXPECT_NEAR(g_state.duration.load(), frames * 1152 * 1000 / 32000, 30);
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// The song information gives the length the song plays: with a tag frame its original
+// samples' (6 s), without one the frames' by the bit rate.
+TEST_F(Mp3GaplessTest, TheInformationGivesTheLengthTheSongPlays) {
+  const struct Case {
+    const char* file;
+    int32_t duration;
+  } cases[] = {
+      {"gapless_32000_2.mp3", 6000},
+      {"gaplessvbr_32000_2.mp3", 6000},
+      {"gapless_22050_1.mp3", 6000},
+      {"notag_32000_2.mp3", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const MediaFixture f = Media(c.file);
+    PlayAll(f.path());
+    const int32_t played = g_state.duration.load();
+    if (c.duration != 0) {
+      EXPECT_EQ(played, c.duration);
+    }
+    InfoSong song;
+    std::vector<unsigned char> bytes;
+    ReadySession(song.rec, f.path(), 1, bytes);
+    song.filesize = static_cast<int64_t>(ReadBytes(f.path()).size());
+    EXPECT_EQ(DumpInfoMp3(song, [](const std::string&) {}), 0);
+    EXPECT_EQ(song.rec.duration.load(), played);
+  }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
