@@ -153,6 +153,16 @@ TEST_F(Mp3GaplessTest, TheHalvesOfACutSignalFollowEachOtherWithoutAGap) {
   EXPECT_EQ(NearestMatch(joined, source, 40, cut - 2000, cut), 0);
   EXPECT_EQ(NearestMatch(joined, source, 40, cut, cut + 2000), 0);
   EXPECT_GT(SnrAt(joined, source, 0, cut - 3000, cut + 3000), 15.0);
+
+  // The second song appended to the first in one file: its tag frame starts its own
+  // stretch, and the file plays as the two songs one after the other.
+  std::vector<unsigned char> both = ReadBytes(Media("gapless1_32000_2.mp3").path());
+  const std::vector<unsigned char> tail = ReadBytes(Media("gapless2_32000_2.mp3").path());
+  both.insert(both.end(), tail.begin(), tail.end());
+  const std::vector<int16_t> appended = Samples16(PlayBytes("appended.mp3", both));
+  EXPECT_EQ(static_cast<int64_t>(appended.size() / 2), src.frames);
+  EXPECT_EQ(NearestMatch(appended, source, 40, cut, cut + 2000), 0);
+  EXPECT_LE(MaxDiffFrom(appended, joined, 0), 12);
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
