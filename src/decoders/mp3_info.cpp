@@ -205,6 +205,8 @@ int DumpInfoMp3(InfoSong& song, const InfoOut& out) {
     header.mode = MAD_MODE_SINGLE_CHANNEL;
     header.bitrate = 0;
     header.samplerate = 0;
+  } else if (const int64_t original = Mp3OriginalSamples(xing.lame, header); original > 0) {
+    duration = original * 1000 / header.samplerate;  // as the song plays
   } else if ((xing.flags & kXingFrames) != 0) {
     duration = mad_timer_count(header.duration, MAD_UNITS_MILLISECONDS) * int64_t{xing.frames};
   } else if (header.bitrate / 1000 != 0) {

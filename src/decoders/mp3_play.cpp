@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "decoders/decoder.h"
 #include "decoders/memfile.h"
@@ -25,6 +26,17 @@ constexpr int64_t kClipReduction = 0x0C000000;  // 0.75
 constexpr uint32_t kInputBytes = 200000;
 // The PCM of one decoded frame (1152 stereo frames of 16 bits take 4608 bytes).
 constexpr uint32_t kDecodeBytes = 13816;
+// libmad's synthesis gives an encoder's input sample this many samples later than the
+// encoder's delay says.
+constexpr int64_t kDecoderDelay = 529;
+// A seek in a song with gapless data starts decoding this many frames before the
+// target's frame: they refill the bit reservoir (up to 511 bytes back, five frames at
+// the lowest rates), the overlap and the synthesis filter, so that the target's frame
+// decodes as in a play from the start.
+constexpr int64_t kWarmFrames = 8;
+
+// A libmad error after the frame's header was read: the frame was there.
+bool FrameWasThere(enum mad_error error) { return error >= MAD_ERROR_BADCRC; }
 
 // What the MP3 decoder keeps in its session from song to song: the dither records of
 // left and right, as the noise shaping wants a continuous error.
@@ -122,6 +134,13 @@ class Mp3Decoder final : public PlayDecoder {
       duration = kbps != 0 ? static_cast<int64_t>(static_cast<uint64_t>(audiobytes_) * 8 / kbps)
                            : ScaleTime(audiobytes_, 8000, header.bitrate);
     }
+    spf_ = 32 * MAD_NSBSAMPLES(&header);
+    if (const int64_t original = Mp3OriginalSamples(xing.lame, header); original > 0) {
+      // The song's samples are those of the gapless data, counted from the tag frame.
+      gapless_ = true;
+      segments_.push_back(SegmentAt(0, xing.lame));
+      duration = ScaleTime(original, 1000, header.samplerate);
+    }
     s_.duration = ClampInt32(std::max<int64_t>(duration, 0));
     s_.position = 0;
     const int32_t marka = s_.marks != nullptr ? s_.marks->a.load() : 0;
@@ -160,9 +179,11 @@ class Mp3Decoder final : public PlayDecoder {
     // A newer request that came meanwhile stays pending for the next pass.
     s_.seek.compare_exchange_strong(request, -1);
     const auto e = static_cast<int32_t>(std::clamp<int64_t>(request, 0, duration));
+    if (gapless_) return SeekToSample(ScaleTime(e, s_.samplerate.load(), 1000));
     s_.position = e;
     const int64_t byte = audiostart_ + ScaleTime(e, audiobytes_, duration);
     if (svSetFilePointer(file_, byte, 0) < 0) return true;
+    bufstart_ = byte;
     mad_timer_set(&timer_, static_cast<unsigned long>(e / 1000),
                   static_cast<unsigned long>(e % 1000), 1000);
     mad_frame_mute(&frame_);
@@ -179,9 +200,35 @@ class Mp3Decoder final : public PlayDecoder {
   void RequestSeek(int32_t ms) override { Mp3SeekRequest(s_, ms); }
   void ClearSeek() override { s_.seek = -1; }
   DecodePass Decode() override;
-  int32_t Position() override { return TimerMs(timer_); }
+  int32_t Position() override {
+    if (!gapless_) return TimerMs(timer_);
+    const int64_t rate = s_.samplerate.load();
+    return rate > 0 ? ClampInt32((outpos_ * 1000 + rate / 2) / rate) : 0;
+  }
 
  private:
+  // A song with gapless data plays its original samples only. The stream's samples are
+  // counted from the start of its first frame (the tag frame): frame j holds samples
+  // j * spf_ on. A segment is the stretch of them that one tag frame describes; a
+  // song appended to another with its own tag frame begins a new one.
+  struct Segment {
+    int64_t tagframe = 0;  // the frame that holds the tag
+    int64_t first = 0;     // the stream sample of the first original sample
+    int64_t end = 0;       // the stream sample after the last original one
+    int64_t out = 0;       // what the first original sample is in the song's count
+  };
+  Segment SegmentAt(int64_t tagframe, const Mp3LameTag& lame) const {
+    Segment g;
+    g.tagframe = tagframe;
+    g.first = (tagframe + 1) * spf_ + lame.delay + kDecoderDelay;
+    g.end = g.first + int64_t{lame.frames} * spf_ - lame.delay - lame.padding;
+    if (!segments_.empty()) g.out = segments_.back().out + segments_.back().end - segments_.back().first;
+    return g;
+  }
+  bool SeekToSample(int64_t sample);
+  int64_t NoteFrame();
+  bool StepOverFrame();
+  uint32_t OriginalPart(int64_t frame, uint32_t length, uint32_t* skipped);
   bool Refill();
   void Resync();
   void Limit(int64_t peak);
@@ -205,7 +252,86 @@ class Mp3Decoder final : public PlayDecoder {
   bool eof_ = false;      // the file has been read to its end
   bool resync_ = false;   // a seek into the song: two frames to pass before output
   int badcrc_ = 0;        // the previous frame had a bad CRC
+  int64_t bufstart_ = 0;  // the file offset of inbuf_[0]
+
+  // Gapless play (see Segment).
+  bool gapless_ = false;
+  int64_t spf_ = 1152;              // samples a frame
+  std::vector<Segment> segments_;   // in stream order
+  std::vector<int64_t> frameat_;    // the file offset of each frame passed so far
+  int64_t cursor_ = 0;              // the number of the frame read next
+  int64_t skipto_ = 0;              // frames before it are stepped over, unread
+  int64_t from_ = 0;                // the first stream sample to play (a seek's target)
+  int64_t outpos_ = 0;              // the song's count of the next sample to play
 };
+
+// Seeks to the song's original sample: decoding restarts kWarmFrames before the frame
+// that holds it, and output starts at it. Frames not passed yet are stepped over by
+// their headers, from the last one known. True (a seek was served).
+bool Mp3Decoder::SeekToSample(int64_t sample) {
+  const auto seg = std::find_if(segments_.rbegin(), segments_.rend(),
+                                [&](const Segment& g) { return g.out <= sample; });
+  const Segment& g = seg != segments_.rend() ? *seg : segments_.front();
+  const int64_t at = g.first + std::clamp<int64_t>(sample - g.out, 0, g.end - g.first);
+  from_ = at;
+  outpos_ = g.out + (at - g.first);
+  s_.position = Position();
+  skipto_ = std::max(at / spf_ - kWarmFrames, g.tagframe + 1);
+  cursor_ = std::min<int64_t>(skipto_, std::max<int64_t>(static_cast<int64_t>(frameat_.size()) - 1, 0));
+  const int64_t byte = frameat_.empty() ? 0 : frameat_[static_cast<size_t>(cursor_)];
+  if (svSetFilePointer(file_, byte, 0) < 0) return true;
+  bufstart_ = byte;
+  mad_frame_mute(&frame_);
+  mad_synth_mute(&synth_);
+  stream_.skiplen = 0;
+  stream_.md_len = 0;  // the bit reservoir comes back with the frames before the target
+  filled_ = 0;
+  needdata_ = true;
+  eof_ = false;
+  return true;
+}
+
+// The frame whose header libmad has just read: its number, with its file offset kept
+// when it is a frame not passed before.
+int64_t Mp3Decoder::NoteFrame() {
+  if (cursor_ == static_cast<int64_t>(frameat_.size()))
+    frameat_.push_back(bufstart_ + (stream_.this_frame - inbuf_.get()));
+  return cursor_++;
+}
+
+// Steps over one frame by its header, on the way to a seek's target. False when the
+// stream needs more input or ended.
+bool Mp3Decoder::StepOverFrame() {
+  struct mad_header header;
+  mad_header_init(&header);
+  if (mad_header_decode(&header, &stream_) == 0) {
+    NoteFrame();
+    return true;
+  }
+  if (MAD_RECOVERABLE(stream_.error)) {
+    Mp3HandleError(stream_, frame_, &badcrc_, false);  // a tag is stepped over
+    return true;
+  }
+  if (stream_.error == MAD_ERROR_BUFLEN) needdata_ = true;
+  return false;
+}
+
+// The part of frame's length samples that the song plays: its count, with the samples
+// before it in *skipped. The song's count goes on to the frame's end.
+uint32_t Mp3Decoder::OriginalPart(int64_t frame, uint32_t length, uint32_t* skipped) {
+  auto seg = std::find_if(segments_.rbegin(), segments_.rend(),
+                          [&](const Segment& g) { return g.tagframe <= frame; });
+  const Segment& g = seg != segments_.rend() ? *seg : segments_.front();
+  const int64_t begin = frame * spf_;
+  const int64_t end = begin + length;
+  const int64_t lo = std::max({begin, g.first, from_});
+  const int64_t hi = std::min(end, g.end);
+  if (end > from_) outpos_ = g.out + std::clamp<int64_t>(end - g.first, 0, g.end - g.first);
+  *skipped = 0;
+  if (hi <= lo) return 0;
+  *skipped = static_cast<uint32_t>(lo - begin);
+  return static_cast<uint32_t>(hi - lo);
+}
 
 // Keeps the bytes libmad has not taken, then reads as much as fits after them. At the
 // end of the file libmad's guard bytes are appended so that it can take the last frame.
@@ -217,6 +343,7 @@ bool Mp3Decoder::Refill() {
     const size_t used = static_cast<size_t>(stream_.next_frame - in);
     const uint32_t keep = used < filled_ ? filled_ - static_cast<uint32_t>(used) : 0;
     std::memmove(in, in + (filled_ - keep), keep);
+    bufstart_ += filled_ - keep;
     filled_ = keep;
   }
   const uint32_t room = kInputBytes - MAD_BUFFER_GUARD - filled_;
@@ -278,8 +405,14 @@ DecodePass Mp3Decoder::Decode() {
         resync_ = false;
       }
     }
+    if (gapless_ && cursor_ < skipto_) {
+      if (!StepOverFrame() && !needdata_) return DecodePass::kFailed;
+      continue;
+    }
+    int64_t frameno = 0;  // gapless: the number of the frame
     if (mad_frame_decode(&frame_, &stream_) != 0) {
       if (MAD_RECOVERABLE(stream_.error)) {
+        if (gapless_ && FrameWasThere(stream_.error)) frameno = NoteFrame();
         if (Mp3HandleError(stream_, frame_, &badcrc_, true) == Mp3ErrorAction::kSkip) continue;
       } else if (stream_.error == MAD_ERROR_BUFLEN) {
         needdata_ = true;
@@ -289,6 +422,14 @@ DecodePass Mp3Decoder::Decode() {
       }
     } else {
       badcrc_ = 0;
+      if (gapless_) {
+        frameno = NoteFrame();
+        // The tag frame of a song appended to this one.
+        if (frameno > segments_.back().tagframe) {
+          if (Mp3LameTag lame = Mp3ParseLameTag(stream_.anc_ptr, stream_.anc_bitlen); lame.found)
+            segments_.push_back(SegmentAt(frameno, lame));
+        }
+      }
     }
     if (limitergain_ != MAD_F_ONE) ScaleFrame(frame_, limitergain_);
     // A level gain of 0 dB (the factory level) is exactly one: no pass over the frame.
@@ -303,9 +444,16 @@ DecodePass Mp3Decoder::Decode() {
     mad_timer_t t;
     mad_timer_set(&t, 0, synth_.pcm.length, synth_.pcm.samplerate);
     mad_timer_add(&timer_, t);
+    uint8_t* pcm = decbuf_.get();
+    if (gapless_ && bytes != 0) {
+      const uint32_t width = bytes / synth_.pcm.length;
+      uint32_t skipped = 0;
+      bytes = OriginalPart(frameno, synth_.pcm.length, &skipped) * width;
+      pcm += skipped * width;
+    }
     s_.position = Position();
     if (bytes == 0) continue;
-    if (!WriteDecodedChunk(s_, "Mp3DecodeFrame", decbuf_.get(), static_cast<int>(bytes))) {
+    if (!WriteDecodedChunk(s_, "Mp3DecodeFrame", pcm, static_cast<int>(bytes))) {
       s_.stop.fetch_or(kStopRequested);
       return DecodePass::kFailed;
     }

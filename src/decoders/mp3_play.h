@@ -17,6 +17,13 @@
 // "svPlayMp3 svReadFile failed on '%s'" and WriteDecodedChunk's line for the step
 // "Mp3DecodeFrame". A song with a start mark (s.marks, a > 0) starts there.
 //
+// A song whose first frame holds the encoder's gapless data (mp3_scan.h) plays its
+// original samples only: not the tag frame, nor the encoder's delay and libmad's 529
+// samples after it, nor the padding at the end; its length, positions, seeks and marks
+// count in those samples, and a seek to t ms goes on at original sample t * rate / 1000.
+// Another tag frame further on (a song appended to it) starts a stretch of its own. A
+// song without the data plays every frame's samples.
+//
 // What the song leaves in the session: the dither records of left and right, kept in
 // s.kept[PlayKind::Mp3] from song to song; the limiter's gain as s.level (the owner's
 // reset request kLimiterResetLevel brings it back to 1.0). The limiter's options are

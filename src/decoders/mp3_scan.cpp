@@ -12,7 +12,13 @@ namespace {
 
 constexpr unsigned long kXingMagic = (static_cast<unsigned long>('X') << 24) | ('i' << 16) |
                                      ('n' << 8) | 'g';
+constexpr unsigned long kInfoMagic = (static_cast<unsigned long>('I') << 24) | ('n' << 16) |
+                                     ('f' << 8) | 'o';
 constexpr uint32_t kScanBytes = 8192;
+// The LAME extension: the encoder's name, then (21 bytes after its start) delay and
+// padding in 3 bytes.
+constexpr unsigned int kLameNameBytes = 9;
+constexpr unsigned int kLameDelayAt = 21;
 
 // Takes n bits into *value when that many are left.
 bool TakeBits(struct mad_bitptr& ptr, unsigned int& bitlen, unsigned int n, uint32_t* value) {
@@ -44,6 +50,44 @@ bool Mp3ParseXing(XingHeader& xing, struct mad_bitptr ptr, unsigned int bitlen) 
   if ((flags & kXingScale) != 0 && !TakeBits(ptr, bitlen, 32, &x.scale)) return false;
   xing = x;
   return true;
+}
+
+Mp3LameTag Mp3ParseLameTag(struct mad_bitptr ptr, unsigned int bitlen) {
+  Mp3LameTag tag;
+  uint32_t magic = 0, flags = 0, frames = 0, byte = 0;
+  if (!TakeBits(ptr, bitlen, 32, &magic) || (magic != kXingMagic && magic != kInfoMagic) ||
+      !TakeBits(ptr, bitlen, 32, &flags) || (flags & kXingFrames) == 0 ||
+      !TakeBits(ptr, bitlen, 32, &frames))
+    return tag;
+  const unsigned int fields = ((flags & kXingBytes) != 0 ? 32 : 0) +
+                              ((flags & kXingToc) != 0 ? 800 : 0) +
+                              ((flags & kXingScale) != 0 ? 32 : 0);
+  if (bitlen < fields + 8 * (kLameDelayAt + 3)) return tag;
+  mad_bit_skip(&ptr, fields);
+  char name[kLameNameBytes] = {};
+  for (char& c : name) {
+    TakeBits(ptr, bitlen, 8, &byte);
+    c = static_cast<char>(byte);
+  }
+  if (std::memcmp(name, "LAME", 4) != 0 && std::memcmp(name, "Lavc", 4) != 0 &&
+      std::memcmp(name, "Lavf", 4) != 0)
+    return tag;
+  mad_bit_skip(&ptr, 8 * (kLameDelayAt - kLameNameBytes));
+  uint32_t delay = 0, padding = 0;
+  TakeBits(ptr, bitlen, 12, &delay);
+  TakeBits(ptr, bitlen, 12, &padding);
+  tag.found = true;
+  tag.frames = frames;
+  tag.delay = delay;
+  tag.padding = padding;
+  return tag;
+}
+
+int64_t Mp3OriginalSamples(const Mp3LameTag& lame, const struct mad_header& header) {
+  const int64_t samples = int64_t{lame.frames} * 32 * MAD_NSBSAMPLES(&header);
+  if (!lame.found || header.samplerate == 0 || samples <= int64_t{lame.delay} + lame.padding)
+    return -1;
+  return samples - lame.delay - lame.padding;
 }
 
 Mp3ErrorAction Mp3HandleError(struct mad_stream& stream, struct mad_frame& frame, int* badcrc,
@@ -90,6 +134,7 @@ Mp3Tags Mp3FindTags(SvFile file, int64_t size) {
 
 int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing, const char* path) {
   xing->flags = 0;
+  xing->lame = Mp3LameTag{};
   // The guard bytes after the data let libmad take the last frame of a short file.
   std::array<unsigned char, kScanBytes + MAD_BUFFER_GUARD> buf{};
   uint32_t filled = 0;
@@ -125,8 +170,10 @@ int madscanheader(SvFile file, struct mad_header* header, XingHeader* xing, cons
       ++count;
       if (count > 1) {
         done = true;
-      } else if (!Mp3ParseXing(*xing, stream.anc_ptr, stream.anc_bitlen)) {
-        done = true;  // the first frame stands for the song
+      } else {
+        const bool vbr = Mp3ParseXing(*xing, stream.anc_ptr, stream.anc_bitlen);
+        xing->lame = Mp3ParseLameTag(stream.anc_ptr, stream.anc_bitlen);
+        done = !vbr;  // without Xing data the first frame stands for the song
       }
       // A Xing frame is no representative: the next frame's header is taken.
     }

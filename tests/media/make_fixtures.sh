@@ -126,7 +126,7 @@ flac -s -f -d -o "$work/dec.wav" "$work/sweep_s24_48000_2.flac"
 ref_from "$work/dec.wav" "$work/sweep_s24_48000_2.flac.ref.s32"
 record sweep_s24_48000_2.flac 48000 2 24 play
 
-lame --silent -b 128 "$src" "$work/sine_44100_2.mp3"
+lame --silent -b 128 -t "$src" "$work/sine_44100_2.mp3"
 lame --silent --decode "$work/sine_44100_2.mp3" "$work/dec.wav"
 ref_from "$work/dec.wav" "$work/sine_44100_2.mp3.ref.s32"
 record sine_44100_2.mp3 44100 2 0 lossy
@@ -137,7 +137,7 @@ ref_from "$work/dec.wav" "$work/sine_44100_1.mp3.ref.s32"
 record sine_44100_1.mp3 44100 1 0 lossy
 
 # More MPEG audio, each with its reference as lame (layer III) or ffmpeg (layer II)
-# decodes it: 30 s of sweeps (seeks, start marks, refills of the input buffer), VBR with
+# decodes it (lame gives a song with a tag frame as its original samples): 30 s of sweeps (seeks, start marks, refills of the input buffer), VBR with
 # a Xing frame, MPEG-2 at 22050 Hz mono, layer II, a 150 KB ID3v2 tag in front and an
 # ID3v1 tag behind, and a square followed by a quiet sine, both raised by half, so that
 # the square decodes beyond full scale (limiter).
@@ -146,7 +146,7 @@ mp3_ref() {
   ref_from "$work/dec.wav" "$work/$1.ref.s32"
 }
 "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/sweep30.wav" synth 30 sine 100-4000 sine 3000-200 vol 0.5
-lame --silent -b 128 "$work/sweep30.wav" "$work/sweep30_44100_2.mp3"
+lame --silent -b 128 -t "$work/sweep30.wav" "$work/sweep30_44100_2.mp3"
 mp3_ref sweep30_44100_2.mp3
 record sweep30_44100_2.mp3 44100 2 0 lossy
 lame --silent -V 4 "$src" "$work/vbr_44100_2.mp3"
@@ -174,8 +174,36 @@ record loudquiet_44100_2.mp3 44100 2 0 lossy
 lame --silent --freeformat -b 200 "$src" "$work/free_44100_2.mp3"
 mp3_ref free_44100_2.mp3
 record free_44100_2.mp3 44100 2 0 lossy
+# Gapless play: two sweeps of 6 s at 32000 Hz (and in mono at 22050 Hz, MPEG-2 with 576
+# samples a frame), each source recorded too; the stereo one whole and cut at sample
+# 130001 into two songs, each with LAME's tag frame of delay and padding, and whole
+# without a tag frame (-t). The sine fixtures and the 30 s sweep above have no tag frame
+# either: they play every frame's samples, the decoder's delay included.
+"${SOX[@]}" -n -r 32000 -c 2 -b 16 "$work/gapless_s16_32000_2.wav" \
+  synth 6 sine 150-3000 sine 2500-200 vol 0.5
+ref_from "$work/gapless_s16_32000_2.wav" "$work/gapless_s16_32000_2.wav.ref.s32"
+record gapless_s16_32000_2.wav 32000 2 16 play
+"${SOX[@]}" -n -r 22050 -c 1 -b 16 "$work/gapless_s16_22050_1.wav" synth 6 sine 150-3000 vol 0.5
+ref_from "$work/gapless_s16_22050_1.wav" "$work/gapless_s16_22050_1.wav.ref.s32"
+record gapless_s16_22050_1.wav 22050 1 16 play
+"${SOX[@]}" "$work/gapless_s16_32000_2.wav" "$work/first.wav" trim 0 130001s
+"${SOX[@]}" "$work/gapless_s16_32000_2.wav" "$work/second.wav" trim 130001s
+# gapless NAME WAV RATE CHANNELS LAME OPTIONS...: a layer III song of WAV.
+gapless() {
+  local name=$1 wav=$2 rate=$3 ch=$4
+  shift 4
+  lame --silent "$@" "$wav" "$work/$name"
+  mp3_ref "$name"
+  record "$name" "$rate" "$ch" 0 lossy
+}
+gapless gapless_32000_2.mp3 "$work/gapless_s16_32000_2.wav" 32000 2 -b 96
+gapless gapless_22050_1.mp3 "$work/gapless_s16_22050_1.wav" 22050 1 -b 64 -m m
+gapless gaplessvbr_32000_2.mp3 "$work/gapless_s16_32000_2.wav" 32000 2 -V 5
+gapless gapless1_32000_2.mp3 "$work/first.wav" 32000 2 -b 96
+gapless gapless2_32000_2.mp3 "$work/second.wav" 32000 2 -b 96
+gapless notag_32000_2.mp3 "$work/gapless_s16_32000_2.wav" 32000 2 -b 96 -t
 rm -f "$work/sweep30.wav" "$work/sine22.wav" "$work/sine32.wav" "$work/loud.wav" \
-  "$work/quiet.wav" "$work/loudquiet.wav"
+  "$work/quiet.wav" "$work/loudquiet.wav" "$work/first.wav" "$work/second.wav"
 
 oggenc -Q -q 4 -s 1 -o "$work/sine_44100_2.ogg" "$src"
 oggdec -Q -o "$work/dec.wav" "$work/sine_44100_2.ogg"
