@@ -252,7 +252,7 @@ void ParseStbl(Bytes body, uint64_t base, Mp4Track& t, Refusal* bad) {
         r.first = first;
         r.time = time;
         first += r.count;
-        time += uint64_t{r.count} * r.delta;  // at most 2^32 runs of 2^64: no overflow
+        time += uint64_t{r.count} * r.delta;  // wraps only in a broken file: times unsigned
         if (r.count > 0) t.times.push_back(r);
       }
     } else if (b.type == Fourcc("stsz")) {
@@ -520,8 +520,9 @@ std::vector<TrackDefaults> ParseMvex(Bytes body, uint64_t base, Refusal* bad) {
 constexpr uint64_t kMaxFragmentSamples = uint64_t{1} << 24;
 
 // Makes the tables of t ready for samples from fragments: sizes listed, every table
-// cut to the samples they agree on.
-void PrepareForFragments(Mp4Track& t) {
+// cut to the samples they agree on. False when moov already holds too many samples.
+bool PrepareForFragments(Mp4Track& t) {
+  if (t.samples > kMaxFragmentSamples) return false;
   if (t.uniformsize != 0) t.sizes.assign(static_cast<size_t>(t.samples), t.uniformsize);
   t.uniformsize = 0;
   t.sizes.resize(static_cast<size_t>(t.samples));
@@ -530,6 +531,7 @@ void PrepareForFragments(Mp4Track& t) {
     Mp4TimeRun& last = t.times.back();
     last.count = static_cast<uint32_t>(std::min<uint64_t>(last.count, t.samples - last.first));
   }
+  return true;
 }
 
 // Adds one sample of the given duration and size to the tables of t.
@@ -620,7 +622,10 @@ void ParseMoof(Bytes body, uint64_t moofat, uint64_t bodyat, std::vector<Mp4Trac
         for (size_t i = 0; i < tracks.size(); ++i)
           if (tracks[i].id == id) {
             t = &tracks[i];
-            if (!prepared[i]) PrepareForFragments(tracks[i]);
+            if (!prepared[i] && !PrepareForFragments(tracks[i])) {
+              *bad = {"too many samples in fragments", b.at};
+              return;
+            }
             prepared[i] = true;
           }
         for (const TrackDefaults& x : defaults)

@@ -212,6 +212,9 @@ TEST_F(Mp4ReaderTest, BrokenFragments) {
     Put32(b, at, v);
     return b;
   };
+  ASSERT_EQ(Get32(good, trun + 8) & 0x1, 1u);  // the run has a data offset
+  std::vector<unsigned char> many = with(trun + 8, 0x1);
+  Put32(many, trun + 12, 1u << 25);
   struct Case {
     const char* what;
     std::vector<unsigned char> bytes;
@@ -221,6 +224,7 @@ TEST_F(Mp4ReaderTest, BrokenFragments) {
       {"trun count beyond its box", with(trun + 12, 0x10000000),
        "Mp4Reader trun entries run past the box at " + std::to_string(trun)},
       {"tfhd cut short", with(tfhd, 12), "Mp4Reader tfhd cut short at " + std::to_string(tfhd)},
+      {"a run of 2^25 samples of the default size", many, "Mp4Reader too many samples in fragments at " + std::to_string(trun)},
       {"traf larger than moof", with(moof + 24, Get32(good, moof)),
        "Mp4Reader box does not fit in its parent at " + std::to_string(moof + 24)},
       {"cut inside the second moof", std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(moof2 + 40)),
