@@ -240,12 +240,12 @@ TEST_F(Mp4PlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
 
 namespace {
 
-using Mp4FragmentTest = SeekSlotPlayTest<g_state.seek>;
+using Mp4BoxesPlayTest = SeekSlotPlayTest<g_state.seek>;
 
 // Fragmented songs (an empty moov, then moof boxes) play as the same packets in moov:
 // cut to the samples' durations (the source's length), with the length of their sample
 // count; from disk and from memory.
-TEST_F(Mp4FragmentTest, FragmentedSongsPlayWhole) {
+TEST_F(Mp4BoxesPlayTest, FragmentedSongsPlayWhole) {
   for (const char* file : {"frag_44100_2.m4a", "frags_44100_2.m4a"}) {
     MediaFixture f = Media(file);
     ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f, 44100), [&] { EXPECT_EQ(g_markb.load(), Mp4Ms(45, 44100)); });
@@ -255,7 +255,7 @@ TEST_F(Mp4FragmentTest, FragmentedSongsPlayWhole) {
 
 // A seek into a minute in fragments of a second goes to the sample of the time, as in
 // the song with its tables in moov: after the jump's first frame, the sound from there.
-TEST_F(Mp4FragmentTest, SeekInAFragmentedSong) {
+TEST_F(Mp4BoxesPlayTest, SeekInAFragmentedSong) {
   MediaFixture f = Media("frags60_44100_1.m4a");
   StartHeld(f.path(), 0);
   const int32_t duration = g_state.duration.load();
@@ -275,7 +275,7 @@ TEST_F(Mp4FragmentTest, SeekInAFragmentedSong) {
 
 // Fragmented songs that cannot be played: cut inside their first fragment (no samples),
 // or with a run larger than its box; each logs its lines and the next song plays.
-TEST_F(Mp4FragmentTest, BrokenFragmentedSongs) {
+TEST_F(Mp4BoxesPlayTest, BrokenFragmentedSongs) {
   const std::vector<unsigned char> good = ReadBytes(Media("frags_44100_2.m4a").path());
   const size_t moof = FindBox(good, "moof");
   const size_t trun = FindBox(good, "trun", moof);
@@ -299,7 +299,7 @@ TEST_F(Mp4FragmentTest, BrokenFragmentedSongs) {
 
 // Cut in the data of the eleventh second's fragment, a fragmented song plays up to the
 // cut and ends with the read failure.
-TEST_F(Mp4FragmentTest, ACutFragmentedSongPlaysUpToTheCut) {
+TEST_F(Mp4BoxesPlayTest, ACutFragmentedSongPlaysUpToTheCut) {
   MediaFixture minute = Media("frags60_44100_1.m4a");
   const std::vector<unsigned char> long_ = ReadBytes(minute.path());
   size_t at = FindBox(long_, "moof");
@@ -336,7 +336,7 @@ long BestLag(const std::vector<int16_t>& got, const std::vector<int16_t>& want, 
 // Edit lists: the priming before the edit's media time (1024 as ffmpeg writes it, 2112
 // as other encoders do) is not played and neither is the sound after the edit's end:
 // the song has its source's length and lines up with it.
-TEST_F(Mp4FragmentTest, EditListsCutThePrimingAndTheEnd) {
+TEST_F(Mp4BoxesPlayTest, EditListsCutThePrimingAndTheEnd) {
   for (const char* file : {"edit1024_44100_2.m4a", "edit2112_44100_2.m4a"}) {
     SCOPED_TRACE(file);
     MediaFixture f = Media(file);
@@ -349,6 +349,17 @@ TEST_F(Mp4FragmentTest, EditListsCutThePrimingAndTheEnd) {
     EXPECT_EQ(BestLag(got, Expected16(f), 1200, 20000, 30000), 0);
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// With Repeat on, a jump back to the start drops the priming again; as the decoder's
+// overlap of the last sample lies in the priming, every repeat is the song itself.
+TEST_F(Mp4BoxesPlayTest, RepeatsDropThePrimingAgain) {
+  const std::string path = Media("edit2112_44100_2.m4a").path();
+  const std::vector<uint8_t> once = PlayIntoNewDevice(path, 1);
+  std::vector<uint8_t> got = PlayRepeating(path, 0, 2 * once.size());
+  ASSERT_GT(got.size(), 2 * once.size());
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin()));
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin() + static_cast<long>(once.size())));
 }
 
 }  // namespace
