@@ -31,9 +31,10 @@ struct Mp4Context {
   unsigned long samplingfrequency = 0;  // of the AudioSpecificConfig
   int initial = 1;               // 1 until the first sample with output
   int useaaclength = 0;          // 1 once the container's durations proved wrong
-  // The part of the track's time that sounds, from its edit list: from windowstart
-  // (-1 without an edit: from sample 1 on, as the decoder gives no sound for sample 0)
-  // up to windowend (UINT64_MAX: to the end), in the track's time units.
+  // The part of the track's time that sounds, from its edit list, in the track's time
+  // units: from windowstart (the priming before it, less the first frame the decoder
+  // gives no sound for, is dropped; -1 without an edit) up to windowend (UINT64_MAX: to
+  // the end of the samples).
   int64_t windowstart = -1;
   uint64_t windowend = UINT64_MAX;
   uint64_t sampleid = 0;         // the next sample to decode

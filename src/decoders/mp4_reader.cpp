@@ -319,17 +319,14 @@ void ParseStbl(Bytes body, uint64_t base, Mp4Track& t, Refusal* bad) {
 }
 
 // The first edit that shows media; its length stays in the movie's units until the
-// movie's time scale is known.
-void ParseElst(Bytes body, uint64_t at, Mp4Track& t, Refusal* bad) {
+// movie's time scale is known. A damaged list is no edit (such files always played).
+void ParseElst(Bytes body, Mp4Track& t) {
   Cursor c(body);
   const uint32_t version = c.U8();
   c.Skip(3);
   const uint32_t count = c.U32();
   const size_t recordbytes = version == 1 ? 20 : 12;
-  if (!c.ok() || static_cast<uint64_t>(count) * recordbytes > c.left()) {
-    *bad = {"elst entries run past the box", at};
-    return;
-  }
+  if (!c.ok() || static_cast<uint64_t>(count) * recordbytes > c.left()) return;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t length = version == 1 ? c.U64() : c.U32();
     const int64_t start = version == 1 ? static_cast<int64_t>(c.U64()) : static_cast<int32_t>(c.U32());
@@ -356,8 +353,9 @@ void ParseTrak(Bytes body, uint64_t base, std::vector<Mp4Track>& tracks, Refusal
     } else if (b.type == Fourcc("edts")) {
       BoxWalk edts(b.body, walk.bodyat());
       Box e;
-      while (edts.Next(e, bad))
-        if (e.type == Fourcc("elst")) ParseElst(e.body, e.at, t, bad);
+      Refusal ignored{nullptr, 0};
+      while (edts.Next(e, &ignored))
+        if (e.type == Fourcc("elst")) ParseElst(e.body, t);
     } else if (b.type == Fourcc("mdia")) {
       BoxWalk mdia(b.body, walk.bodyat());
       Box m;
@@ -494,11 +492,14 @@ struct TrackDefaults {
   uint32_t size = 0;
 };
 
-std::vector<TrackDefaults> ParseMvex(Bytes body, uint64_t base, Refusal* bad) {
+// The trex boxes; damaged ones are left out (their track's fragments then give every
+// value themselves), as files that only announce fragments always played.
+std::vector<TrackDefaults> ParseMvex(Bytes body, uint64_t base) {
   std::vector<TrackDefaults> out;
   BoxWalk walk(body, base);
   Box b;
-  while (walk.Next(b, bad)) {
+  Refusal ignored{nullptr, 0};
+  while (walk.Next(b, &ignored)) {
     if (b.type != Fourcc("trex")) continue;
     Cursor c(b.body);
     c.Skip(4);  // version and flags
@@ -507,11 +508,7 @@ std::vector<TrackDefaults> ParseMvex(Bytes body, uint64_t base, Refusal* bad) {
     c.Skip(4);  // sample description index
     d.duration = c.U32();
     d.size = c.U32();
-    if (!c.ok()) {
-      *bad = {"trex cut short", b.at};
-      break;
-    }
-    out.push_back(d);
+    if (c.ok()) out.push_back(d);
   }
   return out;
 }
@@ -724,7 +721,7 @@ int Mp4Reader::Open(const Mp4Io& io) {
             c.Skip(3 + (version == 1 ? 16 : 8));
             movietimescale = c.U32();
           } else if (b.type == Fourcc("mvex")) {
-            defaults = ParseMvex(b.body, walk.bodyat(), &bad);
+            defaults = ParseMvex(b.body, walk.bodyat());
             fragmented = true;
           }
           if (bad.what != nullptr) break;

@@ -2,6 +2,7 @@
 // memory through the output stage into the fake sound device. libfaad2 decodes for the
 // player and for faad alike, so the samples must equal faad's exactly; the player ends
 // each sample where the container's duration says, faad plays every frame whole.
+// Fragmented songs, and songs whose edit list cuts a priming and an end, at the end.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

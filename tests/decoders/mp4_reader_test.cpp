@@ -1,7 +1,8 @@
-// Our MP4 reader on its own: the sample tables of every MP4 fixture against ffprobe's
-// packets (count, sizes, durations and the bytes at each packet's position), track and
-// tag information, and files that break the box rules, which are refused with a log
-// line and never read out of bounds.
+// Our MP4 reader on its own: the sample tables of every MP4 fixture, fragmented ones
+// too, against ffprobe's packets (count, sizes, durations and the bytes at each
+// packet's position), track and tag information, edit lists and sample times, and
+// files that break the box rules, which are refused with a log line and never read out
+// of bounds.
 #include <cstring>
 #include <fstream>
 #include <sstream>
