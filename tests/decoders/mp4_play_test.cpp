@@ -243,11 +243,11 @@ namespace {
 
 using Mp4BoxesPlayTest = SeekSlotPlayTest<g_state.seek>;
 
-// Fragmented songs (an empty moov, then moof boxes) play as the same packets in moov:
+// Fragmented songs (moof boxes after moov) play as the same packets in moov alone:
 // cut to the samples' durations (the source's length), with the length of their sample
 // count; from disk and from memory.
 TEST_F(Mp4BoxesPlayTest, FragmentedSongsPlayWhole) {
-  for (const char* file : {"frag_44100_2.m4a", "frags_44100_2.m4a"}) {
+  for (const char* file : {"frag_44100_2.m4a", "frags_44100_2.m4a", "fragmoov_44100_2.m4a"}) {
     MediaFixture f = Media(file);
     ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f, 44100), [&] { EXPECT_EQ(g_markb.load(), Mp4Ms(45, 44100)); });
   }

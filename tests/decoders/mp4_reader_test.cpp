@@ -98,6 +98,7 @@ TEST_F(Mp4ReaderTest, SampleTablesMatchFfprobe) {
                         Case{"twotrack_44100_2.mp4", 0, 0}, Case{"twotrack_44100_2.mp4", 1, 1},
                         Case{"frag_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
                         Case{"frags_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
+                        Case{"fragmoov_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
                         Case{"frags60_44100_1.m4a", 0, 0, "sweep60_44100_1.m4a"}}) {
     SCOPED_TRACE(std::string(c.file) + " track " + std::to_string(c.track));
     MemoryIo m{ReadBytes(Media(c.file).path())};

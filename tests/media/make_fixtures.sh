@@ -355,8 +355,8 @@ record mp3only_32000_2.mp4 32000 2 0 refuse
 # Fragmented (an empty moov, then moof boxes), as streaming writers make them: the
 # packets of sine_44100_2.m4a in one fragment whose tfhd gives its base offset, and in
 # fragments of 200 ms whose data offsets count from each moof box. Neither has an edit
-# list; their last sample's duration ends the sound, as in moov. The reference is that
-# of sine_44100_2.m4a. The minute-long sweep in fragments of a second, for seeks and
+# list; their last sample's duration ends the sound, as in moov. A third keeps the first
+# fragment's samples in moov's own tables. The reference is that of sine_44100_2.m4a. The minute-long sweep in fragments of a second, for seeks and
 # cuts, has the packets and the reference of sweep60_44100_1.m4a.
 fragmented() {
   local name=$1 from=$2 wav=$3 rate=$4
@@ -368,6 +368,7 @@ fragmented() {
 fragmented frag_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe+empty_moov
 fragmented frags_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe+empty_moov+default_base_moof \
   -frag_duration 200000
+fragmented fragmoov_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe -frag_duration 200000
 fragmented frags60_44100_1.m4a sweep60_44100_1.m4a "$work/sweep60.wav" 48k frag_keyframe+empty_moov \
   -frag_duration 1000000
 # Edit lists: a one-second sweep (not periodic, so its alignment shows) as ffmpeg writes
@@ -413,6 +414,7 @@ packets twotrack_44100_2.mp4 0
 packets twotrack_44100_2.mp4 1
 packets frag_44100_2.m4a 0
 packets frags_44100_2.m4a 0
+packets fragmoov_44100_2.m4a 0
 packets frags60_44100_1.m4a 0
 
 # WMA 1 and 2, references as ffmpeg decodes them to 16 bits (-f s16le), widened.
