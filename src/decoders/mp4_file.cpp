@@ -78,6 +78,10 @@ int Mp4OpenFile(Mp4Context* ctx) {
     return Refuse(ctx);
   }
   const Mp4Track& t = ctx->reader.Track(ctx->track);
+  if (t.samples == 0) {
+    svLog("Mp4OpenFile no samples in the AAC track of '%s'", song.path);
+    return Refuse(ctx);
+  }
   std::vector<unsigned char> config(t.config);
   unsigned char channels = 0;
   if (NeAACDecInit2(ctx->decoder, config.data(), static_cast<unsigned long>(config.size()),
@@ -92,6 +96,10 @@ int Mp4OpenFile(Mp4Context* ctx) {
   ctx->sbr = asc.sbr_present_flag == 1 ? 1 : 0;
   ctx->samplingfrequency = asc.samplingFrequency;
   ctx->numsamples = t.samples;
+  ctx->windowstart = t.editstart;
+  ctx->windowend = t.editstart >= 0 && t.editlength != 0 && t.editlength <= UINT64_MAX - static_cast<uint64_t>(t.editstart)
+                       ? static_cast<uint64_t>(t.editstart) + t.editlength
+                       : UINT64_MAX;
   // Each frame counted as 1023 samples (2047 with SBR), as the length has always been
   // shown; 64-bit all the way, and no length without a rate.
   const double perframe = ctx->sbr != 0 ? 2047.0 : 1023.0;

@@ -31,6 +31,12 @@ struct Mp4Context {
   unsigned long samplingfrequency = 0;  // of the AudioSpecificConfig
   int initial = 1;               // 1 until the first sample with output
   int useaaclength = 0;          // 1 once the container's durations proved wrong
+  // The part of the track's time that sounds, from its edit list, in the track's time
+  // units: from windowstart (the priming before it, less the first frame the decoder
+  // gives no sound for, is dropped; -1 without an edit) up to windowend (UINT64_MAX: to
+  // the end of the samples).
+  int64_t windowstart = -1;
+  uint64_t windowend = UINT64_MAX;
   uint64_t sampleid = 0;         // the next sample to decode
   NeAACDecFrameInfo frameinfo{}; // of the last decoded sample
   unsigned char frameinfospill[kAacFrameInfoSpill] = {};  // libfaad2's overflow of frameinfo
@@ -46,8 +52,9 @@ int GetAACTrack(const Mp4Reader& reader);
 // "Mp4OpenFile null context pointer", "Mp4OpenFile svfopen failed on '%s'",
 // "Mp4OpenFile memfopen failed on '%s'", "Mp4OpenFile not an MP4 file '%s'",
 // "Mp4OpenFile error opening file '%s'" (after the reader's own line), "Mp4OpenFile
-// unable to find correct AAC sound track in MP4 file '%s'" or "Mp4OpenFile error
-// initializing aac decoder library."; everything opened is closed again on a failure.
+// unable to find correct AAC sound track in MP4 file '%s'", "Mp4OpenFile no samples in
+// the AAC track of '%s'" or "Mp4OpenFile error initializing aac decoder library.";
+// everything opened is closed again on a failure.
 int Mp4OpenFile(Mp4Context* ctx);
 // Closes the decoder, the reader and the file; "Mp4CloseFile null context pointer" for a
 // null ctx. Harmless on a context already closed.

@@ -1,5 +1,6 @@
 #include "decoders/mp4_play.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "decoders/aac_frames.h"
@@ -21,6 +22,8 @@ class Mp4Decoder final : public PlayDecoder {
     s_.samplerate = ctx_.decrate != 0 ? static_cast<int32_t>(ctx_.decrate) : t.samplerate;
     position_ = 0;
     ended_ = false;
+    primingknown_ = false;
+    primingleft_ = 0;
     s_.seekable = 1;
     return 0;
   }
@@ -40,6 +43,9 @@ class Mp4Decoder final : public PlayDecoder {
     }
     ended_ = false;
     ctx_.sampleid = target == 0 ? 1 : target;
+    // Back at the start the priming is dropped again.
+    primingknown_ = ctx_.sampleid > 1;
+    primingleft_ = 0;
     position_ = PositionOf(ctx_.sampleid);
     return true;
   }
@@ -72,10 +78,14 @@ class Mp4Decoder final : public PlayDecoder {
       }
     }
     if (count > 0) c.initial = 0;
+    size_t skip = 0;  // values before the edit list's window
+    if (c.useaaclength == 0 && c.timescale == c.decrate && d >= 0 && c.frameinfo.channels > 0)
+      count = InWindow(c.reader.SampleTime(c.track, c.sampleid), decoded, count, c.frameinfo.channels, &skip);
     if (c.frameinfo.error == 0 && count > 0) {
       int channels = 0;
       size_t n = 0;
-      const int16_t* out = AacOutputSamples(data, count, c.frameinfo.channels, scratch_, &channels, &n);
+      const int16_t* out = AacOutputSamples(static_cast<const int16_t*>(data) + skip, count,
+                                            c.frameinfo.channels, scratch_, &channels, &n);
       s_.channels = channels;
       if (!WriteDecodedChunk(s_, "svPlayMp4", const_cast<int16_t*>(out), static_cast<int>(n * sizeof(int16_t))))
         return DecodePass::kFailed;
@@ -89,6 +99,29 @@ class Mp4Decoder final : public PlayDecoder {
   int32_t Position() override { return position_; }
 
  private:
+  // The part of count values (channels interleaved) of a sample starting at track time
+  // at that the edit list lets sound: the priming still left is dropped from the front
+  // (*skip values), the sound past the edit's end from the back; the count after skip.
+  uint64_t InWindow(int64_t at, uint64_t decoded, uint64_t count, uint64_t channels, size_t* skip) {
+    const uint64_t frames = count / channels;
+    if (!primingknown_ && frames > 0) {
+      // The decoder already gives no sound for the first sample, a frame's worth.
+      const uint64_t dropped = decoded / channels;
+      const int64_t start = ctx_.windowstart;
+      primingleft_ = start > 0 && static_cast<uint64_t>(start) > dropped ? static_cast<uint64_t>(start) - dropped : 0;
+      primingknown_ = true;
+    }
+    const uint64_t front = std::min(primingleft_, frames);
+    primingleft_ -= front;
+    uint64_t keep = frames - front;
+    if (at >= 0) {
+      const uint64_t from = static_cast<uint64_t>(at) + front;
+      keep = from >= ctx_.windowend ? 0 : std::min(keep, ctx_.windowend - from);
+    }
+    *skip = static_cast<size_t>(front * channels);
+    return keep * channels;
+  }
+
   int32_t PositionOf(uint64_t sample) const {
     return static_cast<int32_t>(ScaleTime(s_.duration.load(), static_cast<int64_t>(sample),
                                           static_cast<int64_t>(ctx_.numsamples)));
@@ -100,6 +133,10 @@ class Mp4Decoder final : public PlayDecoder {
   std::vector<int16_t> scratch_;       // the first two of more channels
   int32_t position_ = 0;
   bool ended_ = false;                 // a seek went past the last sample
+  // The priming the edit list asks to drop beyond the decoder's own first frame, known
+  // from the first sample with sound on; a seek into the song drops none.
+  bool primingknown_ = false;
+  uint64_t primingleft_ = 0;
 };
 
 }  // namespace

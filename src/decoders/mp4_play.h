@@ -18,6 +18,9 @@
 // decoder, each sample plays for its container duration (so the last one is cut to
 // what it holds); from the first disagreement in the song's first half on, and always
 // when the track's time scale is not the decoder's rate, the decoder's counts are used.
+// While the container's durations are used, the track's edit list is honoured: the
+// sound before its first edit's media time (an encoder's priming beyond the first
+// frame) and after the edit's length is not played.
 void svPlayMp4(DecodeSession& s);
 // Seek request from the play loop (GUI thread): stored in s.seek while the session plays
 // an MP4 song (s.seekable), no request is pending and ms >= 0. The player goes to sample

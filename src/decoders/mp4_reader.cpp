@@ -244,12 +244,15 @@ void ParseStbl(Bytes body, uint64_t base, Mp4Track& t, Refusal* bad) {
       }
       t.times.clear();
       uint64_t first = 0;
+      uint64_t time = 0;
       for (uint32_t i = 0; i < n; ++i) {
         Mp4TimeRun r;
         r.count = c.U32();
         r.delta = c.U32();
         r.first = first;
+        r.time = time;
         first += r.count;
+        time += uint64_t{r.count} * r.delta;  // wraps only in a broken file: times unsigned
         if (r.count > 0) t.times.push_back(r);
       }
     } else if (b.type == Fourcc("stsz")) {
@@ -315,6 +318,27 @@ void ParseStbl(Bytes body, uint64_t base, Mp4Track& t, Refusal* bad) {
   if (t.uniformsize != 0 && t.uniformsize > kMaxSampleBytes) t.samples = 0;
 }
 
+// The first edit that shows media; its length stays in the movie's units until the
+// movie's time scale is known. A damaged list is no edit (such files always played).
+void ParseElst(Bytes body, Mp4Track& t) {
+  Cursor c(body);
+  const uint32_t version = c.U8();
+  c.Skip(3);
+  const uint32_t count = c.U32();
+  const size_t recordbytes = version == 1 ? 20 : 12;
+  if (!c.ok() || static_cast<uint64_t>(count) * recordbytes > c.left()) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t length = version == 1 ? c.U64() : c.U32();
+    const int64_t start = version == 1 ? static_cast<int64_t>(c.U64()) : static_cast<int32_t>(c.U32());
+    c.Skip(4);  // rate
+    if (start >= 0) {
+      t.editstart = start;
+      t.editlength = length;
+      return;
+    }
+  }
+}
+
 void ParseTrak(Bytes body, uint64_t base, std::vector<Mp4Track>& tracks, Refusal* bad) {
   Mp4Track t;
   BoxWalk walk(body, base);
@@ -326,6 +350,12 @@ void ParseTrak(Bytes body, uint64_t base, std::vector<Mp4Track>& tracks, Refusal
       c.Skip(3 + (version == 1 ? 16 : 8));
       t.id = c.U32();
       if (!c.ok()) *bad = {"tkhd cut short", b.at};
+    } else if (b.type == Fourcc("edts")) {
+      BoxWalk edts(b.body, walk.bodyat());
+      Box e;
+      Refusal ignored{nullptr, 0};
+      while (edts.Next(e, &ignored))
+        if (e.type == Fourcc("elst")) ParseElst(e.body, t);
     } else if (b.type == Fourcc("mdia")) {
       BoxWalk mdia(b.body, walk.bodyat());
       Box m;
@@ -455,6 +485,177 @@ void ParseUdta(Bytes body, uint64_t base, std::vector<Mp4Tag>& tags, Refusal* ba
   }
 }
 
+// The defaults of a track's samples in movie fragments (moov/mvex/trex).
+struct TrackDefaults {
+  uint32_t id = 0;
+  uint32_t duration = 0;
+  uint32_t size = 0;
+};
+
+// The trex boxes; damaged ones are left out (their track's fragments then give every
+// value themselves), as files that only announce fragments always played.
+std::vector<TrackDefaults> ParseMvex(Bytes body, uint64_t base) {
+  std::vector<TrackDefaults> out;
+  BoxWalk walk(body, base);
+  Box b;
+  Refusal ignored{nullptr, 0};
+  while (walk.Next(b, &ignored)) {
+    if (b.type != Fourcc("trex")) continue;
+    Cursor c(b.body);
+    c.Skip(4);  // version and flags
+    TrackDefaults d;
+    d.id = c.U32();
+    c.Skip(4);  // sample description index
+    d.duration = c.U32();
+    d.size = c.U32();
+    if (c.ok()) out.push_back(d);
+  }
+  return out;
+}
+
+// Samples of one track in all of a file's fragments, at most (64 MB of sizes).
+constexpr uint64_t kMaxFragmentSamples = uint64_t{1} << 24;
+
+// Makes the tables of t ready for samples from fragments: sizes listed, every table
+// cut to the samples they agree on. False when moov already holds too many samples.
+bool PrepareForFragments(Mp4Track& t) {
+  if (t.samples > kMaxFragmentSamples) return false;
+  if (t.uniformsize != 0) t.sizes.assign(static_cast<size_t>(t.samples), t.uniformsize);
+  t.uniformsize = 0;
+  t.sizes.resize(static_cast<size_t>(t.samples));
+  while (!t.times.empty() && t.times.back().first >= t.samples) t.times.pop_back();
+  if (!t.times.empty()) {
+    Mp4TimeRun& last = t.times.back();
+    last.count = static_cast<uint32_t>(std::min<uint64_t>(last.count, t.samples - last.first));
+  }
+  return true;
+}
+
+// Adds one sample of the given duration and size to the tables of t.
+void AddFragmentSample(Mp4Track& t, uint32_t duration, uint32_t size) {
+  Mp4TimeRun* last = t.times.empty() ? nullptr : &t.times.back();
+  if (last != nullptr && last->delta == duration && last->first + last->count == t.samples &&
+      last->count < UINT32_MAX) {
+    ++last->count;
+  } else {
+    Mp4TimeRun r;
+    r.count = 1;
+    r.delta = duration;
+    r.first = t.samples;
+    r.time = last != nullptr ? last->time + uint64_t{last->count} * last->delta : 0;
+    t.times.push_back(r);
+  }
+  t.sizes.push_back(size);
+  ++t.samples;
+}
+
+// One track run (trun) of a fragment: its samples as one chunk at data. Returns the
+// offset just past its data.
+uint64_t ParseTrun(const Box& b, uint64_t data, const TrackDefaults& d, Mp4Track& t, Refusal* bad) {
+  Cursor c(b.body);
+  const uint32_t flags = c.U32() & 0xFFFFFF;
+  const uint32_t count = c.U32();
+  if ((flags & 0x1) != 0) data += static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(c.U32())));
+  if ((flags & 0x4) != 0) c.Skip(4);  // first sample flags
+  size_t recordbytes = 0;
+  for (uint32_t bit : {0x100u, 0x200u, 0x400u, 0x800u})
+    if ((flags & bit) != 0) recordbytes += 4;
+  if (!c.ok() || static_cast<uint64_t>(count) * recordbytes > c.left()) {
+    *bad = {"trun entries run past the box", b.at};
+    return data;
+  }
+  if (count == 0) return data;
+  if (t.samples + count > kMaxFragmentSamples) {
+    *bad = {"too many samples in fragments", b.at};
+    return data;
+  }
+  const uint64_t chunk = t.chunkoffsets.size();
+  t.chunkoffsets.push_back(data);
+  if (!t.chunkruns.empty() && t.chunkruns.back().perchunk == count &&
+      t.chunkruns.back().firstchunk + t.chunkruns.back().chunks == chunk &&
+      t.chunkruns.back().first + t.chunkruns.back().chunks * count == t.samples) {
+    ++t.chunkruns.back().chunks;
+  } else {
+    Mp4ChunkRun r;
+    r.firstchunk = chunk;
+    r.chunks = 1;
+    r.perchunk = count;
+    r.first = t.samples;
+    t.chunkruns.push_back(r);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t duration = (flags & 0x100) != 0 ? c.U32() : d.duration;
+    const uint32_t size = (flags & 0x200) != 0 ? c.U32() : d.size;
+    if ((flags & 0x400) != 0) c.Skip(4);  // sample flags
+    if ((flags & 0x800) != 0) c.Skip(4);  // composition time offset
+    AddFragmentSample(t, duration, size);
+    data += size;
+  }
+  return data;
+}
+
+// One movie fragment (moof at file offset moofat): the runs of its track fragments
+// (traf) added to the tracks they name; fragments of tracks not in moov are passed over.
+void ParseMoof(Bytes body, uint64_t moofat, uint64_t bodyat, std::vector<Mp4Track>& tracks,
+               const std::vector<TrackDefaults>& defaults, std::vector<bool>& prepared, Refusal* bad) {
+  BoxWalk walk(body, bodyat);
+  Box traf;
+  uint64_t dataend = moofat;  // the end of the previous track fragment's data
+  while (walk.Next(traf, bad)) {
+    if (traf.type != Fourcc("traf")) continue;
+    BoxWalk inner(traf.body, walk.bodyat());
+    Box b;
+    Mp4Track* t = nullptr;
+    TrackDefaults d;
+    uint64_t base = 0;
+    uint64_t next = 0;  // where a run without its own data offset starts
+    bool seen = false;
+    while (inner.Next(b, bad)) {
+      if (b.type == Fourcc("tfhd")) {
+        Cursor c(b.body);
+        const uint32_t flags = c.U32() & 0xFFFFFF;
+        const uint32_t id = c.U32();
+        t = nullptr;
+        for (size_t i = 0; i < tracks.size(); ++i)
+          if (tracks[i].id == id) {
+            t = &tracks[i];
+            if (!prepared[i] && !PrepareForFragments(tracks[i])) {
+              *bad = {"too many samples in fragments", b.at};
+              return;
+            }
+            prepared[i] = true;
+          }
+        for (const TrackDefaults& x : defaults)
+          if (x.id == id) d = x;
+        // Without a base of its own a track fragment's data follows the one before
+        // it, the first following the moof box (or starting at it, flag 0x20000).
+        base = (flags & 0x20000) != 0 ? moofat : dataend;
+        if ((flags & 0x1) != 0) base = c.U64();
+        if ((flags & 0x2) != 0) c.Skip(4);  // sample description index
+        if ((flags & 0x8) != 0) d.duration = c.U32();
+        if ((flags & 0x10) != 0) d.size = c.U32();
+        if (!c.ok()) {
+          *bad = {"tfhd cut short", b.at};
+          return;
+        }
+        next = base;
+        seen = true;
+      } else if (b.type == Fourcc("trun") && t != nullptr) {
+        Cursor c(b.body);
+        const bool own = (c.U32() & 0x1) != 0;
+        next = ParseTrun(b, own ? base : next, d, *t, bad);
+        dataend = next;
+      }
+      if (bad->what != nullptr) return;
+    }
+    if (bad->what != nullptr) return;
+    if (!seen) {
+      *bad = {"traf without tfhd", traf.at};
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int Mp4Reader::Open(const Mp4Io& io) {
@@ -472,12 +673,15 @@ int Mp4Reader::Open(const Mp4Io& io) {
   if (io.read == nullptr || io.seek == nullptr || io.size < 8) return refuse("file too short", 0);
   const uint64_t filesize = static_cast<uint64_t>(io.size);
 
-  // The top-level boxes, for the moov box.
+  // The top-level boxes: the moov box and, when it announces fragments, the moof boxes
+  // after it.
   uint64_t pos = 0;
-  std::vector<unsigned char> moov;
-  uint64_t moovat = 0;
+  std::vector<unsigned char> box;
+  std::vector<TrackDefaults> defaults;
+  std::vector<bool> prepared;
   bool found = false;
-  while (!found && filesize - pos >= 8) {
+  bool fragmented = false;
+  while ((!found || fragmented) && filesize - pos >= 8) {
     unsigned char head[16];
     if (!io.seek(io.user, static_cast<int64_t>(pos)) || io.read(io.user, head, 8) != 8)
       return refuse("read failed", pos);
@@ -497,27 +701,49 @@ int Mp4Reader::Open(const Mp4Io& io) {
       if (type != Fourcc("moov")) break;
       return refuse("moov box runs past the end of the file", pos);
     }
-    if (type == Fourcc("moov")) {
-      if (size - header > kMaxMoovBytes) return refuse("moov box too large", pos);
-      moov.resize(static_cast<size_t>(size - header));
-      if (io.read(io.user, moov.data(), moov.size()) != moov.size()) return refuse("read failed", pos);
-      moovat = pos + header;
-      found = true;
+    const bool moov = type == Fourcc("moov") && !found;
+    if (moov || (type == Fourcc("moof") && found)) {
+      if (size - header > kMaxMoovBytes) return refuse(moov ? "moov box too large" : "moof box too large", pos);
+      box.resize(static_cast<size_t>(size - header));
+      if (io.read(io.user, box.data(), box.size()) != box.size()) return refuse("read failed", pos);
+      if (moov) {
+        BoxWalk walk(Bytes(box), pos + header);
+        Box b;
+        uint32_t movietimescale = 0;
+        while (walk.Next(b, &bad)) {
+          if (b.type == Fourcc("trak")) {
+            ParseTrak(b.body, walk.bodyat(), tracks_, &bad);
+          } else if (b.type == Fourcc("udta")) {
+            ParseUdta(b.body, walk.bodyat(), tags_, &bad);
+          } else if (b.type == Fourcc("mvhd")) {
+            Cursor c(b.body);
+            const uint32_t version = c.U8();
+            c.Skip(3 + (version == 1 ? 16 : 8));
+            movietimescale = c.U32();
+          } else if (b.type == Fourcc("mvex")) {
+            defaults = ParseMvex(b.body, walk.bodyat());
+            fragmented = true;
+          }
+          if (bad.what != nullptr) break;
+        }
+        if (bad.what != nullptr) return refuse(bad.what, bad.at);
+        // Edit lengths from the movie's time units into each track's, rounded up.
+        for (Mp4Track& t : tracks_) {
+          if (t.editlength == 0) continue;
+          const bool fits = movietimescale != 0 &&
+                            t.editlength <= (UINT64_MAX - movietimescale) / (t.timescale + uint64_t{1});
+          t.editlength = fits ? (t.editlength * t.timescale + movietimescale - 1) / movietimescale : 0;
+        }
+        prepared.assign(tracks_.size(), false);
+        found = true;
+      } else {
+        ParseMoof(Bytes(box), pos, pos + header, tracks_, defaults, prepared, &bad);
+        if (bad.what != nullptr) return refuse(bad.what, bad.at);
+      }
     }
     pos += size;
   }
   if (!found) return refuse("no moov box", pos);
-
-  BoxWalk walk(Bytes(moov), moovat);
-  Box b;
-  while (walk.Next(b, &bad)) {
-    if (b.type == Fourcc("trak"))
-      ParseTrak(b.body, walk.bodyat(), tracks_, &bad);
-    else if (b.type == Fourcc("udta"))
-      ParseUdta(b.body, walk.bodyat(), tags_, &bad);
-    if (bad.what != nullptr) break;
-  }
-  if (bad.what != nullptr) return refuse(bad.what, bad.at);
   return 0;
 }
 
@@ -532,6 +758,16 @@ int64_t Mp4Reader::SampleDuration(int t, uint64_t s) const {
   --it;
   if (s - it->first >= it->count) return -1;
   return it->delta;
+}
+
+int64_t Mp4Reader::SampleTime(int t, uint64_t s) const {
+  const int64_t duration = SampleDuration(t, s);
+  if (duration < 0) return -1;
+  const auto& runs = tracks_[static_cast<size_t>(t)].times;
+  auto it = std::upper_bound(runs.begin(), runs.end(), s,
+                             [](uint64_t v, const Mp4TimeRun& r) { return v < r.first; });
+  --it;
+  return static_cast<int64_t>(it->time + (s - it->first) * it->delta);
 }
 
 int Mp4Reader::ReadSample(int t, uint64_t s, std::vector<unsigned char>& out) {

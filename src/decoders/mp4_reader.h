@@ -1,14 +1,17 @@
 // Our reader of MP4 files (ISO base media: .m4a, .mp4) for the AAC tracks in them:
 // the tracks with their type, time scale and sound sample entry (channels, rate, the
 // esds object type, bit rates and decoder-specific info), the sample tables (stts,
-// stsz, stsc, stco/co64) and the iTunes-style tags of moov/udta/meta/ilst.
+// stsz, stsc, stco/co64), the first edit of each track's edit list (edts/elst) and the
+// iTunes-style tags of moov/udta/meta/ilst. A fragmented file (moov/mvex) adds the
+// samples of its movie fragments (moof/traf: tfhd, trun, with the trex defaults) to the
+// same tables, each track run as one chunk.
 //
 // The file is untrusted input. Every box size, count and offset is checked against the
 // box around it and against the file before it is used; a file that breaks the rules is
 // refused by Open with one log line "Mp4Reader <reason> at <offset>", never read out of
 // bounds. Sample tables that disagree with each other are cut to what they agree on.
 // The reader reads through the Mp4Io callbacks only (disk or song memory alike): the
-// whole moov box once, then each sample by its offset and size.
+// whole moov box once (and each moof box once), then each sample by its offset and size.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +36,7 @@ struct Mp4TimeRun {
   uint32_t count = 0;
   uint32_t delta = 0;
   uint64_t first = 0;  // number of the run's first sample
+  uint64_t time = 0;   // time of the run's first sample, in the track's units
 };
 
 // One run of the sample-to-chunk table: chunks from firstchunk (0-based) on, perchunk
@@ -64,6 +68,11 @@ struct Mp4Track {
   std::vector<Mp4TimeRun> times;      // stts
   std::vector<Mp4ChunkRun> chunkruns; // stsc
   std::vector<uint64_t> chunkoffsets; // stco / co64
+  // The first edit that shows media (elst media_time >= 0): where the track's sound
+  // starts (an encoder's priming samples come before it) and, when the edit gives one,
+  // how long it lasts, both in the track's units; editstart -1 without such an edit.
+  int64_t editstart = -1;
+  uint64_t editlength = 0;            // 0: to the end of the samples
 };
 
 // One tag item: its name ("title", "artist", ..., or the item's own name) and value.
@@ -82,6 +91,9 @@ class Mp4Reader {
   // The duration of sample s of track t in the track's time units; -1 when there is no
   // such sample or the time table does not reach it.
   int64_t SampleDuration(int t, uint64_t s) const;
+  // The time at which sample s of track t starts, in the track's time units; -1 when
+  // the time table does not reach it.
+  int64_t SampleTime(int t, uint64_t s) const;
   // Reads sample s of track t into out. 0, or 1 when the sample does not exist or does
   // not lie inside the file, 2 when reading it failed.
   int ReadSample(int t, uint64_t s, std::vector<unsigned char>& out);

@@ -1,7 +1,7 @@
 // The media information dumps: ID3 lines exact for a tagged song (from disk and from
 // the song memory), the comment wrapped, an MPEG file without a frame header, the FLAC
-// listing against metaflac's, the Ogg, AAC, WAV and AIFF lines, refusals, and the
-// song-info lines of a catalog.
+// listing against metaflac's, the Ogg, AAC, MP4 (fragmented too), WAV and AIFF lines,
+// refusals, and the song-info lines of a catalog.
 #include <id3tag.h>
 
 #include <cstdio>
@@ -251,6 +251,18 @@ TEST_F(MediaInfoTest, Mp4WithTwoTracksGivesTheSevenLinesTwice) {
     EXPECT_EQ(lines[b + 6], "audiotype : 64");
   }
   EXPECT_NE(std::find(lines.begin(), lines.end(), "title : Twice"), lines.end());
+}
+
+// A fragmented song's lines are those of the same packets in moov, but for the bit
+// rates a streaming writer cannot know when it writes moov.
+TEST_F(MediaInfoTest, FragmentedMp4GivesTheLinesOfItsPackets) {
+  const Lines moov = Dump(Media("sine_44100_2.m4a").path());
+  const Lines frag = Dump(Media("frags_44100_2.m4a").path());
+  ASSERT_EQ(moov.size(), 7u);
+  ASSERT_EQ(frag.size(), moov.size());
+  for (std::size_t i : {0u, 1u, 2u, 5u, 6u}) EXPECT_EQ(frag[i], moov[i]);
+  EXPECT_EQ(frag[0], "Duration : 0:01");
+  EXPECT_EQ(LogMessages(), Lines{});
 }
 
 TEST(MediaInfoText, UtfEightIsCutOnCharacterBoundaries) {

@@ -2,6 +2,7 @@
 // memory through the output stage into the fake sound device. libfaad2 decodes for the
 // player and for faad alike, so the samples must equal faad's exactly; the player ends
 // each sample where the container's duration says, faad plays every frame whole.
+// Fragmented songs, and songs whose edit list cuts a priming and an end, at the end.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,8 +28,8 @@ std::vector<uint8_t> DeviceBytes(const MediaFixture& f, size_t frames) {
   return all;
 }
 
-size_t FindBox(const std::vector<unsigned char>& b, const char* type) {
-  for (size_t i = 4; i + 4 <= b.size(); ++i)
+size_t FindBox(const std::vector<unsigned char>& b, const char* type, size_t from = 0) {
+  for (size_t i = from + 4; i + 4 <= b.size(); ++i)
     if (std::memcmp(b.data() + i, type, 4) == 0) return i - 4;
   return std::string::npos;
 }
@@ -234,6 +235,132 @@ TEST_F(Mp4PlayTest, RepeatGoesOnFromTheSampleOfTheStartMark) {
       EXPECT_TRUE(std::equal(again.begin() + kFrameBytes, again.end(), got.begin() + static_cast<long>(at + kFrameBytes)))
           << at;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using Mp4BoxesPlayTest = SeekSlotPlayTest<g_state.seek>;
+
+// Fragmented songs (moof boxes after moov) play as the same packets in moov alone:
+// cut to the samples' durations (the source's length), with the length of their sample
+// count; from disk and from memory.
+TEST_F(Mp4BoxesPlayTest, FragmentedSongsPlayWhole) {
+  for (const char* file : {"frag_44100_2.m4a", "frags_44100_2.m4a", "fragmoov_44100_2.m4a"}) {
+    MediaFixture f = Media(file);
+    ExpectPlaysFromDiskAndMemory(f, DeviceBytes(f, 44100), [&] { EXPECT_EQ(g_markb.load(), Mp4Ms(45, 44100)); });
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// A seek into a minute in fragments of a second goes to the sample of the time, as in
+// the song with its tables in moov: after the jump's first frame, the sound from there.
+TEST_F(Mp4BoxesPlayTest, SeekInAFragmentedSong) {
+  MediaFixture f = Media("frags60_44100_1.m4a");
+  StartHeld(f.path(), 0);
+  const int32_t duration = g_state.duration.load();
+  const int64_t samples = 2585;
+  ASSERT_EQ(duration, Mp4Ms(samples, 44100));
+  EXPECT_EQ(Mp4SeekRequest(g_state, 30000), 30000);
+  DrainUntilEnded();
+  const int64_t target = samples * 30000 / duration;
+  std::vector<uint8_t> all = DeviceBytes(f, 2646000);
+  const std::vector<uint8_t>& got = dev_.stream();
+  size_t tail = all.size() - static_cast<size_t>(target - 1) * kFrameBytes;
+  ASSERT_GT(got.size(), tail);
+  EXPECT_TRUE(std::equal(got.end() - static_cast<long>(tail - kFrameBytes), got.end(),
+                         all.end() - static_cast<long>(tail - kFrameBytes)));
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// Fragmented songs that cannot be played: cut inside their first fragment (no samples),
+// or with a run larger than its box; each logs its lines and the next song plays.
+TEST_F(Mp4BoxesPlayTest, BrokenFragmentedSongs) {
+  const std::vector<unsigned char> good = ReadBytes(Media("frags_44100_2.m4a").path());
+  const size_t moof = FindBox(good, "moof");
+  const size_t trun = FindBox(good, "trun", moof);
+  const std::string cut = home_ / "cut.m4a";
+  WriteBytes(cut, std::string(good.begin(), good.begin() + static_cast<long>(moof + 50)));
+  std::vector<unsigned char> big = good;
+  Put32(big, trun + 12, 0x10000000);
+  const std::string bigpath = home_ / "big.m4a";
+  WriteBytes(bigpath, std::string(big.begin(), big.end()));
+  std::vector<Refused> cases = {
+      {cut, 1, {"Mp4OpenFile no samples in the AAC track of '" + cut + "'"}},
+      {cut, 0, {"Mp4OpenFile no samples in the AAC track of '" + cut + "'"}},
+      {bigpath, 0, {"Mp4Reader trun entries run past the box at " + std::to_string(trun),
+                    "Mp4OpenFile error opening file '" + bigpath + "'"}},
+  };
+  for (Refused& c : cases) c.log.push_back("svPlayMp4 Mp4OpenFile failed on '" + c.path + "'");
+  MediaFixture f = Media("frags_44100_2.m4a");
+  ExpectRefusedThenNextPlays(cases, f.path(), DeviceBytes(f, 44100).size(), Slot);
+
+}
+
+// Cut in the data of the eleventh second's fragment, a fragmented song plays up to the
+// cut and ends with the read failure.
+TEST_F(Mp4BoxesPlayTest, ACutFragmentedSongPlaysUpToTheCut) {
+  MediaFixture minute = Media("frags60_44100_1.m4a");
+  const std::vector<unsigned char> long_ = ReadBytes(minute.path());
+  size_t at = FindBox(long_, "moof");
+  for (int i = 0; i < 10 && at != std::string::npos; ++i) at = FindBox(long_, "moof", at + 8);
+  ASSERT_NE(at, std::string::npos);
+  const size_t mdat = FindBox(long_, "mdat", at);
+  std::vector<unsigned char> short_(long_.begin(), long_.begin() + static_cast<long>(mdat + 500));
+  std::vector<uint8_t> got = PlayBytes("short.m4a", short_);
+  const std::vector<uint8_t> whole = DeviceBytes(minute, 2646000);
+  EXPECT_GT(got.size(), whole.size() / 10);
+  EXPECT_LT(got.size(), whole.size() / 5);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{"svPlayMp4 mp4ff_read_sample failed '" + (home_ / "short.m4a") + "'"});
+}
+
+// The lag (within max) at which the left channels of got and want agree best over the
+// frames from begin to end (both at least max from the ends of want).
+long BestLag(const std::vector<int16_t>& got, const std::vector<int16_t>& want, long max, size_t begin,
+             size_t end) {
+  long best = 0;
+  double bestsum = -1e300;
+  for (long lag = -max; lag <= max; ++lag) {
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i)
+      sum += static_cast<double>(got[2 * i]) * want[2 * static_cast<size_t>(static_cast<long>(i) + lag)];
+    if (sum > bestsum) {
+      bestsum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// Edit lists: the priming before the edit's media time (1024 as ffmpeg writes it, 2112
+// as other encoders do) is not played and neither is the sound after the edit's end:
+// the song has its source's length and lines up with it.
+TEST_F(Mp4BoxesPlayTest, EditListsCutThePrimingAndTheEnd) {
+  for (const char* file : {"edit1024_44100_2.m4a", "edit2112_44100_2.m4a"}) {
+    SCOPED_TRACE(file);
+    MediaFixture f = Media(file);
+    memory_.reset();
+    std::vector<uint8_t> bytes = PlayIntoNewDevice(f.path(), 1);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(f.frames) * 4);
+    std::vector<int16_t> got(bytes.size() / 2);
+    std::memcpy(got.data(), bytes.data(), bytes.size());
+    // Where the sweep is high enough for a sharp peak.
+    EXPECT_EQ(BestLag(got, Expected16(f), 1200, 20000, 30000), 0);
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// With Repeat on, a jump back to the start drops the priming again; as the decoder's
+// overlap of the last sample lies in the priming, every repeat is the song itself.
+TEST_F(Mp4BoxesPlayTest, RepeatsDropThePrimingAgain) {
+  const std::string path = Media("edit2112_44100_2.m4a").path();
+  const std::vector<uint8_t> once = PlayIntoNewDevice(path, 1);
+  std::vector<uint8_t> got = PlayRepeating(path, 0, 2 * once.size());
+  ASSERT_GT(got.size(), 2 * once.size());
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin()));
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin() + static_cast<long>(once.size())));
 }
 
 }  // namespace

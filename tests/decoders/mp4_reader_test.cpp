@@ -1,7 +1,8 @@
-// Our MP4 reader on its own: the sample tables of every MP4 fixture against ffprobe's
-// packets (count, sizes, durations and the bytes at each packet's position), track and
-// tag information, and files that break the box rules, which are refused with a log
-// line and never read out of bounds.
+// Our MP4 reader on its own: the sample tables of every MP4 fixture, fragmented ones
+// too, against ffprobe's packets (count, sizes, durations and the bytes at each
+// packet's position), track and tag information, edit lists and sample times, and
+// files that break the box rules, which are refused with a log line and never read out
+// of bounds.
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -52,7 +53,13 @@ std::vector<Packet> Packets(const std::string& file, int stream) {
     Packet p{};
     char c1, c2;
     std::istringstream f(line);
-    f >> p.duration >> c1 >> p.size >> c2 >> p.pos;
+    if (line.rfind("N/A,", 0) == 0) {  // no duration
+      p.duration = -1;
+      f.ignore(3);
+    } else {
+      f >> p.duration;
+    }
+    f >> c1 >> p.size >> c2 >> p.pos;
     out.push_back(p);
   }
   return out;
@@ -82,16 +89,28 @@ TEST_F(Mp4ReaderTest, SampleTablesMatchFfprobe) {
     const char* file;
     int track;   // our track number
     int stream;  // ffprobe's audio stream number
+    // ffprobe gives no durations of its own to the packets of fragments (the first
+    // "N/A", the last a whole frame): those of the same packets in moov.
+    const char* durations = nullptr;
   };
   for (const Case& c : {Case{"sine_44100_2.m4a", 0, 0}, Case{"tagged_44100_1.m4a", 0, 0},
                         Case{"tones_48000_6.mp4", 0, 0}, Case{"sweep60_44100_1.m4a", 0, 0},
-                        Case{"twotrack_44100_2.mp4", 0, 0}, Case{"twotrack_44100_2.mp4", 1, 1}}) {
+                        Case{"twotrack_44100_2.mp4", 0, 0}, Case{"twotrack_44100_2.mp4", 1, 1},
+                        Case{"frag_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
+                        Case{"frags_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
+                        Case{"fragmoov_44100_2.m4a", 0, 0, "sine_44100_2.m4a"},
+                        Case{"frags60_44100_1.m4a", 0, 0, "sweep60_44100_1.m4a"}}) {
     SCOPED_TRACE(std::string(c.file) + " track " + std::to_string(c.track));
     MemoryIo m{ReadBytes(Media(c.file).path())};
     Mp4Reader r;
     ASSERT_EQ(r.Open(m.io()), 0);
     ASSERT_EQ(r.TrackCount(), 2 - (std::string(c.file).rfind("twotrack", 0) != 0));
     std::vector<Packet> packets = Packets(c.file, c.stream);
+    if (c.durations != nullptr) {
+      std::vector<Packet> moov = Packets(c.durations, c.stream);
+      ASSERT_EQ(moov.size(), packets.size());
+      for (size_t i = 0; i < packets.size(); ++i) packets[i].duration = moov[i].duration;
+    }
     const Mp4Track& t = r.Track(c.track);
     ASSERT_EQ(t.samples, packets.size());
     std::vector<unsigned char> sample;
@@ -149,6 +168,85 @@ TEST_F(Mp4ReaderTest, TracksAndTags) {
   for (const auto& want : {std::pair<std::string, std::string>{"title", "Tagged Title"},
                            {"artist", "Tag Artist"}, {"album", "Tag Album"}})
     EXPECT_NE(std::find(tags.begin(), tags.end(), want), tags.end()) << want.first;
+}
+
+// The first edit of the edit list, in the track's units: where the sound starts and how
+// long it lasts (the movie's milliseconds rounded up to samples); none in fragments.
+TEST_F(Mp4ReaderTest, EditListsAndSampleTimes) {
+  struct Case {
+    const char* file;
+    int64_t start;
+    uint64_t length;
+  };
+  for (const Case& c : {Case{"sine_44100_2.m4a", 1024, 44100}, Case{"edit2112_44100_2.m4a", 2112, 44100},
+                        Case{"sweep60_44100_1.m4a", 1024, 2646000}, Case{"frags_44100_2.m4a", -1, 0}}) {
+    SCOPED_TRACE(c.file);
+    MemoryIo m{ReadBytes(Media(c.file).path())};
+    Mp4Reader r;
+    ASSERT_EQ(r.Open(m.io()), 0);
+    EXPECT_EQ(r.Track(0).editstart, c.start);
+    EXPECT_EQ(r.Track(0).editlength, c.length);
+    // Every sample starts where the one before it ends.
+    int64_t at = 0;
+    for (uint64_t s = 0; s < r.Track(0).samples; ++s) {
+      ASSERT_EQ(r.SampleTime(0, s), at) << s;
+      at += r.SampleDuration(0, s);
+    }
+    EXPECT_EQ(r.SampleTime(0, r.Track(0).samples), -1);
+  }
+}
+
+// Fragments that break the rules are refused like moov; a fragment cut at the end of the
+// file is not read (its samples are missing).
+TEST_F(Mp4ReaderTest, BrokenFragments) {
+  const std::vector<unsigned char> good = ReadBytes(Media("frags_44100_2.m4a").path());
+  const size_t moof = FindBox(good, "moof");
+  const size_t tfhd = FindBox(good, "tfhd", moof);
+  const size_t trun = FindBox(good, "trun", moof);
+  const size_t moof2 = FindBox(good, "moof", moof + 8);
+  ASSERT_NE(moof2, std::string::npos);
+  MemoryIo whole{good};
+  Mp4Reader r;
+  ASSERT_EQ(r.Open(whole.io()), 0);
+  const uint64_t samples = r.Track(0).samples;
+  auto with = [&](size_t at, uint32_t v) {
+    std::vector<unsigned char> b = good;
+    Put32(b, at, v);
+    return b;
+  };
+  ASSERT_EQ(Get32(good, trun + 8) & 0x1, 1u);  // the run has a data offset
+  std::vector<unsigned char> many = with(trun + 8, 0x1);
+  Put32(many, trun + 12, 1u << 25);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::string line;  // empty: opened, with fewer samples
+  };
+  std::vector<Case> cases = {
+      {"trun count beyond its box", with(trun + 12, 0x10000000),
+       "Mp4Reader trun entries run past the box at " + std::to_string(trun)},
+      {"tfhd cut short", with(tfhd, 12), "Mp4Reader tfhd cut short at " + std::to_string(tfhd)},
+      {"a run of 2^25 samples of the default size", many, "Mp4Reader too many samples in fragments at " + std::to_string(trun)},
+      {"traf larger than moof", with(moof + 24, Get32(good, moof)),
+       "Mp4Reader box does not fit in its parent at " + std::to_string(moof + 24)},
+      {"cut inside the second moof", std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(moof2 + 40)),
+       ""},
+      {"fragment of another track", with(tfhd + 12, 7), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLog();
+    MemoryIo m{c.bytes};
+    if (c.line.empty()) {
+      ASSERT_EQ(r.Open(m.io()), 0);
+      EXPECT_LT(r.Track(0).samples, samples);
+      EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(r.Open(m.io()), 1);
+      EXPECT_EQ(r.TrackCount(), 0);
+      EXPECT_EQ(LogMessages(), std::vector<std::string>{c.line});
+    }
+  }
 }
 
 // Files that break the rules: each is refused with its line, and none is read outside

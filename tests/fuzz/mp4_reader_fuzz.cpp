@@ -1,5 +1,5 @@
 // Fuzz target: our MP4 reader over the input as a song in the song memory: the boxes,
-// the tracks and their sample tables, the AAC track's choice, and every sample read by
+// the tracks and their sample tables (from moov and from movie fragments), the AAC track's choice, and every sample read by
 // its offset and size (up to a few thousand).
 #include <cstdio>
 #include <vector>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Mp4Track& track = reader.Track(t);
         for (uint64_t s = 0; s <= track.samples && total < kMaxSamplesRead; ++s, ++total) {
           reader.SampleDuration(t, s);
+          reader.SampleTime(t, s);
           reader.ReadSample(t, s, sample);
         }
         // Backwards, as a seek reads.

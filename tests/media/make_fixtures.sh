@@ -380,6 +380,53 @@ record video.mp4 0 2 0 refuse
 "${FFMPEG[@]}" -i "$work/sine32.wav" -c:a libmp3lame -b:a 64k -bitexact "$work/mp3only_32000_2.mp4"
 : >"$work/mp3only_32000_2.mp4.ref.s32"
 record mp3only_32000_2.mp4 32000 2 0 refuse
+# Fragmented (an empty moov, then moof boxes), as streaming writers make them: the
+# packets of sine_44100_2.m4a in one fragment whose tfhd gives its base offset, and in
+# fragments of 200 ms whose data offsets count from each moof box. Neither has an edit
+# list; their last sample's duration ends the sound, as in moov. A third keeps the first
+# fragment's samples in moov's own tables. The reference is that of sine_44100_2.m4a. The minute-long sweep in fragments of a second, for seeks and
+# cuts, has the packets and the reference of sweep60_44100_1.m4a.
+fragmented() {
+  local name=$1 from=$2 wav=$3 rate=$4
+  shift 4
+  "${FFMPEG[@]}" -i "$wav" -c:a aac -aac_pns 0 -b:a "$rate" -map_metadata -1 -bitexact -movflags "$@" "$work/$name"
+  cp "$work/$from.ref.s32" "$work/$name.ref.s32"
+  record "$name" 44100 2 0 lossy
+}
+fragmented frag_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe+empty_moov
+fragmented frags_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe+empty_moov+default_base_moof \
+  -frag_duration 200000
+fragmented fragmoov_44100_2.m4a sine_44100_2.m4a "$src" 128k frag_keyframe -frag_duration 200000
+fragmented frags60_44100_1.m4a sweep60_44100_1.m4a "$work/sweep60.wav" 48k frag_keyframe+empty_moov \
+  -frag_duration 1000000
+# Edit lists: a one-second sweep (not periodic, so its alignment shows) as ffmpeg writes
+# it (elst media time 1024, the decoder's own first frame), and the same sweep with 1088
+# frames of noise before it and 1000 after, its edit set to start at 2112 and to last
+# the second (elst patched), as other encoders write their priming. The reference of
+# both is the sweep itself.
+"${SOX[@]}" -n -r 44100 -c 2 -b 16 "$work/sweep1.wav" synth 1 sine 100-8000 sine 6000-300 vol 0.5
+"${SOX[@]}" -r 44100 -c 2 -n -b 16 "$work/before.wav" synth 1088s whitenoise vol 0.5
+"${SOX[@]}" -r 44100 -c 2 -n -b 16 "$work/after.wav" synth 1000s whitenoise vol 0.5
+"${SOX[@]}" "$work/before.wav" "$work/sweep1.wav" "$work/after.wav" "$work/padded.wav"
+"${FFMPEG[@]}" -i "$work/sweep1.wav" -c:a aac -aac_pns 0 -b:a 128k -map_metadata -1 -bitexact "$work/edit1024_44100_2.m4a"
+"${FFMPEG[@]}" -i "$work/padded.wav" -c:a aac -aac_pns 0 -b:a 128k -map_metadata -1 -bitexact "$work/edit2112_44100_2.m4a"
+python3 - "$work/edit2112_44100_2.m4a" <<'PY'
+import struct, sys
+path = sys.argv[1]
+b = bytearray(open(path, 'rb').read())
+mvhd = b.index(b'mvhd') - 4
+assert b[mvhd + 8] == 0
+movie = struct.unpack('>I', b[mvhd + 20:mvhd + 24])[0]
+elst = b.index(b'elst') - 4
+assert b[elst + 8] == 0 and struct.unpack('>I', b[elst + 12:elst + 16])[0] == 1
+struct.pack_into('>Ii', b, elst + 16, movie, 2112)  # one second, from 2112 on
+open(path, 'wb').write(b)
+PY
+for name in edit1024_44100_2.m4a edit2112_44100_2.m4a; do
+  ref_from "$work/sweep1.wav" "$work/$name.ref.s32"
+  record "$name" 44100 2 0 lossy
+done
+rm -f "$work/sweep1.wav" "$work/before.wav" "$work/after.wav" "$work/padded.wav"
 rm -f "$work/tones6.wav" "$work/sweep60.wav" "$work/sine32.wav" "$work/track2.aac"
 # packets FILE N: the packets of audio stream N as ffprobe reads them, one line each:
 # "duration,size,pos" (FILE.aN.packets), for the MP4 reader's sample tables.
@@ -393,6 +440,10 @@ packets tones_48000_6.mp4 0
 packets sweep60_44100_1.m4a 0
 packets twotrack_44100_2.mp4 0
 packets twotrack_44100_2.mp4 1
+packets frag_44100_2.m4a 0
+packets frags_44100_2.m4a 0
+packets fragmoov_44100_2.m4a 0
+packets frags60_44100_1.m4a 0
 
 # WMA 1 and 2, references as ffmpeg decodes them to 16 bits (-f s16le), widened.
 wma() {
