@@ -258,4 +258,11 @@ enum MenuId : int {
   MENU_DEFAULTSIZES = 68,    // Show: "Default Sizes"
   MENU_FACTORYSIZES = 69,    // Show: "Factory Sizes"
   MENU_README = 70,          // Help: "README"
+  MENU_REPLAYGAIN = 71,      // Settings: "ReplayGain" submenu
+  MENU_REPLAYGAIN_OFF = 72,  // ReplayGain: "ReplayGain Off" (check, one of four)
+  MENU_REPLAYGAIN_TRACK = 73,  // ReplayGain: "ReplayGain Track" (check)
+  MENU_REPLAYGAIN_ALBUM = 74,  // ReplayGain: "ReplayGain Album" (check)
+  MENU_REPLAYGAIN_AUTO = 75,   // ReplayGain: "ReplayGain Auto" (check)
+  MENU_REPLAYGAIN_CLIP = 76,   // ReplayGain: "Prevent Clipping" (check)
+  MENU_LAST = MENU_REPLAYGAIN_CLIP,
 };

@@ -1,0 +1,42 @@
+// ReplayGain: the track and album gain and peak a song's tags carry (ID3v2 TXXX and
+// APE items of MP3, Vorbis comments of Ogg and FLAC, MP4 freeform items, ASF
+// attributes), and the gain factor a song plays at under the ReplayGain settings.
+// Any thread; each call works on its own data.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "settings/replay_gain_settings.h"
+
+struct ReplayGainInfo {
+  bool has_track = false;
+  bool has_album = false;
+  double track_gain_db = 0.0;
+  double track_peak = 0.0;  // 0: no peak given
+  double album_gain_db = 0.0;
+  double album_peak = 0.0;
+};
+
+// The gain of a tag value such as "-6.02 dB", "+1.5 dB" or "3.1": the number, with or
+// without a following "dB" (any case, blanks around). False for anything else, NaN, or
+// a gain outside -64..+64 dB.
+bool ParseReplayGainDb(std::string_view text, double* db);
+// The peak of a tag value such as "0.988": a finite number 0..64 (linear; above 1 the
+// song was already clipping). False for anything else, a negative peak included.
+bool ParseReplayGainPeak(std::string_view text, double* peak);
+
+// Reads the ReplayGain tags of the song file at path into *info (cleared first). False
+// when the file cannot be read as a tagged song (no gain then); a song without
+// ReplayGain tags gives true with has_track and has_album false.
+bool ReadReplayGain(const char* path, ReplayGainInfo* info);
+// The same from a song's bytes in memory; path names the song (its extension chooses
+// the format).
+bool ReadReplayGain(const char* path, std::span<const unsigned char> bytes, ReplayGainInfo* info);
+
+// The linear factor the song plays at: 10^(dB/20) of the gain the mode chooses (album
+// while the list plays in order for kReplayGainAuto, track in Random; the other gain
+// when the chosen one is missing) plus the preamp, lowered to 1/peak when prevent
+// clipping is on and the chosen peak asks for it. 1.0 with the mode off or no gain.
+double ReplayGainFactor(const ReplayGainInfo& info, const ReplayGainSettings& settings,
+                        bool random);
