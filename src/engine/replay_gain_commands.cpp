@@ -1,5 +1,8 @@
 #include "engine/replay_gain_commands.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/song_types.h"
 #include "decoders/replay_gain.h"
 #include "screen/ids.h"
@@ -41,6 +44,17 @@ void SetReplayGainMode(int mode) {
 void SetPreventClipping(int on) {
   g_replaygain.prevent_clipping = on != 0;
   ShowReplayGainChecks();
+  Save();
+}
+
+void SetReplayGainPreamp(double db) {
+  g_replaygain.preamp_db =
+      std::isfinite(db) ? std::clamp(db, kReplayGainPreampMin, kReplayGainPreampMax) : 0.0;
+  Save();
+}
+
+void SetReplayGainFileOutput(int on) {
+  g_replaygain.apply_to_file_output = on != 0;
   Save();
 }
 

@@ -11,6 +11,10 @@ void LoadReplayGain();
 // checked item follows) and Prevent Clipping. Each change is written to the file.
 void SetReplayGainMode(int mode);
 void SetPreventClipping(int on);
+// The Advanced Settings window's ReplayGain controls: the preamp in dB (held to
+// -15..15) and whether file output gets the gain. Each change is written to the file.
+void SetReplayGainPreamp(double db);
+void SetReplayGainFileOutput(int on);
 // The menu checks from the settings as they are.
 void ShowReplayGainChecks();
 

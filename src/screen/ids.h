@@ -156,6 +156,8 @@ enum EqControlId : int {
 enum SmallWindowControlId : int {
   ID_CLOSEBUTTON = 5100,       // "Close" (Advanced Settings, viewers, About)
   ID_REOPENCHANNEL = 6049,     // Advanced: check "Close and re-open sound channel ..."
+  ID_RGPREAMP = 6320,          // Advanced: spin, the ReplayGain preamp in dB
+  ID_RGFILEOUTPUT = 6321,      // Advanced: check "Apply ReplayGain to file output"
   ID_OUTCHANGEFOLDER = 6074,   // File Output: "Change folder"
   ID_OUTBITRATE = 6089,        // File Output (Ogg): bitrate chooser
   ID_OUTMODE = 6091,           // File Output (Ogg): "Stereo (default)" / "Mono"
