@@ -211,6 +211,26 @@ bool ReadReplayGain(const char* path, std::span<const unsigned char> bytes, Repl
   return ReadFrom(&stream, info);
 }
 
+std::string ReplayGainInfoLine(const ReplayGainInfo& info) {
+  // to_chars: the toolkit's locale must not turn the points into commas.
+  auto number = [](double v, int digits, bool sign) {
+    char text[48];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, digits);
+    std::string s = ec == std::errc{} ? std::string(text, end) : "?";
+    return sign && v >= 0 ? "+" + s : s;
+  };
+  auto part = [&](const char* name, double db, double peak) {
+    std::string s = std::string(name) + " " + number(db, 2, true) + " dB";
+    if (peak > 0) s += " (peak " + number(peak, 6, false) + ")";
+    return s;
+  };
+  std::string line;
+  if (info.has_track) line = part("track", info.track_gain_db, info.track_peak);
+  if (info.has_album)
+    line += (line.empty() ? "" : ", ") + part("album", info.album_gain_db, info.album_peak);
+  return line.empty() ? line : "ReplayGain: " + line;
+}
+
 double ReplayGainFactor(const ReplayGainInfo& info, const ReplayGainSettings& settings,
                         bool random) {
   if (settings.mode == kReplayGainOff || (!info.has_track && !info.has_album)) return 1.0;

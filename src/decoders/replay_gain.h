@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "settings/replay_gain_settings.h"
@@ -33,6 +34,11 @@ bool ReadReplayGain(const char* path, ReplayGainInfo* info);
 // The same from a song's bytes in memory; path names the song (its extension chooses
 // the format).
 bool ReadReplayGain(const char* path, std::span<const unsigned char> bytes, ReplayGainInfo* info);
+
+// The song-info view's line of the values: "ReplayGain: track -6.02 dB (peak 0.500000),
+// album -3.00 dB" (a part for each gain the song has, its peak when given); "" for a
+// song without ReplayGain tags.
+std::string ReplayGainInfoLine(const ReplayGainInfo& info);
 
 // The linear factor the song plays at: 10^(dB/20) of the gain the mode chooses (album
 // while the list plays in order for kReplayGainAuto, track in Random; the other gain

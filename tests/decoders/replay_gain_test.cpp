@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "decoders/decoder_table.h"
 #include "decoders/replay_gain.h"
 #include "output/output_stage.h"
+#include "screen/ids.h"
+#include "songlist/song_info.h"
+#include "support/headless_access.h"
 #include "support/neutral_playback.h"
 #include "support/neutral_settings.h"
 #include "support/wav_sound.h"
@@ -209,6 +213,42 @@ class ReplayGainConvertTest : public DecoderTest {
     return peak;
   }
 };
+
+TEST(ReplayGainInfoLine, EachPartWithItsPeak) {
+  const struct {
+    ReplayGainInfo info;
+    const char* line;
+  } cases[] = {
+      {{}, ""},
+      {{true, true, -6.02, 0.5, -3.0, 0.7},
+       "ReplayGain: track -6.02 dB (peak 0.500000), album -3.00 dB (peak 0.700000)"},
+      {{true, false, 1.5, 0, 0, 0}, "ReplayGain: track +1.50 dB"},
+      {{false, true, 0, 0, 0.0, 1.2}, "ReplayGain: album +0.00 dB (peak 1.200000)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplayGainInfoLine(c.info), c.line);
+}
+
+// The song-info view shows the line after the format's own; the catalog leaves it out.
+TEST_F(ReplayGainConvertTest, SongInfoViewShowsTheValues) {
+  const std::string path = RgDir() + "/rg.flac";
+  headless::Reset();
+  headless::SetWindow(WINDOWLIST, true);
+  const int kListControl = 6084;
+  DumpSongInfo(path.c_str(), nullptr, 1);
+  std::vector<std::string> rows = headless::ListRows(WINDOWLIST, kListControl);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(),
+            "ReplayGain: track -6.02 dB (peak 0.500000), album -3.00 dB (peak 0.700000)");
+  const std::string catalog = home_ / "catalog.txt";
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(catalog.c_str(), "w"), std::fclose);
+    DumpSongInfo(path.c_str(), out.get(), 1);
+  }
+  const std::vector<unsigned char> bytes = ReadBytes(catalog);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("ReplayGain"), std::string::npos);
+  headless::Reset();
+}
+
 
 TEST_F(ReplayGainConvertTest, TaggedSongPlaysAtItsGainInEachMode) {
   const ReplayGainSettings off{kReplayGainOff, 0, true, false};
