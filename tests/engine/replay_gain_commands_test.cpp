@@ -2,12 +2,19 @@
 // the player gives a song from its tags and the settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/play_loop.h"
+#include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
+#include "engine_fixture.h"
+#include "output/output.h"
 #include "output/file_output.h"
 #include "screen/ids.h"
 #include "settings/replay_gain_settings.h"
@@ -73,6 +80,43 @@ TEST_F(ReplayGainCommandsTest, PlayerSongGainFollowsTheSettings) {
   g_sets.output = 0;
   EXPECT_EQ(PlayerSongGain("D:/Track01.cda", {}), 1.0);
   EXPECT_EQ(PlayerSongGain((g_homedir + "/missing.flac").c_str(), {}), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+using PlayerReplayGain = engine_test::EngineTest;
+
+// The player starts each song with the session's gain from its tags, read from the file
+// or from the song memory, and OnInit_ reads the settings file.
+TEST_F(PlayerReplayGain, LaunchPlayThreadSetsTheSessionsGain) {
+  EXPECT_EQ(g_replaygain, ReplayGainSettings{});
+  const std::string song = std::string(SV_MEDIA_DIR) + "/replaygain/rg.flac";
+  const struct {
+    int mode;
+    int buffermode;
+    double want;
+  } cases[] = {
+      {kReplayGainOff, kBufferDirect, 1.0},
+      {kReplayGainTrack, kBufferDirect, std::pow(10.0, -6.02 / 20)},
+      {kReplayGainAlbum, kBufferMemory, std::pow(10.0, -3.0 / 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_replaygain.mode = c.mode;
+    g_sets.buffermode = c.buffermode;
+    g_state.gain = -1;
+    g_state.stop = 0;
+    ASSERT_EQ(LaunchPlayThread(song.c_str()), 0);
+    EXPECT_NEAR(g_state.gain, c.want, 1e-12);
+    while ((g_state.stop.load() & kStopThreadEnded) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    svThreadJoin();
+    svOutputClose(0);
+    g_state.thread = nullptr;
+  }
+  g_replaygain = ReplayGainSettings{};
 }
 
 }  // namespace
