@@ -303,4 +303,21 @@ TEST_F(ReplayGainConvertTest, PreventClippingHoldsThePeakAndSaturationHoldsTheRe
   EXPECT_GT(clipped, cut.size() / 4);
 }
 
+// The gain comes before the equalizer: +10 dB on the half-scale sine (no clipping
+// prevention) saturates first, then the equalizer (flat, which lowers the level) takes
+// the cut sine; the other way round the peak would be the lowered sine raised by 10 dB.
+TEST_F(ReplayGainConvertTest, GainComesBeforeTheEqualizer) {
+  g_sets.eqflags = 1;
+  g_sets.eqpreset = 0;
+  for (int32_t& b : g_sets.eqpresets[0].bands) b = 32;
+  g_sets.eqpresets[0].preamp = 0;
+  const int eqonly = Peak(Convert("rg_clip.flac", {kReplayGainOff, 0, true, false}, 1));
+  const int both = Peak(Convert("rg_clip.flac", {kReplayGainTrack, 0, false, false}, 1));
+  g_sets.eqflags = 0;
+  ASSERT_GT(eqonly, 2000);
+  ASSERT_LT(eqonly, 9000);
+  // 32767 / 16384 = 2; gain after the equalizer would give 10^(10/20) = 3.16.
+  EXPECT_NEAR(both, 2.0 * eqonly, 0.03 * eqonly);
+}
+
 }  // namespace
