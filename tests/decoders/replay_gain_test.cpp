@@ -67,7 +67,7 @@ void ExpectInfo(const ReplayGainInfo& got, const Tagged& want) {
 
 TEST(ReplayGainRead, EveryTagFormFromDiskAndFromMemory) {
   const std::vector<Tagged> songs = TaggedSongs();
-  ASSERT_EQ(songs.size(), 10u);
+  ASSERT_EQ(songs.size(), 11u);
   for (const Tagged& t : songs) {
     SCOPED_TRACE(t.file);
     const std::string path = RgDir() + "/" + t.file;

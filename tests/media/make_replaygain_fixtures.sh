@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the ReplayGain test media: short songs whose tags carry known ReplayGain values,
-# one per tag form (ID3v2 TXXX frames, Vorbis comments in Ogg and FLAC, MP4
-# freeform items, ASF attributes), and songs with bad or missing values.
+# one per tag form (ID3v2 TXXX frames, APEv2 items, Vorbis comments in Ogg and FLAC,
+# MP4 freeform items, ASF attributes), and songs with bad or missing values.
 #
 #   make_replaygain_fixtures.sh OUTDIR MP4TAGGER
 #
@@ -20,7 +20,7 @@ if [ $# -ne 2 ]; then
 fi
 out=$1
 tagger=$2
-for tool in sox ffmpeg lame; do
+for tool in sox ffmpeg python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "make_replaygain_fixtures: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -64,6 +64,21 @@ record rg.m4a -6.02 0.5 -3 0.7
   -metadata "replaygain_track_gain=+1.50 dB" -metadata replaygain_track_peak=0.25 \
   "$work/rg_lower.mp3"
 record rg_lower.mp3 1.5 0.25 - -
+# An MP3 without ID3v2, with an APEv2 tag at its end (as MP3 gain tools write it):
+# items of UTF-8 text, then the 32-byte footer.
+"${FFMPEG[@]}" -i "$work/sine.wav" -c:a libmp3lame -b:a 128k -map_metadata -1 -id3v2_version 0 \
+  -write_xing 0 "$work/rg_ape.mp3"
+python3 - "$work/rg_ape.mp3" <<'PY'
+import struct, sys
+items = [("REPLAYGAIN_TRACK_GAIN", "-4.00 dB"), ("REPLAYGAIN_TRACK_PEAK", "0.900000"),
+         ("Replaygain_Album_Gain", "-5.00 dB")]
+body = b"".join(struct.pack("<II", len(v.encode()), 0) + k.encode() + b"\0" + v.encode()
+                for k, v in items)
+footer = b"APETAGEX" + struct.pack("<IIII", 2000, len(body) + 32, len(items), 0) + bytes(8)
+with open(sys.argv[1], "ab") as f:
+    f.write(body + footer)
+PY
+record rg_ape.mp3 -4 0.9 -5 -
 # A clipping song: +10 dB with a peak above 1.
 "${FFMPEG[@]}" -i "$work/sine.wav" -c:a flac -map_metadata -1 \
   -metadata "REPLAYGAIN_TRACK_GAIN=+10.00 dB" -metadata REPLAYGAIN_TRACK_PEAK=1.200000 \
