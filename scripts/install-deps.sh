@@ -17,6 +17,8 @@ PACKAGES=(
   # decoders and encoders
   libmad0-dev libid3tag0-dev libfaad-dev libvorbis-dev libflac-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libavutil-dev
+  # ReplayGain tags (ID3v2, Vorbis comments, MP4 and ASF tags)
+  libtag1-dev
   # pitch, tempo and speed
   libsoundtouch-dev
   # loudness scan (EBU R128, Tools > Scan Loudness)

@@ -80,6 +80,9 @@ struct DecodeSession {
   std::span<const unsigned char> memory;
   int32_t swapbytes = 0;      // 0: little-endian samples (every decoder sets 0)
   int32_t ininterleaved = 1;  // 1: interleaved input (every decoder sets 1)
+  // The song's gain factor (ReplayGain), applied by the output stage to the decoded
+  // samples before everything else; 1.0 leaves them exactly as decoded.
+  double gain = 1.0;
 
   // ---- Requests (any thread of the owner; served by the decode) ----
   std::atomic<uint32_t> stop{0};  // kStop* bits; set by both sides, cleared (to 0) by the

@@ -15,6 +15,7 @@
 #include "engine/list_views.h"
 #include "engine/player_display.h"
 #include "engine/player_output.h"
+#include "engine/replay_gain_commands.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "core/song_types.h"
@@ -302,6 +303,7 @@ int LaunchPlayThread(const char* path) {
   g_state.fromfile = g_sets.buffermode != kBufferMemory || type == kSongTypeCda ? 1 : 0;
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
+  g_state.gain = PlayerSongGain(path, g_state.memory);
   const DecoderEntry& entry = DecoderForType(type);
   if (entry.thread == nullptr) {
     svLog("LaunchPlayThread no player for type %d '%s'", type, path);

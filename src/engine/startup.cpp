@@ -13,6 +13,7 @@
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
 #include "engine/player_output.h"
+#include "engine/replay_gain_commands.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "core/status.h"
@@ -227,6 +228,7 @@ int OnInit_() {
   // 12. Key bindings: factory keys, then the file (written first when missing).
   FactoryKeyBindings();
   if (LoadKeyBindings(0) == 2) LoadKeyBindings(0);
+  LoadReplayGain();
 
   // 13, 14. CD drives and output buffers.
   CdaInitCDRom();

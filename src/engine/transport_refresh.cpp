@@ -7,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "engine/displays.h"
 #include "engine/key_bindings.h"
+#include "engine/replay_gain_commands.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"
@@ -92,6 +93,7 @@ void RefreshAllControls() {
   MenuCheck(MENU_SETTINGS, MENU_TITLE_LISTNAME, s.titlemode == 0);
   MenuCheck(MENU_SETTINGS, MENU_TITLE_SONGNAME, s.titlemode == 1);
   MenuCheck(MENU_SETTINGS, MENU_TITLE_NUMBERS, s.titlemode == 2);
+  ShowReplayGainChecks();
   // 7. The limiter check's label.
   CheckBoxSetDescriptor(WINDOWMAIN, ID_LIMIT, (s.limitermode & 2) != 0 ? "0.0" : "Limit");
   // 8. The child windows as the settings remember them.

@@ -1,6 +1,7 @@
 #include "output/output_stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,18 @@ namespace {
 constexpr int kMonoChunkBytes = kSndBlockBytes / 2;  // 6912 mono frames
 constexpr uint32_t kPauseSleepMs = 100;
 constexpr int64_t kBlockWaitMarginMs = 250;
+
+// Scales len bytes of 16-bit little-endian samples by gain in place, rounded and held
+// within 16 bits. The bytes need not be aligned.
+void ScaleSamples(uint8_t* bytes, int len, double gain) {
+  for (int i = 0; i + 1 < len; i += 2) {
+    int16_t v;
+    std::memcpy(&v, bytes + i, 2);
+    const double scaled = std::nearbyint(v * gain);
+    v = static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    std::memcpy(bytes + i, &v, 2);
+  }
+}
 
 }  // namespace
 
@@ -140,6 +153,7 @@ int OutputStage::Open(DecodeSession& s) {
   song_ = &s;
   const int type = SettingsTarget();
   const int rate = s.samplerate.load();
+  gain_ = std::isfinite(s.gain) && s.gain >= 0 ? s.gain : 1.0;
   if (IsPlayer() && type == 0 && svSndChannelCarriesOn(pool_, rate)) {
     // The end of the last song still plays at this rate: this song's first block is
     // queued right behind it, so the device plays the two without a gap.
@@ -202,6 +216,9 @@ int OutputStage::Write(DecodeSession& s, void* data, int len) {
   auto* bytes = static_cast<uint8_t*>(data);
   if (s.swapbytes && len > 1)
     for (int w = 0; w + 1 < len; w += 2) std::swap(bytes[w], bytes[w + 1]);
+  // The song's gain comes first, before the effects, the channel mode and the equalizer;
+  // at unity the samples stay exactly as decoded.
+  if (gain_ != 1.0) ScaleSamples(bytes, len, gain_);
   const bool mono = s.channels.load() == 1;
   const int chunk = mono ? kMonoChunkBytes : kSndBlockBytes;
   // Whole samples (mono) and whole frames (stereo) only, so the fill buffer never goes

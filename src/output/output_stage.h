@@ -4,7 +4,8 @@
 // A stage owns the per-song and per-output state: the fill buffer and the block pool,
 // the mono buffer, the effects stage, the equalizer's run and the file writer. Between
 // them lie the stages of the sound: the effects in front of the fill buffer, then per
-// full block the channel mode, the equalizer and the hand-over to the target. The
+// full block the channel mode, the equalizer and the hand-over to the target. Before all
+// of them the song's gain (DecodeSession::gain, ReplayGain) scales the decoded samples. The
 // settings (equalizer, effects, channel mode, the file formats' options) are read from
 // the shared settings as they are at each song or block.
 //
@@ -160,6 +161,8 @@ class OutputStage final : public DecodeOutput {
   // Mono-to-stereo conversion buffer of Write; only grows.
   std::unique_ptr<uint8_t[]> monobuf_;
   uint32_t monobufsize_ = 0;  // its capacity in bytes
+  // The gain factor of the song whose output is open (its session's gain at Open).
+  double gain_ = 1.0;
   EffectsStage effects_;
   EqRun eq_;
   FileOutput file_;

@@ -156,6 +156,8 @@ enum EqControlId : int {
 enum SmallWindowControlId : int {
   ID_CLOSEBUTTON = 5100,       // "Close" (Advanced Settings, viewers, About)
   ID_REOPENCHANNEL = 6049,     // Advanced: check "Close and re-open sound channel ..."
+  ID_RGPREAMP = 6320,          // Advanced: spin, the ReplayGain preamp in dB
+  ID_RGFILEOUTPUT = 6321,      // Advanced: check "Apply ReplayGain to file output"
   ID_OUTCHANGEFOLDER = 6074,   // File Output: "Change folder"
   ID_OUTBITRATE = 6089,        // File Output (Ogg): bitrate chooser
   ID_OUTMODE = 6091,           // File Output (Ogg): "Stereo (default)" / "Mono"
@@ -259,5 +261,11 @@ enum MenuId : int {
   MENU_FACTORYSIZES = 69,    // Show: "Factory Sizes"
   MENU_README = 70,          // Help: "README"
   MENU_SCANLOUDNESS = 71,    // Tools: "Scan Loudness"
-  MENU_LAST = MENU_SCANLOUDNESS,  // the highest item id
+  MENU_REPLAYGAIN = 72,      // Settings: "ReplayGain" submenu
+  MENU_REPLAYGAIN_OFF = 73,  // ReplayGain: "ReplayGain Off" (check, one of four)
+  MENU_REPLAYGAIN_TRACK = 74,  // ReplayGain: "ReplayGain Track" (check)
+  MENU_REPLAYGAIN_ALBUM = 75,  // ReplayGain: "ReplayGain Album" (check)
+  MENU_REPLAYGAIN_AUTO = 76,   // ReplayGain: "ReplayGain Auto" (check)
+  MENU_REPLAYGAIN_CLIP = 77,   // ReplayGain: "Prevent Clipping" (check)
+  MENU_LAST = MENU_REPLAYGAIN_CLIP,  // the highest item id
 };

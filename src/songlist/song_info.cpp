@@ -10,6 +10,7 @@
 #include "decoders/media_info.h"
 #include "core/player_state.h"
 #include "decoders/memfile.h"
+#include "decoders/replay_gain.h"
 #include "cd/cd_drives.h"
 #include "core/song_types.h"
 #include "platform/file_utils.h"
@@ -80,5 +81,12 @@ int64_t DumpSongInfo(const char* path, FILE* file, int fromfile) {
   song->rec.filesize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
   song->filesize = size;
   DumpMediaInfo(*song, [file](const std::string& line) { Emit(file, line); });
+  // The view (not the catalog, whose lines stay as they are) shows the ReplayGain values.
+  if (file == nullptr) {
+    ReplayGainInfo rg;
+    const ReplayGainSource source =
+        SongReplayGain(path, fromfile ? std::span<const unsigned char>{} : song->rec.memory, &rg);
+    if (source != ReplayGainSource::kNone) Emit(file, ReplayGainInfoLine(rg, source));
+  }
   return size;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
+#include "engine/replay_gain_commands.h"
 #include "engine/settings_commands.h"
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
@@ -27,6 +28,7 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/default_settings.h"
+#include "settings/replay_gain_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "settings/window_sizes.h"
@@ -129,6 +131,7 @@ const Item kSettingsMenu[] = {
     {MENU_HIGHPRIORITY, "High Priority", Kind::kCheck, SetHighPriority},
     {MENU_SPINDOWN, "Spindown", Kind::kCheck, SetSpindown},
     {MENU_TITLEINFO, "Title Info...", Kind::kSubmenu, nullptr},
+    {MENU_REPLAYGAIN, "ReplayGain", Kind::kSubmenu, nullptr},
     kSeparator,
     {MENU_AUTOSTART, "Auto Start", Kind::kCheck, [](int on) { Store(g_sets.autostart, on); }},
     kSeparator,
@@ -186,6 +189,31 @@ const Item kTitleInfoMenu[] = {
     {MENU_TITLE_NUMBERS, "Numbers", Kind::kCheck, [](int) { SetTitleMode(2); }},
 };
 
+// The four modes act as one choice: choosing a ticked one keeps it ticked.
+const Item kReplayGainMenu[] = {
+    {MENU_REPLAYGAIN_OFF, "ReplayGain Off", Kind::kCheck,
+     [](int) { SetReplayGainMode(kReplayGainOff); }},
+    {MENU_REPLAYGAIN_TRACK, "ReplayGain Track", Kind::kCheck,
+     [](int) { SetReplayGainMode(kReplayGainTrack); }},
+    {MENU_REPLAYGAIN_ALBUM, "ReplayGain Album", Kind::kCheck,
+     [](int) { SetReplayGainMode(kReplayGainAlbum); }},
+    {MENU_REPLAYGAIN_AUTO, "ReplayGain Auto", Kind::kCheck,
+     [](int) { SetReplayGainMode(kReplayGainAuto); }},
+    kSeparator,
+    {MENU_REPLAYGAIN_CLIP, "Prevent Clipping", Kind::kCheck, SetPreventClipping},
+};
+
+// The submenus of the bar, made before the menus that hold them.
+struct Submenus {
+  wxMenu* recent;
+  wxMenu* titleinfo;
+  wxMenu* replaygain;
+
+  wxMenu* For(int id) const {
+    return id == MENU_OPENRECENT ? recent : id == MENU_TITLEINFO ? titleinfo : replaygain;
+  }
+};
+
 struct MenuSpec {
   const char* title;
   const Item* begin;
@@ -208,6 +236,8 @@ const Item* FindItem(int id) {
       if (it->id == id && it->kind != Kind::kSeparator) return it;
   for (const Item& it : kTitleInfoMenu)
     if (it.id == id) return &it;
+  for (const Item& it : kReplayGainMenu)
+    if (it.id == id && it.kind != Kind::kSeparator) return &it;
   return nullptr;
 }
 
@@ -225,8 +255,7 @@ wxString DataLabel(const std::string& text) {
   return label;
 }
 
-void AppendItems(wxMenu* menu, const Item* begin, const Item* end, wxMenu* recent,
-                 wxMenu* titleinfo) {
+void AppendItems(wxMenu* menu, const Item* begin, const Item* end, const Submenus& subs) {
   for (const Item* it = begin; it != end; ++it) {
     switch (it->kind) {
       case Kind::kSeparator:
@@ -240,7 +269,7 @@ void AppendItems(wxMenu* menu, const Item* begin, const Item* end, wxMenu* recen
         break;
       case Kind::kSubmenu:
         menu->Append(new wxMenuItem(menu, it->id, ItemLabel(*it), wxEmptyString, wxITEM_NORMAL,
-                                    it->id == MENU_OPENRECENT ? recent : titleinfo));
+                                    subs.For(it->id)));
         break;
     }
   }
@@ -282,16 +311,16 @@ void RecentMenuFill() {
 }
 
 void MenuBarMake(wxFrame* frame) {
-  auto* recent = new wxMenu;
-  auto* titleinfo = new wxMenu;
-  AppendItems(titleinfo, std::begin(kTitleInfoMenu), std::end(kTitleInfoMenu), nullptr, nullptr);
+  const Submenus subs{new wxMenu, new wxMenu, new wxMenu};
+  AppendItems(subs.titleinfo, std::begin(kTitleInfoMenu), std::end(kTitleInfoMenu), subs);
+  AppendItems(subs.replaygain, std::begin(kReplayGainMenu), std::end(kReplayGainMenu), subs);
   auto* bar = new wxMenuBar;
   for (const MenuSpec& m : kMenus) {
     auto* menu = new wxMenu;
-    AppendItems(menu, m.begin, m.end, recent, titleinfo);
+    AppendItems(menu, m.begin, m.end, subs);
     bar->Append(menu, m.title);
   }
-  RecentMenuFill(recent);
+  RecentMenuFill(subs.recent);
   frame->SetMenuBar(bar);
   // The titles in the desktop's font would make the bar wider than the window's
   // factory width, and GTK would widen the window to fit it.

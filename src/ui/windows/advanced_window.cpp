@@ -1,13 +1,18 @@
-// The Advanced Settings window: one option of the sound channel and a Close button. Its
-// rectangle lives for the run (engine/transport_windows.h).
+// The Advanced Settings window: one option of the sound channel, the ReplayGain preamp
+// and file output choice, and a Close button. Its rectangle lives for the run
+// (engine/transport_windows.h).
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 
 #include "platform/app_paths.h"
+#include "engine/replay_gain_commands.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "settings/replay_gain_settings.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/panel_font.h"
@@ -25,9 +30,22 @@ class AdvancedFrame : public wxFrame {
     new CheckButton(panel, ID_REOPENCHANNEL,
                     " Close and re-open sound channel between songs (default no)",
                     wxPoint(10, 20), wxSize(80, 12), false);
+    new wxStaticText(panel, wxID_ANY, "ReplayGain preamp (dB)", wxPoint(10, 61));
+    auto* preamp = new wxSpinCtrlDouble(panel, ID_RGPREAMP, wxEmptyString, wxPoint(180, 50),
+                                        wxDefaultSize, wxSP_ARROW_KEYS, kReplayGainPreampMin,
+                                        kReplayGainPreampMax, g_replaygain.preamp_db, 0.5);
+    preamp->SetDigits(1);
+    auto* fileout = new CheckButton(panel, ID_RGFILEOUTPUT,
+                                    " Apply ReplayGain to file output (default no)",
+                                    wxPoint(10, 95), wxSize(80, 12), false);
+    fileout->SetValue(g_replaygain.apply_to_file_output);
+    Bind(wxEVT_SPINCTRLDOUBLE, [](wxSpinDoubleEvent& e) {
+      if (e.GetId() == ID_RGPREAMP) SetReplayGainPreamp(e.GetValue());
+    });
     new wxButton(panel, ID_CLOSEBUTTON, "Close", wxPoint(r.width / 2 - 30, r.height - 60));
     Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) {
       if (e.GetId() == ID_REOPENCHANNEL) SetReopenChannel(e.GetInt());
+      if (e.GetId() == ID_RGFILEOUTPUT) SetReplayGainFileOutput(e.GetInt());
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
       if (e.GetId() == ID_CLOSEBUTTON) Close(false);

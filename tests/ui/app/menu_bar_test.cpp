@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "settings/default_settings.h"
+#include "settings/replay_gain_settings.h"
 #include "songlist/recent_lists.h"
 #include "ui/app/menu_bar.h"
 
@@ -84,7 +86,7 @@ TEST(MenuBarTree, SixMenusAndTwoSubmenusInTheirOrder) {
               {31, "Random", 'C'}, {32, "Repeat Played", 'C'}, {33, "Loop Loaded", 'C'},
               {34, "Loop List", 'C'}, {38, "Mono", 'C'}, {39, "Invert Right", 'C'},
               {40, "Single Play", 'C'}, {41, "High Priority", 'C'}, {42, "Spindown", 'C'},
-              {43, "Title Info...", 'S'}, kSep, {47, "Auto Start", 'C'}, kSep,
+              {43, "Title Info...", 'S'}, {72, "ReplayGain", 'S'}, kSep, {47, "Auto Start", 'C'}, kSep,
               {48, "Error Logging", 'C'}, kSep, {49, "Set Virtual Disk...", 'P'}, kSep,
               {50, "Multiple Instances", 'C'}, kSep, {51, "Use Keyboard", 'C'},
               {52, "Use MouseWheel", 'C'}, kSep, {53, "Advanced Settings...", 'P'}}),
@@ -106,6 +108,12 @@ TEST(MenuBarTree, SixMenusAndTwoSubmenusInTheirOrder) {
   ASSERT_NE(titleinfo, nullptr);
   EXPECT_EQ(RowsOf(titleinfo->GetSubMenu()),
             Expect({{44, "List Name", 'C'}, {45, "Song Name", 'C'}, {46, "Numbers", 'C'}}));
+  wxMenuItem* replaygain = bar->FindItem(MENU_REPLAYGAIN);
+  ASSERT_NE(replaygain, nullptr);
+  EXPECT_EQ(RowsOf(replaygain->GetSubMenu()),
+            Expect({{73, "ReplayGain Off", 'C'}, {74, "ReplayGain Track", 'C'},
+                    {75, "ReplayGain Album", 'C'}, {76, "ReplayGain Auto", 'C'}, kSep,
+                    {77, "Prevent Clipping", 'C'}}));
   frame->Destroy();
   gui::PumpFor(20);
 }
@@ -254,6 +262,30 @@ TEST_F(MenuBar, TitleInfoItemsChooseTheModeAndTickOnlyTheirOwn) {
   // The title shows what the mode stands for while nothing plays.
   Choose(MENU_TITLE_NUMBERS);
   EXPECT_TRUE(LiveWindow(WINDOWMAIN)->GetTitle().EndsWith("(Numbers)"));
+}
+
+TEST_F(MenuBar, ReplayGainItemsChooseTheModeAndWriteTheirFile) {
+  ASSERT_NE(Bar(), nullptr);
+  const int ids[] = {MENU_REPLAYGAIN_OFF, MENU_REPLAYGAIN_TRACK, MENU_REPLAYGAIN_ALBUM,
+                     MENU_REPLAYGAIN_AUTO};
+  // The defaults: off, prevent clipping on.
+  EXPECT_TRUE(MenuIsChecked(MENU_SETTINGS, MENU_REPLAYGAIN_OFF));
+  EXPECT_TRUE(MenuIsChecked(MENU_SETTINGS, MENU_REPLAYGAIN_CLIP));
+  // Choosing the item already ticked keeps it ticked.
+  for (int mode : {kReplayGainAlbum, kReplayGainTrack, kReplayGainAuto, kReplayGainAuto,
+                   kReplayGainOff}) {
+    SCOPED_TRACE(mode);
+    Choose(ids[mode]);
+    EXPECT_EQ(g_replaygain.mode, mode);
+    for (int m = 0; m < 4; ++m) EXPECT_EQ(MenuIsChecked(MENU_SETTINGS, ids[m]), m == mode) << m;
+  }
+  Choose(MENU_REPLAYGAIN_TRACK);
+  Choose(MENU_REPLAYGAIN_CLIP);
+  EXPECT_FALSE(g_replaygain.prevent_clipping);
+  EXPECT_FALSE(MenuIsChecked(MENU_SETTINGS, MENU_REPLAYGAIN_CLIP));
+  std::ifstream in(ReplayGainSettingsPath());
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file, "mode=track\npreamp=0.00\npreventclipping=0\nfileoutput=0\n");
 }
 
 TEST_F(MenuBar, ShowListsOpensAndClosesTheListWindow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +18,7 @@
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "settings/settings_record.h"
+#include "settings/replay_gain_settings.h"
 #include "ui/controls/check_button.h"
 
 namespace {
@@ -102,6 +104,38 @@ TEST_F(SmallWindows, AdvancedSettingsSetsTheReopenOptionAndKeepsItsPlace) {
   DoWindowAdvanced(0);
   EXPECT_EQ(LiveWindow(WINDOWADVANCED), nullptr);
   g_advancedrect = WindowRect{1, 1, 400, 300};
+}
+
+TEST_F(SmallWindows, AdvancedSettingsSetsTheReplayGainPreampAndFileOutput) {
+  DoWindowAdvanced(1);
+  auto* preamp = ControlOf<wxSpinCtrlDouble>(WINDOWADVANCED, ID_RGPREAMP);
+  auto* fileout = ControlOf<CheckButton>(WINDOWADVANCED, ID_RGFILEOUTPUT);
+  ASSERT_NE(preamp, nullptr);
+  ASSERT_NE(fileout, nullptr);
+  // The defaults, and the preamp's range.
+  EXPECT_EQ(preamp->GetValue(), 0.0);
+  EXPECT_EQ(preamp->GetMin(), -15.0);
+  EXPECT_EQ(preamp->GetMax(), 15.0);
+  EXPECT_FALSE(fileout->GetValue());
+  preamp->SetValue(-4.5);
+  wxSpinDoubleEvent spun(wxEVT_SPINCTRLDOUBLE, ID_RGPREAMP, -4.5);
+  spun.SetEventObject(preamp);
+  preamp->GetEventHandler()->ProcessEvent(spun);
+  wxCommandEvent toggled(wxEVT_CHECKBOX, ID_RGFILEOUTPUT);
+  toggled.SetEventObject(fileout);
+  toggled.SetInt(1);
+  fileout->GetEventHandler()->ProcessEvent(toggled);
+  EXPECT_EQ(g_replaygain.preamp_db, -4.5);
+  EXPECT_TRUE(g_replaygain.apply_to_file_output);
+  ReplayGainSettings stored;
+  ASSERT_EQ(LoadReplayGainSettings(ReplayGainSettingsPath(), &stored), 0);
+  EXPECT_EQ(stored, g_replaygain);
+  // Made again, the window shows the settings as they are.
+  DoWindowAdvanced(0);
+  DoWindowAdvanced(1);
+  EXPECT_EQ(ControlOf<wxSpinCtrlDouble>(WINDOWADVANCED, ID_RGPREAMP)->GetValue(), -4.5);
+  EXPECT_TRUE(ControlOf<CheckButton>(WINDOWADVANCED, ID_RGFILEOUTPUT)->GetValue());
+  DoWindowAdvanced(0);
 }
 
 TEST_F(SmallWindows, FileOutputWindowOfEachType) {

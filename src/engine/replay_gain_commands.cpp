@@ -1,0 +1,69 @@
+#include "engine/replay_gain_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/song_types.h"
+#include "decoders/replay_gain.h"
+#include "screen/ids.h"
+#include "screen/widget_access.h"
+#include "settings/replay_gain_settings.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+void Save() {
+  const std::string path = ReplayGainSettingsPath();
+  if (!path.empty()) SaveReplayGainSettings(path, g_replaygain);
+}
+
+}  // namespace
+
+void LoadReplayGain() {
+  const std::string path = ReplayGainSettingsPath();
+  if (path.empty() || LoadReplayGainSettings(path, &g_replaygain) != 0)
+    g_replaygain = ReplayGainSettings{};
+}
+
+void ShowReplayGainChecks() {
+  const int mode = g_replaygain.mode;
+  MenuCheck(MENU_SETTINGS, MENU_REPLAYGAIN_OFF, mode == kReplayGainOff);
+  MenuCheck(MENU_SETTINGS, MENU_REPLAYGAIN_TRACK, mode == kReplayGainTrack);
+  MenuCheck(MENU_SETTINGS, MENU_REPLAYGAIN_ALBUM, mode == kReplayGainAlbum);
+  MenuCheck(MENU_SETTINGS, MENU_REPLAYGAIN_AUTO, mode == kReplayGainAuto);
+  MenuCheck(MENU_SETTINGS, MENU_REPLAYGAIN_CLIP, g_replaygain.prevent_clipping);
+}
+
+void SetReplayGainMode(int mode) {
+  if (mode < kReplayGainOff || mode > kReplayGainAuto) mode = kReplayGainOff;
+  g_replaygain.mode = mode;
+  ShowReplayGainChecks();
+  Save();
+}
+
+void SetPreventClipping(int on) {
+  g_replaygain.prevent_clipping = on != 0;
+  ShowReplayGainChecks();
+  Save();
+}
+
+void SetReplayGainPreamp(double db) {
+  g_replaygain.preamp_db =
+      std::isfinite(db) ? std::clamp(db, kReplayGainPreampMin, kReplayGainPreampMax) : 0.0;
+  Save();
+}
+
+void SetReplayGainFileOutput(int on) {
+  g_replaygain.apply_to_file_output = on != 0;
+  Save();
+}
+
+double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
+  const ReplayGainSettings& settings = g_replaygain;
+  if (settings.mode == kReplayGainOff) return 1.0;
+  if (g_sets.output != 0 && !settings.apply_to_file_output) return 1.0;
+  if (GetSongType(path) == kSongTypeCda) return 1.0;
+  ReplayGainInfo info;
+  if (SongReplayGain(path, bytes, &info) == ReplayGainSource::kNone) return 1.0;
+  return ReplayGainFactor(info, settings, g_sets.random != 0);
+}

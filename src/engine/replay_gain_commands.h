@@ -1,0 +1,25 @@
+// The ReplayGain commands of the Settings menu (the mode and prevent clipping), the
+// settings file's load at startup, and the gain factor the player gives each song.
+// GUI thread.
+#pragma once
+
+#include <span>
+
+// Reads the instance's ReplayGain settings file (defaults when it is missing).
+void LoadReplayGain();
+// The Settings menu's ReplayGain items: mode kReplayGainOff..kReplayGainAuto (the
+// checked item follows) and Prevent Clipping. Each change is written to the file.
+void SetReplayGainMode(int mode);
+void SetPreventClipping(int on);
+// The Advanced Settings window's ReplayGain controls: the preamp in dB (held to
+// -15..15) and whether file output gets the gain. Each change is written to the file.
+void SetReplayGainPreamp(double db);
+void SetReplayGainFileOutput(int on);
+// The menu checks from the settings as they are.
+void ShowReplayGainChecks();
+
+// The gain factor of the song at path for the player, from its tags (read from bytes
+// when not empty, else from the file) or else the loudness scan's entry of it, and the
+// settings: 1.0 with ReplayGain off, for output to a file unless "apply to file output"
+// is on, for a CD track and for a song with neither.
+double PlayerSongGain(const char* path, std::span<const unsigned char> bytes);

@@ -1,0 +1,113 @@
+#include "settings/replay_gain_settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "platform/app_paths.h"
+#include "platform/log.h"
+#include "settings/replacing_file.h"
+
+ReplayGainSettings g_replaygain;
+
+namespace {
+
+constexpr const char* kModeNames[] = {"off", "track", "album", "auto"};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool ParseFlag(std::string_view v, bool* out) {
+  if (v != "0" && v != "1") return false;
+  *out = v == "1";
+  return true;
+}
+
+bool ParsePreamp(std::string_view v, double* out) {
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  double d = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+  if (ec != std::errc{} || end != v.data() + v.size() || !std::isfinite(d) ||
+      d < kReplayGainPreampMin || d > kReplayGainPreampMax)
+    return false;
+  *out = d;
+  return true;
+}
+
+// Applies one line; false when it is not a valid setting.
+bool ApplyLine(std::string_view line, ReplayGainSettings* s) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  const std::string_view key = Trim(line.substr(0, eq));
+  const std::string_view value = Trim(line.substr(eq + 1));
+  if (key == "mode") {
+    for (int m = kReplayGainOff; m <= kReplayGainAuto; ++m)
+      if (value == kModeNames[m]) {
+        s->mode = m;
+        return true;
+      }
+    return false;
+  }
+  if (key == "preamp") return ParsePreamp(value, &s->preamp_db);
+  if (key == "preventclipping") return ParseFlag(value, &s->prevent_clipping);
+  if (key == "fileoutput") return ParseFlag(value, &s->apply_to_file_output);
+  return false;
+}
+
+}  // namespace
+
+std::string ReplayGainSettingsPath() {
+  return g_settingsdir.empty() ? std::string() : g_settingsdir + "/svreplaygain.txt";
+}
+
+int LoadReplayGainSettings(const std::string& path, ReplayGainSettings* settings) {
+  *settings = ReplayGainSettings{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return 0;
+    svLog("LoadReplayGainSettings cannot open '%s' errno %d", path.c_str(), errno);
+    return 1;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    if (!ApplyLine(text, settings))
+      svLog("LoadReplayGainSettings bad line %d '%.80s'", number, std::string(text).c_str());
+  }
+  return 0;
+}
+
+int SaveReplayGainSettings(const std::string& path, const ReplayGainSettings& settings) {
+  ReplacingFile file(path);
+  FILE* f = file.Open();
+  if (f == nullptr) {
+    svLog("SaveReplayGainSettings cannot create '%s' errno %d", path.c_str(), errno);
+    return 1;
+  }
+  const int mode = settings.mode >= kReplayGainOff && settings.mode <= kReplayGainAuto
+                       ? settings.mode
+                       : kReplayGainOff;
+  // The preamp through to_chars: the toolkit's locale must not turn its point into a comma.
+  char preamp[32];
+  auto [end, ec] = std::to_chars(preamp, preamp + sizeof preamp - 1, settings.preamp_db,
+                                 std::chars_format::fixed, 2);
+  *(ec == std::errc{} ? end : preamp) = '\0';
+  std::fprintf(f, "mode=%s\npreamp=%s\npreventclipping=%d\nfileoutput=%d\n", kModeNames[mode],
+               preamp, settings.prevent_clipping ? 1 : 0, settings.apply_to_file_output ? 1 : 0);
+  if (int err = file.Commit(); err != 0) {
+    svLog("SaveReplayGainSettings cannot write '%s' errno %d", path.c_str(), err);
+    return 1;
+  }
+  return 0;
+}
