@@ -10,7 +10,10 @@
 //     new rate. The gap is the silence the old stream plays after song 1, the time no
 //     stream plays at all, and the silence the new stream plays before song 2.
 // Then a list of one song played to its end shows what the driver writes while the
-// program keeps the device open and paused after the list.
+// program keeps the device open and paused after the list. Last, two MP3 songs that are
+// the halves of one signal, each with LAME's tag frame (encoder delay and padding), and
+// a third song: the samples between half 1's end and half 2's start (goal 0). MP3 is
+// lossy, so the halves are located at the least squared error to lame's decode of them.
 //
 // The songs are a tone in the left channel and noise in the right, never digital
 // silence, made by sox; their samples are searched in the device streams bit-exact (the
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +41,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/app/capture_pipe.h"
@@ -80,22 +85,40 @@ std::vector<uint32_t> ReadFrames(const std::string& path) {
   return frames;
 }
 
-// A song of seconds at rate made by sox from synth (its synth arguments), as the file
-// name; its samples are kept from sox's raw output, which the file holds losslessly.
-bool MakeSong(Song* song, const std::string& dir, const std::string& name, int rate,
-              int seconds, const std::vector<std::string>& synth) {
-  const std::string raw = dir + "/" + name + ".raw";
-  const std::vector<std::string> format = {"-r", std::to_string(rate), "-c", "2", "-b", "16",
-                                           "-e", "signed-integer", "-L"};
+// sox's arguments for raw 16-bit stereo at rate.
+std::vector<std::string> RawFormat(int rate) {
+  return {"-r", std::to_string(rate), "-c", "2", "-b", "16", "-e", "signed-integer", "-L"};
+}
+
+// Makes raw, seconds at rate from synth (sox's synth arguments), at half scale.
+bool SynthRaw(const std::string& raw, int rate, int seconds, const std::vector<std::string>& synth) {
+  const std::vector<std::string> format = RawFormat(rate);
   std::vector<std::string> make = {"sox", "-q", "-R", "-D", "-n"};
   make.insert(make.end(), format.begin(), format.end());
   make.insert(make.end(), {"-t", "raw", raw, "synth", std::to_string(seconds)});
   make.insert(make.end(), synth.begin(), synth.end());
   make.insert(make.end(), {"vol", "0.5"});
+  return bench::Run(make);
+}
+
+// Writes the raw samples at rate as the file out (its type from its name), with
+// effects (sox's effect arguments) applied.
+bool EncodeRaw(const std::string& raw, int rate, const std::string& out,
+               const std::vector<std::string>& effects = {}) {
+  const std::vector<std::string> format = RawFormat(rate);
   std::vector<std::string> encode = {"sox", "-q", "-D", "-t", "raw"};
   encode.insert(encode.end(), format.begin(), format.end());
-  encode.insert(encode.end(), {raw, dir + "/" + name});
-  if (!bench::Run(make) || !bench::Run(encode)) {
+  encode.insert(encode.end(), {raw, out});
+  encode.insert(encode.end(), effects.begin(), effects.end());
+  return bench::Run(encode);
+}
+
+// A song of seconds at rate made by sox from synth (its synth arguments), as the file
+// name; its samples are kept from sox's raw output, which the file holds losslessly.
+bool MakeSong(Song* song, const std::string& dir, const std::string& name, int rate,
+              int seconds, const std::vector<std::string>& synth) {
+  const std::string raw = dir + "/" + name + ".raw";
+  if (!SynthRaw(raw, rate, seconds, synth) || !EncodeRaw(raw, rate, dir + "/" + name)) {
     std::fprintf(stderr, "sonivar_bench_gap: sox could not make %s\n", name.c_str());
     return false;
   }
@@ -107,6 +130,42 @@ bool MakeSong(Song* song, const std::string& dir, const std::string& name, int r
     std::fprintf(stderr, "sonivar_bench_gap: %s has %zu frames, %zu of them silent\n",
                  name.c_str(), song->frames.size(), static_cast<std::size_t>(silent));
     return false;
+  }
+  return true;
+}
+
+// The two MP3 halves: a signal of kMp3Seconds at 44100 Hz (a tone in the left channel,
+// noise in the right) cut at its sample kMp3Cut, each half encoded by lame with its
+// default settings, so that each carries LAME's tag frame of encoder delay and padding.
+// A half's frames are its reference: lame's own decode, which honours the tag.
+constexpr int kMp3Seconds = 6;
+constexpr std::size_t kMp3Cut = 130001;
+
+bool MakeMp3Halves(Song* first, Song* second, const std::string& dir) {
+  const std::string raw = dir + "/mp3signal.raw";
+  if (!SynthRaw(raw, 44100, kMp3Seconds, {"sine", "440", "whitenoise"})) {
+    std::fprintf(stderr, "sonivar_bench_gap: sox could not make the MP3 halves' signal\n");
+    return false;
+  }
+  const std::string cut = std::to_string(kMp3Cut) + "s";
+  for (const auto& [song, name, trim] :
+       {std::tuple{first, "half1", std::vector<std::string>{"trim", "0", cut}},
+        std::tuple{second, "half2", std::vector<std::string>{"trim", cut}}}) {
+    const std::string base = dir + "/" + name, mp3 = base + ".mp3", ref = base + ".ref.raw";
+    if (!EncodeRaw(raw, 44100, base + ".wav", trim) ||
+        !bench::Run({"lame", "--silent", base + ".wav", mp3}) ||
+        !bench::Run({"lame", "--silent", "--decode", "-t", mp3, ref})) {
+      std::fprintf(stderr, "sonivar_bench_gap: sox and lame could not make %s.mp3\n", name);
+      return false;
+    }
+    song->path = mp3;
+    song->rate = 44100;
+    song->frames = ReadFrames(ref);
+    if (song->frames.size() < kHeadFrames) {
+      std::fprintf(stderr, "sonivar_bench_gap: lame decoded %zu frames of %s.mp3\n",
+                   song->frames.size(), name);
+      return false;
+    }
   }
   return true;
 }
@@ -123,6 +182,10 @@ std::string MakeNeutralDefaults(const std::string& dir) {
   headless::Reset();
   if (OnInit_() != 1) return "";
   SetNeutralPlayback(&g_sets);
+  // MPEG songs too: no automatic limiter, and their level at 0 dB (the factory level
+  // raises them by 4 dB).
+  g_sets.limitermode = 0;
+  g_sets.limiterlevel = 32;
   const int err = SaveSettingsAsDefault();
   const std::string path = g_defaultsetspath;
   svShutdown();
@@ -215,6 +278,96 @@ std::vector<std::string> Paths(const std::vector<const Song*>& songs) {
   std::vector<std::string> paths;
   for (const Song* s : songs) paths.push_back(s->path);
   return paths;
+}
+
+// A lossy song's place in the device streams, where its samples differ from its
+// reference's by a few steps: the reference's frames [kLossyFrom, kLossyFrom +
+// kLossyFrames) are looked for at the least squared error, and the song is taken to
+// start kLossyFrom frames before them (at may be negative when the stream lacks the
+// song's start). The program's decoder and lame agree within about 12 steps of 16 bits;
+// a match whose window differs by more than kLossyTolerance is none.
+constexpr std::size_t kLossyFrom = 4096;
+constexpr std::size_t kLossyFrames = 1024;
+constexpr int kLossyTolerance = 64;
+
+struct LossyPlace {
+  std::size_t stream = kNotFound;
+  long at = 0;
+  int maxdiff = 0;  // the largest difference of a sample to its reference's, over the song
+};
+
+int16_t Channel(uint32_t frame, int c) { return static_cast<int16_t>(frame >> (16 * c)); }
+
+// The largest difference of the samples of f from frame at on to ref's (frames outside f
+// left out), over ref's frames [from, to).
+int MaxDiff(const std::vector<uint32_t>& f, long at, const std::vector<uint32_t>& ref,
+            std::size_t from, std::size_t to) {
+  int maxdiff = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const long j = at + static_cast<long>(i);
+    if (j < 0 || j >= static_cast<long>(f.size())) continue;
+    for (int c = 0; c < 2; ++c)
+      maxdiff = std::max(maxdiff, std::abs(Channel(f[static_cast<std::size_t>(j)], c) -
+                                           Channel(ref[i], c)));
+  }
+  return maxdiff;
+}
+
+LossyPlace LocateLossy(const std::vector<DeviceStream>& streams, const Song& song) {
+  LossyPlace best;
+  if (song.frames.size() < kLossyFrom + kLossyFrames) return best;
+  int64_t besterr = INT64_MAX;
+  for (std::size_t s = 0; s < streams.size(); ++s) {
+    const std::vector<uint32_t>& f = streams[s].frames;
+    for (std::size_t o = 0; o + kLossyFrames <= f.size(); ++o) {
+      int64_t err = 0;
+      for (std::size_t i = 0; i < kLossyFrames && err < besterr; ++i)
+        for (int c = 0; c < 2; ++c) {
+          const int64_t d = Channel(f[o + i], c) - Channel(song.frames[kLossyFrom + i], c);
+          err += d * d;
+        }
+      if (err < besterr) {
+        besterr = err;
+        best.stream = s;
+        best.at = static_cast<long>(o) - static_cast<long>(kLossyFrom);
+      }
+    }
+  }
+  if (best.stream == kNotFound) return best;
+  const std::vector<uint32_t>& f = streams[best.stream].frames;
+  if (MaxDiff(f, best.at, song.frames, kLossyFrom, kLossyFrom + kLossyFrames) > kLossyTolerance)
+    return {};
+  best.maxdiff = MaxDiff(f, best.at, song.frames, 0, song.frames.size());
+  return best;
+}
+
+// Prints where the lossy songs a and b lie in the run's device streams and the samples
+// between a's end and b's start (negative when b starts before a's end); false when it
+// could not be measured.
+bool ReportLossyGap(const char* title, const ProgramRun& run, const Song& a, const Song& b) {
+  const LossyPlace pa = LocateLossy(run.streams, a), pb = LocateLossy(run.streams, b);
+  for (const auto& [place, n] : {std::pair{pa, 1}, std::pair{pb, 2}}) {
+    if (place.stream == kNotFound) {
+      std::printf("%s: FAILED (half %d not found in the device streams within %d steps of "
+                  "lame's decode)\n", title, n, kLossyTolerance);
+      return false;
+    }
+  }
+  if (pa.stream != pb.stream) {
+    std::printf("%s: FAILED (half 1 found in device stream %zu, half 2 in %zu)\n", title,
+                pa.stream + 1, pb.stream + 1);
+    return false;
+  }
+  const long between = pb.at - (pa.at + static_cast<long>(a.frames.size()));
+  std::printf("  half 1 (%zu samples) and half 2 (%zu samples), MP3 with LAME's tag, found in "
+              "device stream %zu at the least squared error to lame's decode of them; largest "
+              "difference there %d and %d steps of 16 bits\n",
+              a.frames.size(), b.frames.size(), pa.stream + 1, pa.maxdiff, pb.maxdiff);
+  std::printf("%s: %ld samples (%.1f ms)\n", title, between,
+              1000.0 * static_cast<double>(between) / a.rate);
+  std::printf("  half 2's first sample %s half 1's last sample\n",
+              between == 0 ? "follows directly on" : "does not follow directly on");
+  return true;
 }
 
 // Song 2 has played whole and song 3 has started after it.
@@ -380,12 +533,13 @@ int main(int argc, char** argv) {
   fs::create_directories(media);
   // d44 and d48: the third song of a list, at song 2's rate, long enough to still be
   // playing when the program is ended.
-  Song a44, b44, c48, d44, d48;
+  Song a44, b44, c48, d44, d48, half1, half2;
   if (!MakeSong(&a44, media, "a44.flac", 44100, seconds, {"sine", "440", "whitenoise"}) ||
       !MakeSong(&b44, media, "b44.wav", 44100, seconds, {"sine", "660", "pinknoise"}) ||
       !MakeSong(&c48, media, "c48.wav", 48000, seconds, {"sine", "550", "brownnoise"}) ||
       !MakeSong(&d44, media, "d44.wav", 44100, 10, {"square", "220", "whitenoise"}) ||
-      !MakeSong(&d48, media, "d48.wav", 48000, 10, {"square", "330", "whitenoise"}))
+      !MakeSong(&d48, media, "d48.wav", 48000, 10, {"square", "330", "whitenoise"}) ||
+      !MakeMp3Halves(&half1, &half2, media))
     return fail("the media could not be made");
   // The engine's first start below runs in this process: no bus for it either.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
@@ -443,6 +597,21 @@ int main(int argc, char** argv) {
         WaitMs(list), kListEndQuitMs);
     if (run.done && !ReportListEnd(run, a44)) status = 1;
     finish("after the list", run, work + "/end");
+  }
+  // The MP3 halves, lossy: located near their reference, not bit-exact. Song 3 starts
+  // bit-exact once half 2 has played.
+  {
+    const char* title = "gap mp3 halves";
+    const std::vector<const Song*> list = {&half1, &half2, &d44};
+    const ProgramRun run = bench::RunProgram(
+        setup, work + "/mp3", Paths(list),
+        [&d44](const std::vector<DeviceStream>& streams) {
+          return Locate(streams, d44).stream != kNotFound;
+        },
+        WaitMs(list), kQuitMs);
+    if (run.done && !ReportLossyGap(title, run, half1, half2)) status = 1;
+    if (run.done && !run.inorder) status = 1;
+    finish(title, run, work + "/mp3");
   }
   if (keep)
     std::printf("work folder kept: %s\n", work.c_str());
