@@ -76,15 +76,39 @@ bool svOutputFileIsOpen() { return PlayerOutput().FileIsOpen(); }
 
 void FileOutResetFormats() { PlayerOutput().ResetFile(); }
 
+std::string OutputFolderOfType(int type) {
+  const char* slotfolder = g_sets.outputs[kOutputSlotOfType[type]].folder;
+  std::string folder(slotfolder, strnlen(slotfolder, kRecordPathSize));
+  if (folder.empty()) folder = g_fileoutdir;
+  return folder;
+}
+
+int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path) {
+  // Characters that would make a folder out of the name, or are not wanted in one.
+  for (char& c : name)
+    if (c == ':' || c == '\\' || c == '/') c = '_';
+  std::string ext = OutputExtension(type);
+  if (name.size() + ext.size() > kNameMax) name.resize(Utf8Cut(name, kNameCut));
+  *path = folder;
+  if (path->empty() || path->back() != kPathSep) *path += kPathSep;
+  *path += name;
+  *path += ext;
+  if (path->size() >= static_cast<std::size_t>(kPathCapacity)) {
+    svLog("MakeOutputFileName output path too long '%s'", path->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool IsSameFile(const char* a, const char* b) { return SameFile(a, b); }
+
 int MakeOutputFileName() {
   int type = svSetLoad(g_sets.output);
   if (type < kOutputOgg || type > kOutputAif) {
     svLog("MakeOutputFileName bad output type %d", type);
     return 1;
   }
-  const char* slotfolder = g_sets.outputs[kOutputSlotOfType[type]].folder;
-  std::string folder(slotfolder, strnlen(slotfolder, kRecordPathSize));
-  if (folder.empty()) folder = g_fileoutdir;
+  const std::string folder = OutputFolderOfType(type);
   if (!svDirExists(folder.c_str())) {
     ShowWarning(FormatText("File output folder does not exist:\n\n '%s'", folder).c_str());
     return 1;
@@ -94,20 +118,9 @@ int MakeOutputFileName() {
     return 1;
   }
   const char* display = g_loadednames[g_curloaded];
-  std::string name(display, strnlen(display, kPathCapacity));
-  // Characters that would make a folder out of the name, or are not wanted in one.
-  for (char& c : name)
-    if (c == ':' || c == '\\' || c == '/') c = '_';
-  std::string ext = OutputExtension(type);
-  if (name.size() + ext.size() > kNameMax) name.resize(Utf8Cut(name, kNameCut));
-  std::string path = folder;
-  if (path.empty() || path.back() != kPathSep) path += kPathSep;
-  path += name;
-  path += ext;
-  if (path.size() >= static_cast<std::size_t>(kPathCapacity)) {
-    svLog("MakeOutputFileName output path too long '%s'", path.c_str());
+  std::string path;
+  if (OutputFilePath(folder, std::string(display, strnlen(display, kPathCapacity)), type, &path) != 0)
     return 1;
-  }
   PlayerOutput().SetOutputFile(path);
   if (svFileExists(path.c_str())) {
     if (SameFile(path.c_str(), g_loadedpaths[g_curloaded])) {

@@ -37,6 +37,16 @@ void svOutputFinish();
 // when the slot has none). Asks before an existing file is overwritten. 0 to go on, 1 to
 // skip the song.
 int MakeOutputFileName();
+// The folder of output type type's files (kOutputOgg..kOutputAif): the folder of its
+// format slot in the settings, else the file output folder.
+std::string OutputFolderOfType(int type);
+// The path of the file of output type type made of a song whose display name is name
+// (its file name; an Audio CD track's path) in folder: characters that would make a
+// folder of the name become '_', a name too long for a file name is cut, the type's
+// extension is added. 0, or 1 after "MakeOutputFileName output path too long '%s'".
+int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path);
+// True when paths a and b name the same existing file.
+bool IsSameFile(const char* a, const char* b);
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).
 int svOutputFileTakeFailure(std::string* file);

@@ -58,12 +58,22 @@ void SetReplayGainFileOutput(int on) {
   Save();
 }
 
-double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
+namespace {
+
+double SongGain(const char* path, std::span<const unsigned char> bytes, bool tofile) {
   const ReplayGainSettings& settings = g_replaygain;
   if (settings.mode == kReplayGainOff) return 1.0;
-  if (g_sets.output != 0 && !settings.apply_to_file_output) return 1.0;
+  if (tofile && !settings.apply_to_file_output) return 1.0;
   if (GetSongType(path) == kSongTypeCda) return 1.0;
   ReplayGainInfo info;
   if (SongReplayGain(path, bytes, &info) == ReplayGainSource::kNone) return 1.0;
   return ReplayGainFactor(info, settings, g_sets.random != 0);
 }
+
+}  // namespace
+
+double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
+  return SongGain(path, bytes, g_sets.output != 0);
+}
+
+double FileOutputSongGain(const char* path) { return SongGain(path, {}, true); }

@@ -23,3 +23,7 @@ void ShowReplayGainChecks();
 // settings: 1.0 with ReplayGain off, for output to a file unless "apply to file output"
 // is on, for a CD track and for a song with neither.
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes);
+// The gain factor of the song at path converted to a file, by the same rule as
+// PlayerSongGain with the output a file (1.0 unless the settings apply ReplayGain to
+// file output). Read from the file.
+double FileOutputSongGain(const char* path);

@@ -248,6 +248,35 @@ int OnInit_() {
   return 1;
 }
 
+int StartupHeadless() {
+  svLogSetPath("");
+  svLogSetInstance(0);
+  char home[kPathCapacity];
+  if (svgetsonivardir(home, sizeof home) == nullptr) {
+    std::fprintf(stderr, "sonivar: cannot find the home folder\n");
+    return 1;
+  }
+  g_homedir = home;
+  if (g_homedir.size() + kLongestHomeSuffix >= static_cast<std::size_t>(kPathCapacity)) {
+    std::fprintf(stderr, "sonivar: home folder path too long '%s'\n", home);
+    return 1;
+  }
+  g_basesettingsdir = g_homedir + kPathSep + "svsettings";
+  ComputePaths();
+  for (const std::string* folder : {&g_homedir, &g_basesettingsdir, &g_fileoutdir}) {
+    if (!svDirExists(folder->c_str()) && svCreateDir(folder->c_str()) != 0) {
+      std::fprintf(stderr, "sonivar: cannot create the folder '%s'\n", folder->c_str());
+      return 1;
+    }
+  }
+  svLogSetPath(g_homedir + kPathSep + "svLog.txt");
+  svLogSetInstance(1);
+  svLocksSetDir(g_homedir);
+  LoadReplayGain();
+  UseDefaultSettings();
+  return 0;
+}
+
 void svShutdown() {
   if (g_shutdowndone) return;
   g_shutdowndone = true;

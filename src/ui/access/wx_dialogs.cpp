@@ -1,12 +1,14 @@
 // The wx form of the widget-access layer: file and folder dialogs and message boxes,
 // all through the dialog hook when one is set.
 #include <glib-object.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/app_paths.h"
@@ -159,6 +161,11 @@ int DirDialog(std::string* path, const char* message) {
 
 int ShowMessage(const char* text, const char* caption, int flags) {
   std::string t = Text(text), c = Text(caption);
+  if (wxTheApp == nullptr) {
+    // A run without the toolkit (the headless converter): the text goes to stderr.
+    std::fprintf(stderr, "%s\n", t.c_str());
+    return SV_NO;
+  }
   if (!IsGuiThread()) {
     // Boxes run on the GUI thread only; the caller goes on without an answer.
     PostToGui([t, c, flags] { RunMessageBox(t, c, flags); });

@@ -183,7 +183,8 @@ void WindowDestroy(int window) {
 }
 
 int DisplayGetSize(int* width, int* height) {
-  wxSize size = wxGetDisplaySize();
+  // A run without the toolkit (the headless converter) has no display.
+  wxSize size = wxTheApp != nullptr ? wxGetDisplaySize() : wxSize(0, 0);
   if (width == nullptr || height == nullptr) svLog("DisplayGetSize null x or y parameter");
   if (width != nullptr) *width = size.x;
   if (height != nullptr) *height = size.y;

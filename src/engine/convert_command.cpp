@@ -1,0 +1,116 @@
+#include "engine/convert_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/convert_pool.h"
+#include "engine/player_output.h"
+#include "engine/startup.h"
+#include "output/file_output.h"
+#include "platform/file_utils.h"
+#include "platform/paths_limits.h"
+#include "songlist/song_list_make.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sonivar --convert flac|ogg|wav|aiff [--to FOLDER] [--jobs N] "
+    "SONGS_FOLDERS_OR_LISTS...\n"
+    "  Converts the songs to files of the type, in FOLDER or else the type's output folder\n"
+    "  of the settings, on N threads at once (default: one per core).\n";
+
+int Usage(const char* problem) {
+  if (problem != nullptr) std::fprintf(stderr, "sonivar: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int OutputTypeNamed(const char* name) {
+  const struct {
+    const char* name;
+    int type;
+  } types[] = {{"flac", kOutputFlac}, {"ogg", kOutputOgg}, {"wav", kOutputWav}, {"aiff", kOutputAif}};
+  for (const auto& t : types)
+    if (std::strcmp(name, t.name) == 0) return t.type;
+  return 0;
+}
+
+// The songs of the items, in the order a song list made of them has them. False when the
+// list could not be made.
+bool SongsOf(const std::vector<const char*>& items, std::vector<std::string>* songs) {
+  SongListMaking making;
+  making.list = std::tmpfile();
+  if (making.list == nullptr) return false;
+  svSongListAddItems(&making, static_cast<int>(items.size()), items.data());
+  std::rewind(making.list);
+  char line[kPathCapacity + 2];
+  while (std::fgets(line, sizeof line, making.list) != nullptr) {
+    std::string song(line);
+    while (!song.empty() && (song.back() == '\n' || song.back() == '\r')) song.pop_back();
+    if (!song.empty()) songs->push_back(song);
+  }
+  const bool ok = making.writeerror == 0;
+  std::fclose(making.list);
+  return ok;
+}
+
+}  // namespace
+
+int svConvertMain(int argc, char** argv) {
+  if (argc < 3) return Usage(nullptr);
+  const int type = OutputTypeNamed(argv[2]);
+  if (type == 0) return Usage("unknown output type");
+  std::string folder;
+  int jobs = static_cast<int>(std::thread::hardware_concurrency());
+  if (jobs < 1) jobs = 1;
+  std::vector<const char*> items;
+  for (int i = 3; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--to") == 0 || std::strcmp(a, "--jobs") == 0) {
+      if (i + 1 >= argc) return Usage("missing value");
+      const char* value = argv[++i];
+      if (a[2] == 't') {
+        folder = value;
+        continue;
+      }
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (end == value || *end != '\0' || n < 1 || n > 1024) return Usage("bad --jobs");
+      if (n < jobs) jobs = static_cast<int>(n);
+      continue;
+    }
+    items.push_back(a);
+  }
+  if (items.empty()) return Usage("no songs given");
+  if (StartupHeadless() != 0) return 1;
+  if (folder.empty()) folder = OutputFolderOfType(type);
+  if (!svDirExists(folder.c_str()) && svCreateDir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "sonivar: cannot create the output folder '%s'\n", folder.c_str());
+    return 2;
+  }
+  std::vector<std::string> songs;
+  if (!SongsOf(items, &songs)) {
+    std::fprintf(stderr, "sonivar: cannot list the songs (see the log)\n");
+    return 1;
+  }
+  if (songs.empty()) {
+    std::fprintf(stderr, "sonivar: no songs found\n");
+    return 1;
+  }
+  const std::vector<ConvertJob> work = ConvertJobs(songs, type, folder);
+  const ConvertSummary summary = ConvertSongs(work, type, jobs, [](const ConvertJob& job, bool ok) {
+    if (ok)
+      std::printf("%s\n", job.output.c_str());
+    else
+      std::printf("failed: %s (see the log)\n", job.song.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("%d files written, %d failed, %.2f s, %.1f x realtime\n", summary.written,
+              summary.failed, summary.seconds,
+              summary.seconds > 0 ? summary.soundseconds / summary.seconds : 0.0);
+  return summary.failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,137 @@
+#include "engine/convert_pool.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/decode_session.h"
+#include "core/song_types.h"
+#include "decoders/decoder_table.h"
+#include "engine/player_output.h"
+#include "engine/replay_gain_commands.h"
+#include "output/file_output.h"
+#include "output/output_stage.h"
+#include "platform/file_utils.h"
+#include "platform/log.h"
+#include "platform/paths_limits.h"
+
+namespace {
+
+// A stage's front that notes whether the song's output opened.
+class OpenWatch final : public DecodeOutput {
+ public:
+  explicit OpenWatch(OutputStage& stage) : stage_(stage) {}
+  int Open(DecodeSession& s) override {
+    const int result = stage_.Open(s);
+    if (result == 1) opened_ = true;
+    return result;
+  }
+  int Write(DecodeSession& s, void* data, int len) override { return stage_.Write(s, data, len); }
+  int Flush(DecodeSession& s) override { return stage_.Flush(s); }
+  int HandingOver() const override { return stage_.HandingOver(); }
+  bool Opened() const { return opened_; }
+
+ private:
+  OutputStage& stage_;
+  bool opened_ = false;  // the decode's thread, read by it after the play function
+};
+
+// Converts one song; true when its file was written. *ms: the song's length.
+bool ConvertOne(const ConvertJob& job, int type, const FileFormatOptions& options, int64_t* ms) {
+  *ms = 0;
+  if (job.output.empty()) return false;
+  if (job.song.size() >= static_cast<size_t>(kPathCapacity)) {
+    svLog("ConvertSongs song path too long '%s'", job.song.c_str());
+    return false;
+  }
+  DecodeSession session;  // no marks: no Repeat
+  session.type = GetSongType(job.song.c_str());
+  std::snprintf(session.path, sizeof session.path, "%s", job.song.c_str());
+  session.fromfile = 1;
+  session.gain = job.gain;
+  const DecoderEntry& decoder = DecoderForType(session.type);
+  if (decoder.play == nullptr) {
+    svLog("ConvertSongs no decoder for '%s'", job.song.c_str());
+    return false;
+  }
+  OutputStage stage(OutputTarget::File(type, job.output, options), StageOwnerWords{});
+  if (stage.SetUp() != 0) return false;
+  OpenWatch watch(stage);
+  session.output = &watch;
+  decoder.play(session);
+  stage.Close(1);
+  std::string file;
+  bool ok = stage.TakeFileFailure(&file) == 0 && watch.Opened() &&
+            (session.stop.load() & kStopOutputDone) == 0;
+  stage.TearDown();
+  if (!ok) {
+    if (svFileExists(job.output.c_str())) svunlink(job.output.c_str());
+    return false;
+  }
+  *ms = session.duration.load();
+  return true;
+}
+
+}  // namespace
+
+std::vector<ConvertJob> ConvertJobs(const std::vector<std::string>& songs, int type,
+                                    const std::string& folder) {
+  std::vector<ConvertJob> jobs;
+  std::set<std::string> used;
+  for (const std::string& song : songs) {
+    ConvertJob job;
+    job.song = song;
+    char name[kPathCapacity];
+    const bool file = HasAudioExtension(song.c_str());
+    if (file && FilenameFromPathname(song.c_str(), name, sizeof name) != 0) {
+      jobs.push_back(std::move(job));
+      continue;
+    }
+    std::string path;
+    if (OutputFilePath(folder, file ? std::string(name) : song, type, &path) == 0) {
+      if (!used.insert(path).second) {
+        svLog("ConvertJobs output file used twice '%s'", path.c_str());
+      } else if (IsSameFile(path.c_str(), song.c_str())) {
+        svLog("ConvertJobs output file is the song itself '%s'", path.c_str());
+      } else {
+        job.output = path;
+        job.gain = FileOutputSongGain(song.c_str());
+      }
+    }
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int threads,
+                            const std::function<void(const ConvertJob&, bool)>& report) {
+  const auto start = std::chrono::steady_clock::now();
+  const FileFormatOptions options = FileFormatOptions::FromSettings();
+  std::atomic<size_t> next{0};
+  std::mutex lock;  // guards summary and the report calls
+  ConvertSummary summary;
+  int64_t ms = 0;
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
+      int64_t length = 0;
+      const bool ok = ConvertOne(jobs[i], type, options, &length);
+      std::lock_guard<std::mutex> hold(lock);
+      (ok ? summary.written : summary.failed) += 1;
+      ms += length;
+      if (report) report(jobs[i], ok);
+    }
+  };
+  size_t n = threads < 1 ? 1 : static_cast<size_t>(threads);
+  if (n > jobs.size()) n = jobs.size();
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < n; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  summary.soundseconds = static_cast<double>(ms) / 1000.0;
+  summary.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return summary;
+}
