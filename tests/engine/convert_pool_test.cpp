@@ -1,0 +1,150 @@
+// The conversion pool: songs of different formats converted on one thread and on three
+// must give byte for byte the files each gives converted alone, named as the player
+// names its output files; a song that fails is reported, leaves no file, and the
+// others are written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/convert_pool.h"
+#include "engine/player_output.h"
+#include "engine/startup.h"
+#include "output/file_output.h"
+#include "settings/replay_gain_settings.h"
+#include "support/log_lines.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Media(const char* name) { return std::string(SV_MEDIA_DIR) + "/" + name; }
+
+class ConvertPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(StartupHeadless(), 0); }
+
+  // Converts songs on threads threads into the folder out (made); the songs each report
+  // named, with its result.
+  std::map<std::string, bool> Convert(const std::vector<std::string>& songs, int type,
+                                      const std::string& out, int threads,
+                                      ConvertSummary* summary = nullptr) {
+    fs::create_directories(out);
+    const std::vector<ConvertJob> jobs = ConvertJobs(songs, type, out);
+    std::map<std::string, bool> reported;
+    std::mutex lock;
+    const ConvertSummary s = ConvertSongs(jobs, type, threads, [&](const ConvertJob& job, bool ok) {
+      std::lock_guard<std::mutex> hold(lock);
+      EXPECT_TRUE(reported.emplace(job.song, ok).second) << job.song << " reported twice";
+    });
+    if (summary != nullptr) *summary = s;
+    return reported;
+  }
+
+  TempHome home_;
+};
+
+TEST_F(ConvertPoolTest, OneThreadAndThreeGiveTheFilesEachSongGivesAlone) {
+  const char* files[] = {"sine_s16_44100_2.flac", "sine_22050_1.mp3", "sweep60_8000_1.ogg",
+                         "sine_s16_44100_1.wav"};
+  std::vector<std::string> songs;
+  for (const char* f : files) songs.push_back(Media(f));
+  for (int type : {kOutputWav, kOutputFlac}) {
+    SCOPED_TRACE(OutputExtension(type));
+    const std::string base = home_ / (std::string("out") + OutputExtension(type));
+    ConvertSummary one, three;
+    const std::map<std::string, bool> r1 = Convert(songs, type, base + "/1", 1, &one);
+    const std::map<std::string, bool> r3 = Convert(songs, type, base + "/3", 3, &three);
+    EXPECT_EQ(one.written, 4);
+    EXPECT_EQ(three.written, 4);
+    EXPECT_EQ(three.failed, 0);
+    EXPECT_GT(three.soundseconds, 1.0);
+    EXPECT_DOUBLE_EQ(one.soundseconds, three.soundseconds);
+    for (const std::string& song : songs) {
+      SCOPED_TRACE(song);
+      EXPECT_TRUE(r1.at(song));
+      EXPECT_TRUE(r3.at(song));
+      Convert({song}, type, base + "/alone", 4);
+      // The player's rule: the song's file name with the type's extension.
+      const std::string name = fs::path(song).filename().string() + OutputExtension(type);
+      const std::vector<char> alone = Bytes(base + "/alone/" + name);
+      EXPECT_GT(alone.size(), 1000u);
+      EXPECT_TRUE(Bytes(base + "/1/" + name) == alone);
+      EXPECT_TRUE(Bytes(base + "/3/" + name) == alone);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(base + "/3"), fs::directory_iterator()), 4);
+  }
+}
+
+TEST_F(ConvertPoolTest, AFailingSongIsReportedAndTheOthersAreWritten) {
+  const std::string in = home_ / "in";
+  fs::create_directories(in + "/again");
+  { std::ofstream(in + "/broken.flac") << "not a FLAC stream at all"; }
+  fs::copy_file(Media("sine_s16_44100_1.wav"), in + "/again/sine_s16_44100_1.wav");
+  const std::vector<std::string> songs = {Media("sine_s16_44100_1.wav"), in + "/broken.flac",
+                                          Media("sine_22050_1.mp3"),
+                                          in + "/again/sine_s16_44100_1.wav", in + "/missing.wav"};
+  const std::string out = home_ / "out";
+  ConvertSummary summary;
+  const std::map<std::string, bool> reported = Convert(songs, kOutputWav, out, 3, &summary);
+  const std::map<std::string, bool> want = {
+      {songs[0], true}, {songs[1], false}, {songs[2], true}, {songs[3], false}, {songs[4], false}};
+  EXPECT_EQ(reported, want);
+  EXPECT_EQ(summary.written, 2);
+  EXPECT_EQ(summary.failed, 3);
+  EXPECT_TRUE(fs::exists(out + "/sine_s16_44100_1.wav.wav"));
+  EXPECT_TRUE(fs::exists(out + "/sine_22050_1.mp3.wav"));
+  EXPECT_FALSE(fs::exists(out + "/broken.flac.wav"));
+  EXPECT_FALSE(fs::exists(out + "/missing.wav.wav"));
+  EXPECT_TRUE(LogHas("ConvertJobs output file used twice '" + out + "/sine_s16_44100_1.wav.wav'"));
+}
+
+TEST_F(ConvertPoolTest, NamesFollowThePlayersRule) {
+  const struct {
+    const char* song;
+    int type;
+    const char* file;
+  } cases[] = {
+      {"/m/a b.mp3", kOutputFlac, "a b.mp3.flac"},
+      {"/m/song.ogg", kOutputAif, "song.ogg.aif"},
+      {"D:/Track03.cda", kOutputOgg, "D__Track03.cda.ogg"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ConvertJob> jobs = ConvertJobs({c.song}, c.type, "/o");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].output, std::string("/o/") + c.file) << c.song;
+    std::string player;
+    EXPECT_EQ(OutputFilePath("/o", fs::path(c.song).filename().string(), c.type, &player), 0);
+    if (c.song[0] == '/') {
+      EXPECT_EQ(jobs[0].output, player);
+    }
+  }
+  // A name too long for a file name is cut as the player cuts it.
+  const std::string longsong = "/m/" + std::string(300, 'x') + ".wav";
+  const std::vector<ConvertJob> jobs = ConvertJobs({longsong}, kOutputWav, "/o");
+  EXPECT_EQ(jobs[0].output, "/o/" + std::string(250, 'x') + ".wav");
+}
+
+// The gain of a song goes to its file only when the settings apply ReplayGain to file
+// output, as for the player's file output.
+TEST_F(ConvertPoolTest, TheGainFollowsTheFileOutputSetting) {
+  const std::string song = Media("replaygain/rg.flac");
+  for (bool tofile : {false, true}) {
+    g_replaygain = ReplayGainSettings{kReplayGainTrack, 0.0, false, tofile};
+    const std::vector<ConvertJob> jobs = ConvertJobs({song}, kOutputWav, home_ / "out");
+    EXPECT_NEAR(jobs[0].gain, tofile ? 0.50003453 : 1.0, 1e-6) << tofile;
+  }
+}
+
+}  // namespace
