@@ -1,6 +1,9 @@
 // Converting a list to FLAC through the file output: ten 30-second songs (WAV, then MP3)
 // played by the engine's own play session into FLAC files, next to ffmpeg converting the
 // same files one after the other ("ffmpeg -i x -sample_fmt s16 x.flac") in the same run.
+// Then the headless converter of the built program ("sonivar --convert flac", found at
+// ../../sonivar from this program) on one thread and on one per core, next to ffmpeg run
+// on as many songs at once (xargs -P).
 //
 // The engine runs as in the program, on the headless form of the widget access: its
 // play timer fires when its time has come (the event loop is simulated: posted
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@
 #include "output/file_output.h"
 #include "support/headless_access.h"
 #include "screen/ids.h"
+#include "settings/default_settings.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 
@@ -93,6 +98,46 @@ double ConvertWithFfmpeg(const std::vector<std::string>& songs, const std::strin
   return Seconds(start);
 }
 
+// The built program beside the benchmarks' folder, "" when there is none.
+std::string BuiltProgram() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path prog = exe.parent_path().parent_path().parent_path() / "sonivar";
+  return !ec && fs::exists(prog) ? prog.string() : "";
+}
+
+// Converts the songs with "sonivar --convert flac --jobs jobs" into outdir. Wall time in
+// seconds, negative on failure.
+double ConvertHeadless(const std::string& prog, const std::vector<std::string>& songs,
+                       const std::string& outdir, unsigned jobs) {
+  std::vector<std::string> args = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/null", prog,
+                                   "--convert", "flac", "--to", outdir, "--jobs",
+                                   std::to_string(jobs)};
+  args.insert(args.end(), songs.begin(), songs.end());
+  fs::create_directories(outdir);
+  auto start = Clock::now();
+  if (!Run(args)) return -1;
+  return Seconds(start);
+}
+
+// ffmpeg on jobs songs at once (xargs -P), each song to "<song>.flac" in outdir.
+double ConvertWithFfmpegInParallel(const std::vector<std::string>& songs,
+                                   const std::string& outdir, unsigned jobs) {
+  fs::create_directories(outdir);
+  const std::string names = outdir + "/songs.txt";
+  {
+    std::ofstream out(names);
+    for (const std::string& song : songs) out << song << "\n";
+  }
+  auto start = Clock::now();
+  if (!Run({"sh", "-c",
+            "xargs -P \"$1\" -I{} sh -c 'ffmpeg -nostdin -loglevel error -y -i \"$1\" "
+            "-sample_fmt s16 \"$2/$(basename \"$1\").flac\"' _ {} \"$2\" < \"$3\"",
+            "_", std::to_string(jobs), outdir, names}))
+    return -1;
+  return Seconds(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +193,29 @@ int main(int argc, char** argv) {
     else
       std::printf(": FAILED\n");
     if (engine < 0 || ffmpeg < 0) status = 1;
+
+    const std::string prog = BuiltProgram();
+    if (prog.empty()) {
+      std::printf("  from %s: no built sonivar beside the benchmarks, headless form skipped\n",
+                  kind);
+      continue;
+    }
+    // The headless form reads the default settings: the same sound path as above.
+    g_sets.eqflags = 0;
+    g_sets.effectflags = 0;
+    SaveSettingsAsDefault();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double one = ConvertHeadless(prog, paths, home + "/headless1_" + kind, 1);
+    const double all = ConvertHeadless(prog, paths, home + "/headlessN_" + kind, cores);
+    const double par = ConvertWithFfmpegInParallel(paths, home + "/ffmpegN_" + kind, cores);
+    std::printf("  from %s: sonivar --convert --jobs 1 %.2f s, --jobs %u %.2f s (%.1f x faster), "
+                "ffmpeg %u at once %.2f s",
+                kind, one, cores, all, all > 0 ? one / all : 0.0, cores, par);
+    if (all > 0 && par > 0)
+      std::printf(": the headless form takes %.2f x ffmpeg's time\n", all / par);
+    else
+      std::printf(": FAILED\n");
+    if (one < 0 || all < 0 || par < 0) status = 1;
   }
   svShutdown();
   fs::remove_all(home);
