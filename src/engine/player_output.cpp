@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/player_state.h"
+#include "decoders/song_metadata_reader.h"
 #include "engine/effects_settings.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
@@ -75,6 +77,13 @@ int svOutputFileTakeFailure(std::string* file) { return PlayerOutput().TakeFileF
 bool svOutputFileIsOpen() { return PlayerOutput().FileIsOpen(); }
 
 void FileOutResetFormats() { PlayerOutput().ResetFile(); }
+
+void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
+  SongMetadata meta;
+  if (svSetLoad(g_sets.output) != 0) meta = ReadSongMetadata(path, bytes);
+  if (gain != 1.0) meta.trackgain = meta.trackpeak = meta.albumgain = meta.albumpeak = "";
+  PlayerOutput().SetSongMetadata(std::move(meta));
+}
 
 int MakeOutputFileName() {
   int type = svSetLoad(g_sets.output);

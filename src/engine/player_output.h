@@ -9,6 +9,7 @@
 // close, hold and finish); the stage itself runs on the play thread (output.h).
 #pragma once
 
+#include <span>
 #include <string>
 
 class OutputStage;
@@ -37,6 +38,11 @@ void svOutputFinish();
 // when the slot has none). Asks before an existing file is overwritten. 0 to go on, 1 to
 // skip the song.
 int MakeOutputFileName();
+// Hands the player's stage the tags of the song at path (its bytes in memory when bytes is
+// not empty) for its output file, when the settings' output is a file; none for the sound
+// device. gain: the factor the song plays at; a song whose file gets a gain other than 1
+// (ReplayGain applied to file output) keeps no ReplayGain tags, which would apply it twice.
+void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).
 int svOutputFileTakeFailure(std::string* file);

@@ -39,6 +39,7 @@
 #include "dsp/equalizer.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
+#include "output/song_metadata.h"
 
 struct DecodeSession;
 
@@ -116,6 +117,9 @@ class OutputStage final : public DecodeOutput {
   // target's path and may be given another one for each song.
   void SetOutputFile(std::string path) { file_.name = std::move(path); }
   const std::string& OutputFile() const { return file_.name; }
+  // The tags the next song's file gets once it is closed (WriteSongMetadata): the
+  // owner's thread, before the song opens. Empty metadata: a file without tags.
+  void SetSongMetadata(SongMetadata meta) { metadata_ = std::move(meta); }
   // The error number of the output file whose writing failed last (its path in *file),
   // and forgets it; 0 when none failed since the last call. After the close.
   int TakeFileFailure(std::string* file) { return file_.TakeFailure(file); }
@@ -166,4 +170,5 @@ class OutputStage final : public DecodeOutput {
   EffectsStage effects_;
   EqRun eq_;
   FileOutput file_;
+  SongMetadata metadata_;
 };
