@@ -23,9 +23,9 @@
 // Threads: the stage's thread (the thread that runs the session's decode) calls Open,
 // Write and Flush (through output.h) for one song at a time. The owner's thread calls
 // Close, Hold and Finish once that thread has ended with the song (or, for Close with a
-// file, once it has stopped writing), and SetUp, TearDown, SetOutputFile and
-// TakeFileFailure while no song runs. HandingOver may be read from any thread. The sound
-// device's thread only clears busy flags of the block pool.
+// file, once it has stopped writing), and SetUp, TearDown, SetOutputFile,
+// SetSongMetadata and TakeFileFailure while no song runs. HandingOver may be read from
+// any thread. The sound device's thread only clears busy flags of the block pool.
 #pragma once
 
 #include <atomic>
@@ -101,7 +101,8 @@ class OutputStage final : public DecodeOutput {
 
   // ---- The owner's thread ----
   // Ends the song's output: wait != 0 lets the queued sound play out first (the device),
-  // a file is closed (its writer finished).
+  // a file is closed (its writer finished) and, when it is whole, given the song's tags
+  // (SetSongMetadata).
   void Close(int wait);
   // Ends the output of a song that ended by itself while the owner goes on: with the
   // sound device kept open between songs, its queued sound plays on and the next song's
