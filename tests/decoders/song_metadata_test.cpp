@@ -177,6 +177,39 @@ SongMetadata AsRead(SongMetadata m, const std::string& file) {
   return m;
 }
 
+// The picture type of the first cover of the converted file at path (its format's own
+// form: a FLAC PICTURE block, an Ogg METADATA_BLOCK_PICTURE, an ID3v2 APIC frame); -1
+// without one.
+int CoverType(const std::string& path, int type) {
+  auto first_apic = [](TagLib::ID3v2::Tag* tag) {
+    const TagLib::ID3v2::FrameList frames = tag->frameList("APIC");
+    const auto* apic = frames.isEmpty() ? nullptr
+        : dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frames.front());
+    return apic == nullptr ? -1 : static_cast<int>(apic->type());
+  };
+  switch (type) {
+    case kOutputFlac: {
+      TagLib::FLAC::File f(path.c_str());
+      const auto list = f.pictureList();
+      return list.isEmpty() ? -1 : static_cast<int>(list.front()->type());
+    }
+    case kOutputOgg: {
+      TagLib::Ogg::Vorbis::File f(path.c_str());
+      const auto list = f.tag()->pictureList();
+      return list.isEmpty() ? -1 : static_cast<int>(list.front()->type());
+    }
+    case kOutputWav: {
+      TagLib::RIFF::WAV::File f(path.c_str());
+      return f.hasID3v2Tag() ? first_apic(f.ID3v2Tag()) : -1;
+    }
+    case kOutputAif: {
+      TagLib::RIFF::AIFF::File f(path.c_str());
+      return f.hasID3v2Tag() ? first_apic(f.tag()) : -1;
+    }
+    default: return -1;
+  }
+}
+
 class SongMetadataTest : public DecoderTest {
  protected:
   void SetUp() override {
@@ -260,6 +293,13 @@ TEST_F(SongMetadataTest, TaggedSongsGiveFilesWithTheirTagsAndCover) {
       EXPECT_TRUE(got.cover == expected.cover) << got.cover.size() << " bytes of cover";
       EXPECT_EQ(got.covermime, expected.covermime);
       EXPECT_EQ(got.coverdescription, expected.coverdescription);
+      EXPECT_EQ(CoverType(out, t.type), 3) << "the front cover";
+      if (t.type == kOutputWav) {
+        TagLib::RIFF::WAV::File wav(out.c_str());
+        ASSERT_TRUE(wav.hasInfoTag()) << "a LIST/INFO chunk as well";
+        EXPECT_EQ(wav.InfoTag()->title().to8Bit(true), expected.title);
+        EXPECT_EQ(wav.InfoTag()->artist().to8Bit(true), expected.artist);
+      }
     }
     EXPECT_TRUE(ReadBytes(song) == bytes) << "the song's own file is never written";
   }
@@ -276,6 +316,7 @@ TEST_F(SongMetadataTest, SongWithoutTagsGivesFilesWithoutTags) {
       const std::string out = home_ / (std::string("bare-") + file + t.ext);
       ASSERT_TRUE(Convert(Media(file).path(), t.type, out, none));
       EXPECT_TRUE(ReadSongMetadata(out.c_str()).Empty());
+      EXPECT_EQ(CoverType(out, t.type), -1);
     }
   }
   EXPECT_TRUE(ReadSongMetadata("D:/Track01.cda").Empty()) << "CD tracks carry no tags";
