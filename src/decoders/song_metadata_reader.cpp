@@ -176,6 +176,8 @@ SongMetadata ReadFrom(TagLib::IOStream* stream) {
   m.genre = First(map, "GENRE");
   m.composer = First(map, "COMPOSER");
   m.comment = First(map, "COMMENT");
+  // Vorbis comments of some taggers (ffmpeg among them) name the comment DESCRIPTION.
+  if (m.comment.empty()) m.comment = First(map, "DESCRIPTION");
   NumberPair(First(map, "TRACKNUMBER"), &m.track, &m.tracktotal);
   NumberPair(First(map, "DISCNUMBER"), &m.disc, &m.disctotal);
   if (const std::string total = First(map, "TRACKTOTAL"); !total.empty())

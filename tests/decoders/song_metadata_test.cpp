@@ -306,6 +306,37 @@ TEST_F(SongMetadataTest, TaggedSongsGiveFilesWithTheirTagsAndCover) {
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
+// Songs another program tagged (ffmpeg, tests/media/make_replaygain_fixtures.sh): what
+// it wrote is read, and reaches the converted file.
+TEST_F(SongMetadataTest, SongsTaggedElsewhereGiveTheirTags) {
+  const std::string dir = std::string(SV_MEDIA_DIR) + "/replaygain/";
+  const std::vector<unsigned char> cover = ReadBytes(dir + "cover.png");
+  ASSERT_EQ(cover.size(), 67u);
+  for (const char* file : {"tags.flac", "tags.mp3"}) {
+    SCOPED_TRACE(file);
+    const SongMetadata m = ReadSongMetadata((dir + file).c_str());
+    const std::string out = home_ / (std::string("elsewhere-") + file + ".flac");
+    ASSERT_TRUE(Convert(dir + file, kOutputFlac, out, m));
+    for (const SongMetadata& got : {m, ReadSongMetadata(out.c_str())}) {
+      EXPECT_EQ(got.title, "Tagged Sine");
+      EXPECT_EQ(got.artist, "Artist");
+      EXPECT_EQ(got.album, "Album");
+      EXPECT_EQ(got.albumartist, "Various");
+      EXPECT_EQ(got.track, 3u);
+      EXPECT_EQ(got.tracktotal, 12u);
+      EXPECT_EQ(got.disc, 1u);
+      EXPECT_EQ(got.disctotal, 2u);
+      EXPECT_EQ(got.date, "2024");
+      EXPECT_EQ(got.genre, "Ambient");
+      EXPECT_EQ(got.composer, "Composer");
+      EXPECT_EQ(got.comment, "Comment");
+      EXPECT_TRUE(got.cover == cover) << got.cover.size() << " bytes of cover";
+      EXPECT_EQ(got.covermime, "image/png");
+    }
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
 TEST_F(SongMetadataTest, SongWithoutTagsGivesFilesWithoutTags) {
   for (const char* file : {"sine_s16_44100_2.wav", "sine_s16_44100_2.flac"}) {
     SCOPED_TRACE(file);
