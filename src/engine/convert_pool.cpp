@@ -59,6 +59,7 @@ bool ConvertOne(const ConvertJob& job, int type, const FileFormatOptions& option
   }
   OutputStage stage(OutputTarget::File(type, job.output, options), StageOwnerWords{});
   if (stage.SetUp() != 0) return false;
+  stage.SetSongMetadata(FileSongMetadata(job.song.c_str(), {}, job.gain));
   OpenWatch watch(stage);
   session.output = &watch;
   decoder.play(session);

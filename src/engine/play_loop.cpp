@@ -304,6 +304,7 @@ int LaunchPlayThread(const char* path) {
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
   g_state.gain = PlayerSongGain(path, g_state.memory);
+  svOutputSongMetadata(path, g_state.memory, g_state.gain);
   const DecoderEntry& entry = DecoderForType(type);
   if (entry.thread == nullptr) {
     svLog("LaunchPlayThread no player for type %d '%s'", type, path);

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/player_state.h"
+#include "decoders/song_metadata_reader.h"
 #include "engine/effects_settings.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
@@ -101,6 +103,17 @@ int OutputFilePath(const std::string& folder, std::string name, int type, std::s
 }
 
 bool IsSameFile(const char* a, const char* b) { return SameFile(a, b); }
+
+SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
+  SongMetadata meta = ReadSongMetadata(path, bytes);
+  if (gain != 1.0) meta.trackgain = meta.trackpeak = meta.albumgain = meta.albumpeak = "";
+  return meta;
+}
+
+void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
+  PlayerOutput().SetSongMetadata(svSetLoad(g_sets.output) != 0 ? FileSongMetadata(path, bytes, gain)
+                                                                : SongMetadata{});
+}
 
 int MakeOutputFileName() {
   int type = svSetLoad(g_sets.output);

@@ -9,7 +9,10 @@
 // close, hold and finish); the stage itself runs on the play thread (output.h).
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "output/song_metadata.h"
 
 class OutputStage;
 
@@ -47,6 +50,14 @@ std::string OutputFolderOfType(int type);
 int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path);
 // True when paths a and b name the same existing file.
 bool IsSameFile(const char* a, const char* b);
+// Hands the player's stage the tags of the song at path (its bytes in memory when bytes is
+// not empty) for its output file, when the settings' output is a file; none for the sound
+// device. gain: the factor the song plays at; a song whose file gets a gain other than 1
+// (ReplayGain applied to file output) keeps no ReplayGain tags, which would apply it twice.
+void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
+// The tags a converted file of the song at path gets (its bytes in memory when bytes is
+// not empty), by the rule above for the gain it is converted at.
+SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).
 int svOutputFileTakeFailure(std::string* file);

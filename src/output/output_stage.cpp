@@ -365,8 +365,10 @@ void OutputStage::Close(int wait) {
   if (CurrentTarget() == 0) {
     if (IsPlayer()) svCloseSndChannel(wait);
   } else if (file_.IsOpen()) {
+    const int type = file_.type;
     file_.CloseWriter();
-    file_.Close();
+    // Only a whole file gets the song's tags; a failed one is gone.
+    if (file_.Close() == 0) WriteSongMetadata(file_.name, type, metadata_);
   }
 }
 

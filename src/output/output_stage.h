@@ -23,9 +23,9 @@
 // Threads: the stage's thread (the thread that runs the session's decode) calls Open,
 // Write and Flush (through output.h) for one song at a time. The owner's thread calls
 // Close, Hold and Finish once that thread has ended with the song (or, for Close with a
-// file, once it has stopped writing), and SetUp, TearDown, SetOutputFile and
-// TakeFileFailure while no song runs. HandingOver may be read from any thread. The sound
-// device's thread only clears busy flags of the block pool.
+// file, once it has stopped writing), and SetUp, TearDown, SetOutputFile,
+// SetSongMetadata and TakeFileFailure while no song runs. HandingOver may be read from
+// any thread. The sound device's thread only clears busy flags of the block pool.
 #pragma once
 
 #include <atomic>
@@ -39,6 +39,7 @@
 #include "dsp/equalizer.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
+#include "output/song_metadata.h"
 
 struct DecodeSession;
 
@@ -100,7 +101,8 @@ class OutputStage final : public DecodeOutput {
 
   // ---- The owner's thread ----
   // Ends the song's output: wait != 0 lets the queued sound play out first (the device),
-  // a file is closed (its writer finished).
+  // a file is closed (its writer finished) and, when it is whole, given the song's tags
+  // (SetSongMetadata).
   void Close(int wait);
   // Ends the output of a song that ended by itself while the owner goes on: with the
   // sound device kept open between songs, its queued sound plays on and the next song's
@@ -116,6 +118,9 @@ class OutputStage final : public DecodeOutput {
   // target's path and may be given another one for each song.
   void SetOutputFile(std::string path) { file_.name = std::move(path); }
   const std::string& OutputFile() const { return file_.name; }
+  // The tags the next song's file gets once it is closed (WriteSongMetadata): the
+  // owner's thread, before the song opens. Empty metadata: a file without tags.
+  void SetSongMetadata(SongMetadata meta) { metadata_ = std::move(meta); }
   // The error number of the output file whose writing failed last (its path in *file),
   // and forgets it; 0 when none failed since the last call. After the close.
   int TakeFileFailure(std::string* file) { return file_.TakeFailure(file); }
@@ -166,4 +171,5 @@ class OutputStage final : public DecodeOutput {
   EffectsStage effects_;
   EqRun eq_;
   FileOutput file_;
+  SongMetadata metadata_;
 };

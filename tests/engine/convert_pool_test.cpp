@@ -14,6 +14,7 @@
 
 #include "engine/convert_pool.h"
 #include "engine/player_output.h"
+#include "decoders/song_metadata_reader.h"
 #include "engine/startup.h"
 #include "output/file_output.h"
 #include "settings/replay_gain_settings.h"
@@ -144,6 +145,24 @@ TEST_F(ConvertPoolTest, TheGainFollowsTheFileOutputSetting) {
     g_replaygain = ReplayGainSettings{kReplayGainTrack, 0.0, false, tofile};
     const std::vector<ConvertJob> jobs = ConvertJobs({song}, kOutputWav, home_ / "out");
     EXPECT_NEAR(jobs[0].gain, tofile ? 0.50003453 : 1.0, 1e-6) << tofile;
+  }
+}
+
+// A converted file carries the song's tags and cover, as the player's files do.
+TEST_F(ConvertPoolTest, FilesKeepTheSongsTags) {
+  const std::string song = Media("replaygain/tags.flac");
+  const SongMetadata source = ReadSongMetadata(song.c_str());
+  ASSERT_EQ(source.title, "Tagged Sine");
+  ASSERT_FALSE(source.cover.empty());
+  for (int type : {kOutputFlac, kOutputWav}) {
+    const std::string out = home_ / ("out" + std::to_string(type));
+    const std::map<std::string, bool> reported = Convert({song}, type, out, 2);
+    ASSERT_TRUE(reported.at(song)) << type;
+    const std::vector<ConvertJob> jobs = ConvertJobs({song}, type, out);
+    const SongMetadata got = ReadSongMetadata(jobs[0].output.c_str());
+    EXPECT_EQ(got.title, source.title) << type;
+    EXPECT_EQ(got.artist, source.artist) << type;
+    EXPECT_EQ(got.cover, source.cover) << type;
   }
 }
 

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "decoders/song_metadata_reader.h"
 #include "engine/play_loop.h"
 #include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
 #include "engine_fixture.h"
 #include "output/output.h"
+#include "output/output_stage.h"
 #include "output/file_output.h"
 #include "screen/ids.h"
 #include "settings/replay_gain_settings.h"
@@ -116,6 +118,37 @@ TEST_F(PlayerReplayGain, LaunchPlayThreadSetsTheSessionsGain) {
     svOutputClose(0);
     g_state.thread = nullptr;
   }
+  g_replaygain = ReplayGainSettings{};
+}
+
+// A song the player converts to a file gives the file its tags; its ReplayGain values only
+// while the gain is not applied to the file already (a player would apply it twice).
+TEST_F(PlayerReplayGain, ConvertedFileKeepsTheGainTagsUnlessTheGainWasApplied) {
+  const std::string song = std::string(SV_MEDIA_DIR) + "/replaygain/rg.flac";
+  const struct {
+    bool applied;
+    const char* trackgain;
+    const char* albumgain;
+  } cases[] = {{false, "-6.02 dB", "-3.00 dB"}, {true, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.applied);
+    g_replaygain = {kReplayGainTrack, 0, true, c.applied};
+    g_sets.output = kOutputFlac;
+    g_sets.buffermode = kBufferDirect;
+    g_state.stop = 0;
+    const std::string out = g_homedir + (c.applied ? "/applied.flac" : "/tagged.flac");
+    PlayerOutput().SetOutputFile(out);
+    ASSERT_EQ(LaunchPlayThread(song.c_str()), 0);
+    while ((g_state.stop.load() & kStopThreadEnded) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    svThreadJoin();
+    svOutputClose(0);
+    g_state.thread = nullptr;
+    const SongMetadata got = ReadSongMetadata(out.c_str());
+    EXPECT_EQ(got.trackgain, c.trackgain);
+    EXPECT_EQ(got.albumgain, c.albumgain);
+  }
+  g_sets.output = 0;
   g_replaygain = ReplayGainSettings{};
 }
 

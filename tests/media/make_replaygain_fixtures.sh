@@ -99,5 +99,24 @@ record rg_badpeak.flac -2 - - -
   "$work/rg_none.flac"
 record rg_none.flac - - - -
 
+# Songs tagged by ffmpeg with texts, numbers and a front cover (a 1x1 PNG picture, kept
+# as cover.png), for the tags a converted file carries over; not in the list.
+python3 - "$work/cover.png" <<'PY'
+import sys
+png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                    "1f15c4890000000a49444154789c63000100000500010d0a2db40000000049454e44ae426082")
+open(sys.argv[1], "wb").write(png)
+PY
+TAGS=(-metadata "title=Tagged Sine" -metadata artist=Artist -metadata album=Album
+      -metadata album_artist=Various -metadata track=3/12 -metadata disc=1/2 -metadata date=2024
+      -metadata genre=Ambient -metadata composer=Composer -metadata comment=Comment)
+COVER=(-i "$work/cover.png" -map 0:a -map 1:v -c:v copy -disposition:v attached_pic
+       -metadata:s:v "comment=Cover (front)")
+"${FFMPEG[@]}" -i "$work/sine.wav" "${COVER[@]}" -c:a flac -map_metadata -1 "${TAGS[@]}" \
+  "$work/tags.flac"
+"${FFMPEG[@]}" -i "$work/sine.wav" "${COVER[@]}" -c:a libmp3lame -b:a 128k -id3v2_version 3 \
+  -map_metadata -1 "${TAGS[@]}" "$work/tags.mp3"
+mv "$work/cover.png" "$out"/
+
 mv "$work"/*.flac "$work"/*.ogg "$work"/*.mp3 "$work"/*.wma "$work"/*.m4a "$out"/
 mv "$manifest" "$out/replaygain.tsv"

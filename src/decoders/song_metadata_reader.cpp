@@ -1,0 +1,219 @@
+#include "decoders/song_metadata_reader.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/asfpicture.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/song_types.h"
+#include "decoders/replay_gain.h"
+#include "decoders/taglib_span_stream.h"
+
+namespace {
+
+std::string Text(const TagLib::String& s) { return s.to8Bit(true); }
+
+// The first value of key, "" when the song has none.
+std::string First(const TagLib::PropertyMap& map, const char* key) {
+  auto it = map.find(key);
+  return it == map.end() || it->second.isEmpty() ? std::string() : Text(it->second.front());
+}
+
+// The number and the total of a value "n" or "n/total"; 0 for what is not a number.
+void NumberPair(const std::string& text, unsigned* n, unsigned* total) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto [stop, ec] = std::from_chars(begin, end, *n);
+  if (ec != std::errc{}) *n = 0;
+  if (ec == std::errc{} && stop < end && *stop == '/' && total != nullptr)
+    if (std::from_chars(stop + 1, end, *total).ec != std::errc{}) *total = 0;
+}
+
+void Cover(SongMetadata* m, const TagLib::ByteVector& data, const TagLib::String& mime,
+           const TagLib::String& description) {
+  m->cover.assign(data.begin(), data.end());
+  m->covermime = Text(mime);
+  m->coverdescription = Text(description);
+}
+
+// The front cover of a list of pictures, else the first.
+template <typename Picture, typename IsFront>
+const Picture* Front(const std::vector<const Picture*>& pictures, IsFront front) {
+  for (const Picture* p : pictures)
+    if (front(*p)) return p;
+  return pictures.empty() ? nullptr : pictures.front();
+}
+
+void FromFlacPictures(SongMetadata* m, const TagLib::List<TagLib::FLAC::Picture*>& list) {
+  std::vector<const TagLib::FLAC::Picture*> pictures(list.begin(), list.end());
+  if (const auto* p = Front(pictures, [](const TagLib::FLAC::Picture& p) {
+        return p.type() == TagLib::FLAC::Picture::FrontCover;
+      }))
+    Cover(m, p->data(), p->mimeType(), p->description());
+}
+
+void FromId3v2(SongMetadata* m, const TagLib::ID3v2::Tag* tag) {
+  if (tag == nullptr) return;
+  std::vector<const TagLib::ID3v2::AttachedPictureFrame*> pictures;
+  for (const TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
+    if (const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame))
+      pictures.push_back(apic);
+  if (const auto* p = Front(pictures, [](const TagLib::ID3v2::AttachedPictureFrame& p) {
+        return p.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+      }))
+    Cover(m, p->picture(), p->mimeType(), p->description());
+}
+
+// An APE cover item: the description, a zero byte, then the picture.
+void FromApe(SongMetadata* m, const TagLib::APE::Tag* tag) {
+  if (tag == nullptr) return;
+  const auto& items = tag->itemListMap();
+  auto it = items.find("COVER ART (FRONT)");
+  if (it == items.end()) return;
+  const TagLib::ByteVector data = it->second.binaryData();
+  const int zero = data.find('\0');
+  if (zero < 0) return;
+  const TagLib::ByteVector picture = data.mid(static_cast<unsigned>(zero) + 1);
+  const bool png = picture.startsWith("\x89PNG");
+  Cover(m, picture, png ? "image/png" : "image/jpeg",
+        TagLib::String(data.mid(0, static_cast<unsigned>(zero)), TagLib::String::UTF8));
+}
+
+void FromMp4(SongMetadata* m, const TagLib::MP4::Tag* tag) {
+  if (tag == nullptr || !tag->contains("covr")) return;
+  const TagLib::MP4::CoverArtList list = tag->item("covr").toCoverArtList();
+  if (list.isEmpty()) return;
+  const TagLib::MP4::CoverArt& art = list.front();
+  const char* mime = art.format() == TagLib::MP4::CoverArt::PNG    ? "image/png"
+                     : art.format() == TagLib::MP4::CoverArt::BMP  ? "image/bmp"
+                     : art.format() == TagLib::MP4::CoverArt::GIF  ? "image/gif"
+                                                                   : "image/jpeg";
+  Cover(m, art.data(), mime, "");
+}
+
+void FromAsf(SongMetadata* m, const TagLib::ASF::Tag* tag) {
+  if (tag == nullptr || !tag->contains("WM/Picture")) return;
+  std::vector<TagLib::ASF::Picture> all;
+  for (const TagLib::ASF::Attribute& a : tag->attribute("WM/Picture")) all.push_back(a.toPicture());
+  std::vector<const TagLib::ASF::Picture*> pictures;
+  for (const TagLib::ASF::Picture& p : all)
+    if (p.isValid()) pictures.push_back(&p);
+  if (const auto* p = Front(pictures, [](const TagLib::ASF::Picture& p) {
+        return p.type() == TagLib::ASF::Picture::FrontCover;
+      }))
+    Cover(m, p->picture(), p->mimeType(), p->description());
+}
+
+void FromCover(SongMetadata* m, TagLib::File* file) {
+  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
+    if (f->hasID3v2Tag()) FromId3v2(m, f->ID3v2Tag());
+    if (m->cover.empty() && f->hasAPETag()) FromApe(m, f->APETag());
+  } else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+    FromFlacPictures(m, f->pictureList());
+    if (m->cover.empty() && f->hasID3v2Tag()) FromId3v2(m, f->ID3v2Tag());
+  } else if (auto* f = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) {
+    if (f->tag() != nullptr) FromFlacPictures(m, f->tag()->pictureList());
+  } else if (auto* f = dynamic_cast<TagLib::Ogg::Opus::File*>(file)) {
+    if (f->tag() != nullptr) FromFlacPictures(m, f->tag()->pictureList());
+  } else if (auto* f = dynamic_cast<TagLib::Ogg::FLAC::File*>(file)) {
+    if (f->tag() != nullptr) FromFlacPictures(m, f->tag()->pictureList());
+  } else if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
+    FromMp4(m, f->tag());
+  } else if (auto* f = dynamic_cast<TagLib::ASF::File*>(file)) {
+    FromAsf(m, f->tag());
+  } else if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+    if (f->hasID3v2Tag()) FromId3v2(m, f->ID3v2Tag());
+  } else if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+    if (f->hasID3v2Tag()) FromId3v2(m, f->tag());
+  }
+}
+
+// The ReplayGain values in the tags' own form, as ReadReplayGain found them.
+std::string Gain(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dB", db);
+  return text;
+}
+std::string Peak(double peak) {
+  if (peak <= 0) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", peak);
+  return text;
+}
+
+SongMetadata ReadFrom(TagLib::IOStream* stream) {
+  SongMetadata m;
+  TagLib::FileRef ref(stream, false);
+  TagLib::File* file = ref.file();
+  if (file == nullptr || !file->isValid()) return m;
+  const TagLib::PropertyMap map = file->properties();
+  m.title = First(map, "TITLE");
+  m.artist = First(map, "ARTIST");
+  m.album = First(map, "ALBUM");
+  m.albumartist = First(map, "ALBUMARTIST");
+  m.date = First(map, "DATE");
+  m.genre = First(map, "GENRE");
+  m.composer = First(map, "COMPOSER");
+  m.comment = First(map, "COMMENT");
+  // Vorbis comments of some taggers (ffmpeg among them) name the comment DESCRIPTION.
+  if (m.comment.empty()) m.comment = First(map, "DESCRIPTION");
+  NumberPair(First(map, "TRACKNUMBER"), &m.track, &m.tracktotal);
+  NumberPair(First(map, "DISCNUMBER"), &m.disc, &m.disctotal);
+  if (const std::string total = First(map, "TRACKTOTAL"); !total.empty())
+    NumberPair(total, &m.tracktotal, nullptr);
+  if (const std::string total = First(map, "DISCTOTAL"); !total.empty())
+    NumberPair(total, &m.disctotal, nullptr);
+  FromCover(&m, file);
+  return m;
+}
+
+void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
+  if (info.has_track) {
+    m->trackgain = Gain(info.track_gain_db);
+    m->trackpeak = Peak(info.track_peak);
+  }
+  if (info.has_album) {
+    m->albumgain = Gain(info.album_gain_db);
+    m->albumpeak = Peak(info.album_peak);
+  }
+}
+
+}  // namespace
+
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
+  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
+  SongMetadata m;
+  ReplayGainInfo info;
+  if (bytes.empty()) {
+    TagLib::FileStream stream(path, true);
+    if (!stream.isOpen()) return {};
+    m = ReadFrom(&stream);
+    if (ReadReplayGain(path, &info)) AddReplayGain(&m, info);
+  } else {
+    SpanStream stream(path, bytes);
+    m = ReadFrom(&stream);
+    if (ReadReplayGain(path, bytes, &info)) AddReplayGain(&m, info);
+  }
+  return m;
+}

@@ -1,0 +1,15 @@
+// Reads the tags a converted file carries over (output/song_metadata.h) from a song:
+// ID3v1, ID3v2 and APE of MP3, Vorbis comments of Ogg and FLAC (with FLAC PICTURE blocks
+// and Ogg METADATA_BLOCK_PICTURE covers), MP4 items (covr), ASF attributes (WM/Picture)
+// and the ID3v2 chunks of WAV and AIFF, through TagLib. CD tracks have none. Any
+// thread; each call works on its own data.
+#pragma once
+
+#include <span>
+
+#include "output/song_metadata.h"
+
+// The metadata of the song at path, read from its bytes in memory when bytes is not empty
+// (path then names the song; its extension chooses the format). Empty for a song without
+// tags or one TagLib cannot read.
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes = {});
