@@ -461,6 +461,16 @@ int32_t CR_DriveTocEntry(int index, int i) {
   return i >= 0 && i < d.tocn ? d.toc[i].lba : 0;
 }
 
+bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* next) {
+  std::lock_guard lock(g_tocmutex);
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return false;
+  const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
+  if (track < 1 || track >= d.tocn) return false;
+  *start = d.toc[track - 1].lba;
+  *next = d.toc[track].lba;
+  return true;
+}
+
 const char* CR_DriveName(int index) {
   std::lock_guard lock(g_tocmutex);
   if (g_engine == nullptr || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return "";

@@ -71,4 +71,8 @@ int CR_SaveSettings();
 // (-1 / 0 outside the list) and the identification ("" outside).
 int CR_DriveTrackCount(int index);
 int32_t CR_DriveTocEntry(int index, int i);
+// Track track's (1..CR_DriveTrackCount) start and the next entry's (the next track or
+// the lead-out) of drive index, both from one table of contents, even while a scan
+// replaces it. False for a track the drive's table does not hold.
+bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* next);
 const char* CR_DriveName(int index);

@@ -14,8 +14,8 @@ int CdaDriveTrackCount(int drive) {
 
 int CdaDriveTrackSeconds(int drive, int track) {
   if (drive < 1 || drive > kMaxCdDrives || drive > g_cddrivecount) return -1;
-  if (track < 1 || track > CR_DriveTrackCount(drive - 1)) return -1;
-  const int32_t start = CR_DriveTocEntry(drive - 1, track - 1);
-  const int32_t next = CR_DriveTocEntry(drive - 1, track);
+  // Both entries from one table: a scan on the play thread may replace it meanwhile.
+  int32_t start = 0, next = 0;
+  if (!CR_DriveTrackBounds(drive - 1, track, &start, &next)) return -1;
   return next > start ? (next - start) / kCdSectorsPerSecond : 0;
 }
