@@ -34,11 +34,3 @@ const int16_t* AacOutputSamples(const void* data, size_t count, int channels,
   *outcount = frames * 2;
   return scratch.data();
 }
-
-int32_t StoreSeekInFreeSlot(DecodeSession& s, int32_t ms) {
-  int64_t pending = s.seek.load();
-  if (pending >= 0) return static_cast<int32_t>(pending);
-  if (s.seekable.load() == 0 || ms < 0) return ms;
-  if (!s.seek.compare_exchange_strong(pending, ms)) return static_cast<int32_t>(pending);
-  return ms;
-}

@@ -32,7 +32,3 @@ const int16_t* AacOutputSamples(const void* data, size_t count, int channels,
                                 std::vector<int16_t>& scratch, int* outchannels,
                                 size_t* outcount);
 
-// The seek request of both players: ms is stored in s.seek when the slot is free, the
-// session serves seeks (s.seekable) and ms >= 0. Returns the request pending before
-// (the slot taken), or ms.
-int32_t StoreSeekInFreeSlot(DecodeSession& s, int32_t ms);

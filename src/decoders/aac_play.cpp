@@ -17,11 +17,11 @@ class AacDecoder final : public PlayDecoder {
     AacCloseFile(&stream_);
     stream_.song = &s_;
     if (AacOpenFile(&stream_) != 0) return 1;
-    s_.seekable = 1;
+    BeginServingSeeks(s_);
     return 0;
   }
   void Close() override {
-    s_.seekable = 0;
+    EndServingSeeks(s_);
     AacCloseFile(&stream_);
   }
   bool ServeSeek() override {
@@ -68,4 +68,4 @@ void svPlayAac(DecodeSession& s) {
   RunPlayLoop(decoder, s, PlayNames{"svPlayAac", "AacOpenFile"});
 }
 
-int32_t AacSeekRequest(DecodeSession& s, int32_t ms) { return StoreSeekInFreeSlot(s, ms); }
+int32_t AacSeekRequest(DecodeSession& s, int32_t ms) { return static_cast<int32_t>(StoreSeekRequest(s, ms, ms)); }

@@ -164,11 +164,11 @@ class Mp3Decoder final : public PlayDecoder {
   // The song was opened before the loop (OpenSong), so that each refusal logs only
   // its own line.
   int Open() override {
-    s_.seekable = 1;
+    s_.seekable = 1;  // a request stored before the song opened (the start mark) stays
     return 0;
   }
   void Close() override {
-    s_.seekable = 0;
+    EndServingSeeks(s_);
     svCloseFile(file_);
   }
 

@@ -24,11 +24,11 @@ class Mp4Decoder final : public PlayDecoder {
     ended_ = false;
     primingknown_ = false;
     primingleft_ = 0;
-    s_.seekable = 1;
+    BeginServingSeeks(s_);
     return 0;
   }
   void Close() override {
-    s_.seekable = 0;
+    EndServingSeeks(s_);
     Mp4CloseFile(&ctx_);
   }
   bool ServeSeek() override {
@@ -146,4 +146,4 @@ void svPlayMp4(DecodeSession& s) {
   RunPlayLoop(decoder, s, PlayNames{"svPlayMp4", "Mp4OpenFile"});
 }
 
-int32_t Mp4SeekRequest(DecodeSession& s, int32_t ms) { return StoreSeekInFreeSlot(s, ms); }
+int32_t Mp4SeekRequest(DecodeSession& s, int32_t ms) { return static_cast<int32_t>(StoreSeekRequest(s, ms, ms)); }
