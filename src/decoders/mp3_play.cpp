@@ -44,17 +44,6 @@ struct Mp3Memory final : FormatMemory {
   DitherState dither[2];
 };
 
-// The session's MP3 memory, made when the session first plays an MP3 song.
-Mp3Memory& SessionMemory(DecodeSession& s) {
-  std::unique_ptr<FormatMemory>& slot = s.kept[static_cast<int>(PlayKind::Mp3)];
-  auto* kept = dynamic_cast<Mp3Memory*>(slot.get());
-  if (kept == nullptr) {
-    slot = std::make_unique<Mp3Memory>();
-    kept = static_cast<Mp3Memory*>(slot.get());
-  }
-  return *kept;
-}
-
 // A zeroed buffer of n bytes, or null when there is no memory for it.
 std::unique_ptr<uint8_t[]> NewBuffer(uint32_t n) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n]());
@@ -76,7 +65,7 @@ void ScaleFrame(struct mad_frame& frame, mad_fixed_t gain) {
 
 class Mp3Decoder final : public PlayDecoder {
  public:
-  explicit Mp3Decoder(DecodeSession& s) : s_(s), dither_(SessionMemory(s).dither) {
+  explicit Mp3Decoder(DecodeSession& s) : s_(s), dither_(KeptRecord<Mp3Memory>(s, PlayKind::Mp3).dither) {
     mad_stream_init(&stream_);
     mad_frame_init(&frame_);
     mad_synth_init(&synth_);

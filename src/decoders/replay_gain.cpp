@@ -107,6 +107,15 @@ bool ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return false;
+  ReplayGainOfFile(*file, info);
+  return true;
+}
+
+}  // namespace
+
+void ReplayGainOfFile(TagLib::File& tagged, ReplayGainInfo* info) {
+  *info = ReplayGainInfo{};
+  TagLib::File* file = &tagged;
   Found found;
   if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
     if (f->hasID3v2Tag()) found.From(f->ID3v2Tag());
@@ -141,10 +150,7 @@ bool ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
     info->album_gain_db = gain;
     if (ParseReplayGainPeak(found.texts[3], &peak)) info->album_peak = peak;
   }
-  return true;
 }
-
-}  // namespace
 
 bool ParseReplayGainDb(std::string_view text, double* db) {
   text = Trim(text);

@@ -162,6 +162,17 @@ std::string Peak(double peak) {
   return text;
 }
 
+void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
+  if (info.has_track) {
+    m->trackgain = Gain(info.track_gain_db);
+    m->trackpeak = Peak(info.track_peak);
+  }
+  if (info.has_album) {
+    m->albumgain = Gain(info.album_gain_db);
+    m->albumpeak = Peak(info.album_peak);
+  }
+}
+
 SongMetadata ReadFrom(TagLib::IOStream* stream) {
   SongMetadata m;
   TagLib::FileRef ref(stream, false);
@@ -185,35 +196,22 @@ SongMetadata ReadFrom(TagLib::IOStream* stream) {
   if (const std::string total = First(map, "DISCTOTAL"); !total.empty())
     NumberPair(total, &m.disctotal, nullptr);
   FromCover(&m, file);
+  ReplayGainInfo info;
+  ReplayGainOfFile(*file, &info);
+  AddReplayGain(&m, info);
   return m;
 }
 
-void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
-  if (info.has_track) {
-    m->trackgain = Gain(info.track_gain_db);
-    m->trackpeak = Peak(info.track_peak);
-  }
-  if (info.has_album) {
-    m->albumgain = Gain(info.album_gain_db);
-    m->albumpeak = Peak(info.album_peak);
-  }
-}
 
 }  // namespace
 
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
   if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
-  SongMetadata m;
-  ReplayGainInfo info;
   if (bytes.empty()) {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};
-    m = ReadFrom(&stream);
-    if (ReadReplayGain(path, &info)) AddReplayGain(&m, info);
-  } else {
-    SpanStream stream(path, bytes);
-    m = ReadFrom(&stream);
-    if (ReadReplayGain(path, bytes, &info)) AddReplayGain(&m, info);
+    return ReadFrom(&stream);
   }
-  return m;
+  SpanStream stream(path, bytes);
+  return ReadFrom(&stream);
 }
