@@ -21,19 +21,19 @@ endif()
 add_compile_options(${SV_WARNINGS} ${SV_SAN_FLAGS})
 add_link_options(${SV_SAN_FLAGS})
 
-# sv_add_library(name sources...): a static library of one folder of src/.
+# sv_add_library(name [OBJECT] sources...): the library of one folder of src/: static, or
+# with OBJECT an object library, for the libraries of src/ui that implement functions of
+# the widget-access layer (src/screen/widget_access.h) that the libraries below call:
+# sv_link_program links those straight into each program, so the calls are satisfied
+# whatever the order of the libraries on the link line.
 function(sv_add_library name)
-  add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC Threads::Threads)
-endfunction()
-
-# sv_add_screen_library(name sources...): a library of src/ui that implements functions
-# of the widget-access layer (src/screen/widget_access.h), which the libraries below call:
-# an object library, linked straight into each program by sv_link_program, so those
-# calls are satisfied whatever the order of the libraries on the link line.
-function(sv_add_screen_library name)
-  add_library(${name} OBJECT ${ARGN})
+  set(kind STATIC)
+  set(sources ${ARGN})
+  if(sources AND "${ARGV1}" STREQUAL "OBJECT")
+    set(kind OBJECT)
+    list(REMOVE_AT sources 0)
+  endif()
+  add_library(${name} ${kind} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Threads::Threads)
 endfunction()
