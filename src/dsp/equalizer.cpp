@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -88,7 +89,7 @@ float GainOf(double value) {
 // not stored: each run computes them for its own song's rate from the band values.
 struct EqShared {
   int nbands = 10;
-  bool havegains = false;  // EqSetGains has run; before it every band has the flat gain
+  bool havegains = false;  // EqDoParamChange has run; before it every band has the flat gain
   int is31 = 0;            // the band values map onto 31 filters (else onto 10)
   int preampdb = 0;
   int8_t bandvalues[kEqMaxBands] = {};  // the preset's slider values
@@ -336,8 +337,11 @@ int EqRateShift(int rate) {
 
 void EqSetBands(int bands, int extra) {
   std::lock_guard lock(g_eqmutex);
-  g_shared.nbands = bands == 31 ? 31 : 10;
   g_extra.store(extra != 0, std::memory_order_relaxed);
+  const int nbands = bands == 31 ? 31 : 10;
+  // Every stage calls this at each song's open: the runs restage only for a change.
+  if (g_shared.nbands == nbands) return;
+  g_shared.nbands = nbands;
   StageLocked();
 }
 
@@ -359,22 +363,22 @@ int EqDoParamChange() {
   int32_t flags = svSetLoad(g_sets.eqflags);
   if ((flags & 1) == 0) return 0;
   const EqPreset& p = g_sets.eqpresets[preset];
-  std::lock_guard lock(g_eqmutex);
+  int8_t bandvalues[kEqMaxBands];
   for (int s = 0; s < kEqMaxBands; ++s)
-    g_shared.bandvalues[s] = static_cast<int8_t>(svSetLoad(p.bands[s]) & 0xFF);
-  g_shared.havegains = true;
-  g_shared.is31 = (flags >> 2) & 1;
-  g_shared.preampdb = svSetLoad(p.preamp);
-  StageLocked();
-  return 0;
-}
-
-void EqSetGains(int is31, int preampdb) {
+    bandvalues[s] = static_cast<int8_t>(svSetLoad(p.bands[s]) & 0xFF);
+  const int is31 = (flags >> 2) & 1;
+  const int preampdb = svSetLoad(p.preamp);
   std::lock_guard lock(g_eqmutex);
+  // Every stage calls this at each song's open: the runs restage only for a change.
+  if (g_shared.havegains && g_shared.is31 == is31 && g_shared.preampdb == preampdb &&
+      std::memcmp(g_shared.bandvalues, bandvalues, sizeof bandvalues) == 0)
+    return 0;
+  std::memcpy(g_shared.bandvalues, bandvalues, sizeof bandvalues);
   g_shared.havegains = true;
-  g_shared.is31 = is31 != 0;
+  g_shared.is31 = is31;
   g_shared.preampdb = preampdb;
   StageLocked();
+  return 0;
 }
 
 void EqSetExtra(int on) {

@@ -4,7 +4,7 @@
 // through the same bank a second time for steeper curves.
 //
 // The coefficient tables are designed for 44100 Hz; at other rates the slider values
-// move across the bands in third-octave steps instead (EqSetGains).
+// move across the bands in third-octave steps instead (EqDoParamChange).
 //
 // The parameters the GUI sets (the band table, the preset's band values and preamp,
 // "EqExtra") are shared by every output stage; what a stage filters with (the gains for
@@ -12,7 +12,7 @@
 // filtered at once, each as it would be alone.
 //
 // Threads: EqRun::Process runs on its stage's thread. EqSetup, EqSetBands,
-// EqDoParamChange, EqSetGains and EqSetExtra may run on any thread (the GUI thread while
+// EqDoParamChange and EqSetExtra may run on any thread (the GUI thread while
 // songs play, a stage's thread when its song's output opens). They stage their values
 // under a lock held only for the few microseconds of the copy; each run takes the staged
 // values (and a history reset request) at the start of a block, so a block is never
@@ -46,10 +46,6 @@ void EqSetBands(int bands, int extra);
 // eqpreset=%d" (the old values stay). With the equalizer off it only checks the preset
 // index.
 int EqDoParamChange();
-// Band gains from the loaded band values, the preamp (dB) and each run's rate: is31 maps
-// the values onto 31 filters, else onto 10 (every third slot from slot 2). Until the
-// first call every band has the flat gain of value 1.
-void EqSetGains(int is31, int preampdb);
 // -16 + 0.5 v for v in 0..64; 0.0 for any other v.
 double EqDbFromIndex(int v);
 // The shift in third-octave slots that the gains get at rate (0 down to -7).

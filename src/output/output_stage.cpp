@@ -178,7 +178,6 @@ int OutputStage::Open(DecodeSession& s) {
     }
   }
   if (monobuf_) std::fill_n(monobuf_.get(), monobufsize_, uint8_t{0});
-  // The MP3 decoder's buffers are the player's until that decoder keeps its own.
   effects_.SongStart(rate);
   int32_t eqflags = svSetLoad(g_sets.eqflags);
   EqSetBands((eqflags & 4) ? 31 : 10, (eqflags >> 3) & 1);
@@ -255,14 +254,13 @@ int OutputStage::Write(DecodeSession& s, void* data, int len) {
 // Runs the effects stage when active, then the fill buffer. Always 0.
 int OutputStage::WriteFiFo(const uint8_t* data, int len) {
   if (effects_.Engage()) {
-    if (!effects_.HasBuffer() && effects_.Buffer() == nullptr)
-      svLog("WriteFiFo SVMALLOC g_fxbuffer failed");
-    if (effects_.HasBuffer()) {
+    if (uint8_t* buffer = effects_.Buffer()) {
       int produced = kFxBufferBytes;
-      effects_.Apply(data, len, effects_.Buffer(), &produced);
+      effects_.Apply(data, len, buffer, &produced);
       HandOnEffects(produced);
       return 0;
     }
+    svLog("WriteFiFo SVMALLOC g_fxbuffer failed");
   }
   FifoWrite(data, len, false);
   return 0;
