@@ -11,6 +11,7 @@
 #include "core/song_types.h"
 #include "decoders/decoder_table.h"
 #include "engine/player_output.h"
+#include "songlist/list_file.h"
 #include "engine/replay_gain_commands.h"
 #include "output/file_output.h"
 #include "output/output_stage.h"
@@ -95,7 +96,7 @@ std::vector<ConvertJob> ConvertJobs(const std::vector<std::string>& songs, int t
     if (OutputFilePath(folder, file ? std::string(name) : song, type, &path) == 0) {
       if (!used.insert(path).second) {
         svLog("ConvertJobs output file used twice '%s'", path.c_str());
-      } else if (IsSameFile(path.c_str(), song.c_str())) {
+      } else if (SameFile(path.c_str(), song.c_str())) {
         svLog("ConvertJobs output file is the song itself '%s'", path.c_str());
       } else {
         job.output = path;

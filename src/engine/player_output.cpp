@@ -1,12 +1,11 @@
 #include "engine/player_output.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "core/player_state.h"
+#include "core/text_format.h"
 #include "decoders/song_metadata_reader.h"
 #include "engine/effects_settings.h"
 #include "output/file_output.h"
@@ -19,6 +18,7 @@
 #include "platform/paths_limits.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "songlist/list_file.h"
 
 namespace {
 
@@ -31,19 +31,6 @@ std::size_t Utf8Cut(const std::string& name, std::size_t max) {
   std::size_t n = max;
   while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
   return n;
-}
-
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-std::string FormatText(const char* fmt, const std::string& arg) {
-  int n = std::snprintf(nullptr, 0, fmt, arg.c_str());
-  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, fmt, arg.c_str());
-  return text;
 }
 
 }  // namespace
@@ -102,8 +89,6 @@ int OutputFilePath(const std::string& folder, std::string name, int type, std::s
   return 0;
 }
 
-bool IsSameFile(const char* a, const char* b) { return SameFile(a, b); }
-
 SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
   SongMetadata meta = ReadSongMetadata(path, bytes);
   if (gain != 1.0) meta.trackgain = meta.trackpeak = meta.albumgain = meta.albumpeak = "";
@@ -123,7 +108,7 @@ int MakeOutputFileName() {
   }
   const std::string folder = OutputFolderOfType(type);
   if (!svDirExists(folder.c_str())) {
-    ShowWarning(FormatText("File output folder does not exist:\n\n '%s'", folder).c_str());
+    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder.c_str()).c_str());
     return 1;
   }
   if (g_curloaded < 0 || g_curloaded >= kMaxLoaded) {
@@ -141,7 +126,7 @@ int MakeOutputFileName() {
       return 1;
     }
     std::string question =
-        FormatText("Output file already exists and will be overwritten\n\n'%s'", path);
+        StrFormat("Output file already exists and will be overwritten\n\n'%s'", path.c_str());
     if (ShowMessage(question.c_str(), "CONTINUE ?", SV_YES_NO | SV_ICON_QUESTION) != SV_YES)
       return 1;
     if (svunlink(path.c_str()) != 0) {

@@ -48,8 +48,6 @@ std::string OutputFolderOfType(int type);
 // folder of the name become '_', a name too long for a file name is cut, the type's
 // extension is added. 0, or 1 after "MakeOutputFileName output path too long '%s'".
 int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path);
-// True when paths a and b name the same existing file.
-bool IsSameFile(const char* a, const char* b);
 // Hands the player's stage the tags of the song at path (its bytes in memory when bytes is
 // not empty) for its output file, when the settings' output is a file; none for the sound
 // device. gain: the factor the song plays at; a song whose file gets a gain other than 1
