@@ -22,6 +22,8 @@ inline constexpr int32_t kPlayStarting = 1;  // list and buffer (re)prepared on 
 inline constexpr int32_t kPlayLoadGroup = 2; // a group is to be loaded, or the group ended
 inline constexpr int32_t kPlayStartSong = 3; // the current song is to be started or stopped
 inline constexpr int32_t kPlayPlaying = 4;   // a song is playing
+inline constexpr int32_t kPlayConverting = 5; // the list is converted to files on several
+                                              // threads (engine/file_conversion.h)
 
 inline constexpr int kMaxLoaded = 128;  // songs in a loaded group
 

@@ -1,5 +1,6 @@
 #include "engine/convert_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,13 +41,14 @@ class OpenWatch final : public DecodeOutput {
   bool opened_ = false;  // the decode's thread, read by it after the play function
 };
 
-// Converts one song; true when its file was written. *ms: the song's length.
-bool ConvertOne(const ConvertJob& job, int type, const FileFormatOptions& options, int64_t* ms) {
+// Converts one song; *ms: its length when written.
+ConvertResult ConvertOne(const ConvertJob& job, int type, const FileFormatOptions& options,
+                         ConvertControl* control, int64_t* ms) {
   *ms = 0;
-  if (job.output.empty()) return false;
+  if (job.output.empty()) return ConvertResult::kFailed;
   if (job.song.size() >= static_cast<size_t>(kPathCapacity)) {
     svLog("ConvertSongs song path too long '%s'", job.song.c_str());
-    return false;
+    return ConvertResult::kFailed;
   }
   DecodeSession session;  // no marks: no Repeat
   session.type = GetSongType(job.song.c_str());
@@ -56,25 +58,27 @@ bool ConvertOne(const ConvertJob& job, int type, const FileFormatOptions& option
   const DecoderEntry& decoder = DecoderForType(session.type);
   if (decoder.play == nullptr) {
     svLog("ConvertSongs no decoder for '%s'", job.song.c_str());
-    return false;
+    return ConvertResult::kFailed;
   }
   OutputStage stage(OutputTarget::File(type, job.output, options), StageOwnerWords{});
-  if (stage.SetUp() != 0) return false;
+  if (stage.SetUp() != 0) return ConvertResult::kFailed;
   stage.SetSongMetadata(FileSongMetadata(job.song.c_str(), {}, job.gain));
   OpenWatch watch(stage);
   session.output = &watch;
+  if (control != nullptr) control->Started(&session, job.song);
   decoder.play(session);
   stage.Close(1);
   std::string file;
-  bool ok = stage.TakeFileFailure(&file) == 0 && watch.Opened() &&
+  const bool stopped = control != nullptr && control->Cancelled();
+  bool ok = stage.TakeFileFailure(&file) == 0 && watch.Opened() && !stopped &&
             (session.stop.load() & kStopOutputDone) == 0;
   stage.TearDown();
-  if (!ok) {
-    if (svFileExists(job.output.c_str())) svunlink(job.output.c_str());
-    return false;
-  }
-  *ms = session.duration.load();
-  return true;
+  if (ok) *ms = session.duration.load();
+  const ConvertResult result =
+      ok ? ConvertResult::kWritten : stopped ? ConvertResult::kStopped : ConvertResult::kFailed;
+  if (control != nullptr) control->Ended(&session, result, *ms);
+  if (!ok && svFileExists(job.output.c_str())) svunlink(job.output.c_str());
+  return result;
 }
 
 }  // namespace
@@ -108,8 +112,48 @@ std::vector<ConvertJob> ConvertJobs(const std::vector<std::string>& songs, int t
   return jobs;
 }
 
+void ConvertControl::Cancel() {
+  std::lock_guard<std::mutex> hold(lock_);
+  cancelled_ = true;
+  for (Running& r : running_) r.session->stop.fetch_or(kStopRequested);
+}
+
+void ConvertControl::Started(DecodeSession* s, const std::string& song) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (cancelled_.load()) s->stop.fetch_or(kStopRequested);
+  running_.push_back({s, song});
+}
+
+void ConvertControl::Ended(DecodeSession* s, ConvertResult result, int64_t ms) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::erase_if(running_, [s](const Running& r) { return r.session == s; });
+  ++done_;
+  if (result == ConvertResult::kWritten) {
+    ++written_;
+    writtenms_ += ms;
+  }
+}
+
+ConvertControl::Progress ConvertControl::Snapshot() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  Progress p;
+  p.done = done_;
+  p.written = written_;
+  p.soundseconds = static_cast<double>(writtenms_) / 1000.0;
+  for (const Running& r : running_) {
+    const int64_t duration = r.session->duration.load();
+    const int64_t position = std::clamp<int64_t>(r.session->position.load(), 0, duration);
+    if (duration > 0) p.running += static_cast<double>(position) / static_cast<double>(duration);
+    p.runningseconds += static_cast<double>(position) / 1000.0;
+  }
+  p.runningcount = static_cast<int>(running_.size());
+  if (!running_.empty()) p.current = running_.back().song;
+  return p;
+}
+
 ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int threads,
-                            const std::function<void(const ConvertJob&, bool)>& report) {
+                            ConvertControl* control,
+                            const std::function<void(size_t, ConvertResult)>& report) {
   const auto start = std::chrono::steady_clock::now();
   const FileFormatOptions options = FileFormatOptions::FromSettings();
   std::atomic<size_t> next{0};
@@ -119,11 +163,18 @@ ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int thre
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
       int64_t length = 0;
-      const bool ok = ConvertOne(jobs[i], type, options, &length);
+      const ConvertResult result = control != nullptr && control->Cancelled()
+                                       ? ConvertResult::kStopped
+                                       : ConvertOne(jobs[i], type, options, control, &length);
       std::lock_guard<std::mutex> hold(lock);
-      (ok ? summary.written : summary.failed) += 1;
+      if (result == ConvertResult::kWritten)
+        ++summary.written;
+      else if (result == ConvertResult::kFailed)
+        ++summary.failed;
+      else
+        ++summary.stopped;
       ms += length;
-      if (report) report(jobs[i], ok);
+      if (report) report(i, result);
     }
   };
   size_t n = threads < 1 ? 1 : static_cast<size_t>(threads);

@@ -6,6 +6,7 @@
 
 #include "core/player_state.h"
 #include "core/status.h"
+#include "engine/file_conversion.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
 #include "engine/list_views.h"
@@ -57,6 +58,7 @@ int ChangeSongList(const char* path) {
     ShowView();
     RefreshAllControls();
   }
+  ShowFileOutputPlan();
   return 0;
 }
 

@@ -12,6 +12,10 @@ namespace {
 
 bool InList(int32_t index) { return index >= 0 && index < g_nsongs; }
 
+// "Loop List" starts the list again for the sound device only: a conversion to files
+// that looped would only write the files it has just written again.
+bool LoopsList() { return g_sets.looplist != 0 && svSetLoad(g_sets.output) == 0; }
+
 bool Loaded(int32_t index) {
   return std::find(std::begin(l_songsindex), std::end(l_songsindex), index) !=
          std::end(l_songsindex);
@@ -30,7 +34,7 @@ int RandomUnplayed(int32_t* index, std::vector<uint16_t>& marks) {
   int32_t loaded = 0;
   for (int32_t k : l_songsindex) loaded += k >= 0;
   if (g_nplayed >= n) {
-    if (g_sets.looplist == 0) return kNextSongNoneLeft;
+    if (!LoopsList()) return kNextSongNoneLeft;
     StartListAgain(marks);
     for (int32_t k : l_songsindex)
       if (InList(k)) marks[k] = 1;
@@ -58,7 +62,7 @@ int InOrder(int32_t* index, std::vector<uint16_t>& marks) {
     *index = next;
     return 0;
   }
-  if (g_sets.looplist == 0) return kNextSongNoneLeft;
+  if (!LoopsList()) return kNextSongNoneLeft;
   StartListAgain(marks);
   *index = 0;
   return 0;

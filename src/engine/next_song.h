@@ -12,7 +12,8 @@ inline constexpr int kNextSongNoneLeft = -2;  // no song is left to play
 // first) by "Random", "Repeat Played", "Loop List", g_request and g_retrysong, and
 // stores it in *index. marks is the fill's working copy of the play marks (one per
 // song of the list): songs chosen for the group are counted there, so with "Repeat
-// Played" off they are not chosen twice. When "Loop List" starts the list again, the
+// Played" off they are not chosen twice. "Loop List" applies only while the output is
+// the sound device (a file output ends at the list's end). When it starts the list again, the
 // copy and the list's own marks are cleared and g_nplayed is 0.
 //
 // A request (g_request >= 2) is taken only for a list index 0..g_nsongs-1, a retry song

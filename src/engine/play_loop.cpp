@@ -12,7 +12,9 @@
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
 #include "engine/effects_settings.h"
+#include "engine/file_conversion.h"
 #include "engine/list_views.h"
+#include "engine/convert_pool.h"
 #include "engine/player_display.h"
 #include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
@@ -22,7 +24,9 @@
 #include "engine/startup.h"
 #include "core/status.h"
 #include "core/text_format.h"
+#include "output/output_stage.h"
 #include "output/sound_channel.h"
+#include "platform/file_utils.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "screen/ids.h"
@@ -30,6 +34,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
+#include "songlist/list_file.h"
 
 namespace {
 
@@ -61,30 +66,44 @@ bool g_wakepending = false;
 // was marked before.
 int32_t l_markedatstart = -1;
 
-// An output file that could not be written (a full disk): the song was not converted,
-// so it is not marked played, and the conversion ends with a warning.
-void ReportOutputFileFailure() {
-  std::string file;
-  const int error = svOutputFileTakeFailure(&file);
-  if (error == 0) return;
+// The song whose start marked it played is not played after all.
+void UnmarkStartedSong() {
   const int32_t k = l_markedatstart;
   if (k >= 0 && static_cast<std::size_t>(k) < l_songrec.size() && l_songrec[k] != 0) {
     l_songrec[k] = 0;
     if (g_nplayed > 0) --g_nplayed;
   }
   l_markedatstart = -1;
+}
+
+// The session's file output ended with a warning: no summary box follows it.
+bool g_outputwarned = false;
+
+// An output file that could not be written (a full disk): the song was not converted,
+// so it is not marked played, and the conversion ends with a warning. True when so.
+bool ReportOutputFileFailure() {
+  std::string file;
+  const int error = svOutputFileTakeFailure(&file);
+  if (error == 0) return false;
+  UnmarkStartedSong();
   g_stopall = 1;
+  g_outputwarned = true;
   ShowWarning(StrFormat("The output file could not be written:\n\n'%s'\n\n%s", file.c_str(),
                         std::strerror(error))
                   .c_str());
+  return true;
 }
 
 // Ends the current song's thread and output. playout: the queued sound is played to its
 // end (Stop still cuts it short). While the session goes on to another song, the sound
 // device is not waited for: its queued sound plays on, and the next song's blocks
-// follow it without a gap (or, at another rate, once it has played out).
+// follow it without a gap (or, at another rate, once it has played out). With a file
+// output, a song cut short (Stop, Next) leaves no partial file and is not marked played.
 void FinishSong(bool playout) {
   if (g_state.thread == nullptr) return;
+  const bool tofile = g_sets.output != 0;
+  const bool cut = tofile && (g_state.stop.load() & kStopThreadEnded) == 0 &&
+                   (g_stopall.load() != 0 || g_skip != 0);
   WaitForStopBits(kStopThreadEnded | kStopOutputDone);
   // A file writer is closed only once the thread that writes it has ended.
   if (g_sets.output != 0) WaitForStopBits(kStopThreadEnded);
@@ -95,7 +114,17 @@ void FinishSong(bool playout) {
   svThreadJoin();
   g_state.thread = nullptr;
   g_songstopped = true;
-  ReportOutputFileFailure();
+  const bool failed = ReportOutputFileFailure();
+  if (!tofile) return;
+  ConvertResult result = failed ? ConvertResult::kFailed : ConvertResult::kWritten;
+  if (cut && !failed) {
+    const std::string& file = PlayerOutput().OutputFile();
+    if (!file.empty() && svFileExists(file.c_str()) && svunlink(file.c_str()) != 0)
+      svLog("PlayLoop cannot remove the partial file '%s'", file.c_str());
+    UnmarkStartedSong();
+    result = ConvertResult::kStopped;
+  }
+  ConversionSongEnded(result, result == ConvertResult::kWritten ? g_state.duration.load() : 0);
 }
 
 // Pause off, without the seek that the Pause command makes. The button and the menu
@@ -115,6 +144,14 @@ void BeginGroup() {
   ComputeMixWeights();
   EqDoParamChange();
   g_curloaded = 0;
+}
+
+// The songs the player's file output is to write in this session, counted at its first
+// song (already marked played).
+int SongsToWrite() {
+  if (g_sets.singleplay != 0) return 1;
+  if (g_sets.repeatplayed != 0) return g_nsongs;
+  return g_nsongs - g_nplayed + (l_markedatstart >= 0 ? 1 : 0);
 }
 
 // State 3: starts the current loaded song. 1 when the output file cannot be made; else
@@ -162,6 +199,7 @@ int StartSong() {
   }
   g_listscrolled = 0;
   g_cursong = k;
+  if (g_sets.output != 0) ConversionSongStarted(g_loadednames[g_curloaded], SongsToWrite());
   ShowSongTitle();
   if (g_markaon.load() == 0) {
     g_marka = 0;
@@ -188,7 +226,12 @@ void DisplayTick() {
     ShowPosition();
   }
   g_seekbusy = 0;
-  if (g_sets.titlemode == 2) {
+  if (g_sets.output != 0) {
+    const int64_t duration = g_state.duration.load();
+    const int64_t position = std::clamp<int64_t>(g_state.position.load(), 0, duration);
+    ConversionTick(duration > 0 ? static_cast<double>(position) / static_cast<double>(duration) : 0.0,
+                   static_cast<double>(position) / 1000.0);
+  } else if (g_sets.titlemode == 2) {
     if (shown) ShowNumbersTitle();
   } else if (g_titlerestore > 0 && --g_titlerestore == 0) {
     ShowSongTitle();
@@ -374,6 +417,11 @@ int PlayLoop() {
 
 int PlayerStep() {
   int r = 0;
+  if (g_playstate == kPlayConverting) return ConversionStep();
+  if (g_playstate == kPlayStarting && g_stopall.load() == 0 && ConversionWanted()) {
+    if (g_songlistfile == nullptr && OpenSongList() != 0) return kStepNoList;
+    return StartConversion();
+  }
   if (g_playstate == kPlayStarting) {
     if (int rs = PrepareSession(); rs != 0) return rs;
   }
@@ -417,6 +465,7 @@ void TimerStep() {
     ControlsBusy();
     g_quitafter = 0;
     g_playing = 1;
+    g_outputwarned = false;
     SetStatus("");
   }
   // A new session or group forgets the loaded group unless it is to be kept. The tick
@@ -431,11 +480,13 @@ void TimerStep() {
     }
   }
   if (g_playstate != kPlayStopped) {
-    TimerStartPlayLoop(g_markbon.load() != 0 ? 100 : 1000);
+    TimerStartPlayLoop(g_playstate == kPlayConverting ? 250 : g_markbon.load() != 0 ? 100 : 1000);
     return;
   }
   // The end of the last song may still be playing: it plays out (Stop cuts it short).
   svOutputFinish();
+  // The player's file output: its summary (none after a warning, Stop or Quit).
+  ConversionSessionEnded(g_outputwarned || g_sndabortwait != 0);
   if (g_quitafter != 0) {
     svShutdown();  // destroys the main window: nothing is left to show
     return;
@@ -472,6 +523,8 @@ void WakePlayer() {
 }
 
 }  // namespace
+
+void WakePlayerSoon() { PostToGui(&WakePlayer); }
 
 void OnTimerPlay() {
   // A step waits for the play thread with the toolkit running; a play timer armed

@@ -21,6 +21,9 @@ inline constexpr int kStepNoSongMem = 4;   // no song memory
 // is on, else 1000 ms), or, once stopped, "Stopped", the controls enabled again and,
 // with g_quitafter, the shutdown.
 void OnTimerPlay();
+// Runs a step of the player on the GUI thread soon (any thread): the step's work comes
+// earlier than the next tick. Nothing once the player has stopped.
+void WakePlayerSoon();
 // One step of the state machine. 0 to go on, or kStepStopped, kStepNoList,
 // kStepNoSongMem to stop.
 int PlayerStep();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/displays.h"
+#include "engine/file_conversion.h"
 #include "engine/list_views.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
@@ -44,7 +45,10 @@ void ShowNumbersTitle() {
 
 void ShowSongTitle() {
   g_titlerestore = 0;
-  if (WindowExists(WINDOWMAIN)) {
+  std::string converting;
+  if (ConversionTitle(&converting)) {
+    if (WindowExists(WINDOWMAIN)) WindowSetTitle(WINDOWMAIN, converting.c_str());
+  } else if (WindowExists(WINDOWMAIN)) {
     switch (g_sets.titlemode) {
       case 1: {
         char name[kPathCapacity];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app_paths.h"
+#include "engine/file_conversion.h"
 #include "engine/next_song.h"
 #include "engine/page_mapper.h"
 #include "core/player_state.h"
@@ -384,6 +385,8 @@ int FillSongBuffer(int mode) {
   }
   if (skipped > 0)
     ShowWarning("No song of the list could be read.\n\nSee the log for the songs skipped.");
+  else if (noneleft && ConversionTitle(nullptr))
+    svLog("FillSongBuffer the conversion has reached the list's end");
   else if (noneleft)
     ShowWarning(
         "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "

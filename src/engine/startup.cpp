@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cd/cd_drives.h"
+#include "engine/file_conversion.h"
 #include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
@@ -229,6 +230,7 @@ int OnInit_() {
   FactoryKeyBindings();
   if (LoadKeyBindings(0) == 2) LoadKeyBindings(0);
   LoadReplayGain();
+  LoadConversionSettings();
 
   // 13, 14. CD drives and output buffers.
   CdaInitCDRom();
@@ -273,6 +275,7 @@ int StartupHeadless() {
   svLogSetInstance(1);
   svLocksSetDir(g_homedir);
   LoadReplayGain();
+  LoadConversionSettings();
   UseDefaultSettings();
   return 0;
 }
@@ -281,6 +284,7 @@ void svShutdown() {
   if (g_shutdowndone) return;
   g_shutdowndone = true;
   EndLoudnessScan();
+  EndConversion();
   svThreadJoin();
   svSndChannelCloseAtExit();
   FreeSongMem();

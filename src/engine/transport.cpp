@@ -6,6 +6,7 @@
 
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
+#include "engine/file_conversion.h"
 #include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
@@ -307,6 +308,7 @@ void OnMenuZeroList() {
   ZeroSongRec(&l_songrec);
   g_nplayed = 0;
   SetStatus(StrFormat("Zero - all %d songs marked as unplayed", g_nsongs).c_str());
+  ShowFileOutputPlan();
   ControlsIdle();
 }
 

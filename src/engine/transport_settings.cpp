@@ -5,6 +5,7 @@
 
 #include "dsp/channel_mode.h"
 #include "dsp/equalizer.h"
+#include "engine/file_conversion.h"
 #include "engine/displays.h"
 #include "engine/player_display.h"
 #include "core/player_state.h"
@@ -53,10 +54,19 @@ void ShowLoadedButton() {
 }
 
 void SetRandom(int on) { Toggle(g_sets.random, MENU_RANDOM, ID_RANDOM, on); }
-void SetRepeatPlayed(int on) { Toggle(g_sets.repeatplayed, MENU_REPEATPLAYED, ID_REPTPLAYED, on); }
+void SetRepeatPlayed(int on) {
+  Toggle(g_sets.repeatplayed, MENU_REPEATPLAYED, ID_REPTPLAYED, on);
+  ShowFileOutputPlan();
+}
 void SetLoopLoaded(int on) { Toggle(g_sets.looploaded, MENU_LOOPLOADED, ID_LOOPLOADED, on); }
-void SetLoopList(int on) { Toggle(g_sets.looplist, MENU_LOOPLIST, ID_LOOPLIST, on); }
-void SetSinglePlay(int on) { Toggle(g_sets.singleplay, MENU_SINGLEPLAY, ID_SINGLEPLAY, on); }
+void SetLoopList(int on) {
+  Toggle(g_sets.looplist, MENU_LOOPLIST, ID_LOOPLIST, on);
+  ShowFileOutputPlan();
+}
+void SetSinglePlay(int on) {
+  Toggle(g_sets.singleplay, MENU_SINGLEPLAY, ID_SINGLEPLAY, on);
+  ShowFileOutputPlan();
+}
 
 void SetHighPriority(int on) {
   Toggle(g_sets.highpriority, MENU_HIGHPRIORITY, ID_HIPRIORITY, on);

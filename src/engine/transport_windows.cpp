@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/file_conversion.h"
 #include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
 #include "engine/list_views.h"
@@ -135,6 +136,7 @@ void FillFileOutWindow(int window) {
   StaticTextSetText(window, ID_OUTFOLDERTEXT, slot.folder);
   const bool playing = g_playing.load() != 0;
   if (playing) PushButtonDisable(window, ID_OUTCHANGEFOLDER);
+  ShowFileOutputPlan();
   if (type != 1) return;
   PopupButtonSetValue(window, ID_OUTBITRATE, std::clamp(svSetLoad(slot.param1), 0, 13));
   PopupButtonSetValue(window, ID_OUTMODE, svSetLoad(slot.flags) != 0 ? 1 : 0);

@@ -162,6 +162,10 @@ enum SmallWindowControlId : int {
   ID_OUTBITRATE = 6089,        // File Output (Ogg): bitrate chooser
   ID_OUTMODE = 6091,           // File Output (Ogg): "Stereo (default)" / "Mono"
   ID_OUTFOLDERTEXT = 6306,     // File Output: the output folder
+  ID_OUTPLAN = 6322,           // File Output: what Play will write
+  ID_OUTGAUGE = 6323,          // File Output: the conversion's progress bar (0..1000)
+  ID_OUTPROGRESS = 6324,       // File Output: songs done, time elapsed and left, speed
+  ID_CONVERTJOBS = 6325,       // Advanced: spin, songs converted at once (0: every core)
   ID_PROMPTCANCEL = 6082,      // Prompt Number: "Cancel"
   ID_PROMPTOK = 6083,          // Prompt Number: "Ok"
   ID_PROMPTNUMBER = 6096,      // Prompt Number: the number field

@@ -71,6 +71,9 @@ void SliderSetValue(int window, int id, int value);
 void SliderEnable(int window, int id);
 void SliderDisable(int window, int id);
 
+// ---- Progress bars (range 0..1000) ----------------------------------------------------
+void GaugeSetValue(int window, int id, int permille);  // clamped to 0..1000
+
 // ---- Windows, by window number ------------------------------------------------------
 bool WindowExists(int window);  // the window's slot is filled
 void WindowMove(int window, int x, int y);

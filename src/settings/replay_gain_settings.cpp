@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "platform/app_paths.h"
 #include "platform/log.h"
+#include "settings/key_value_file.h"
 #include "settings/replacing_file.h"
 
 ReplayGainSettings g_replaygain;
@@ -17,13 +17,6 @@ ReplayGainSettings g_replaygain;
 namespace {
 
 constexpr const char* kModeNames[] = {"off", "track", "album", "auto"};
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 bool ParseFlag(std::string_view v, bool* out) {
   if (v != "0" && v != "1") return false;
@@ -42,12 +35,8 @@ bool ParsePreamp(std::string_view v, double* out) {
   return true;
 }
 
-// Applies one line; false when it is not a valid setting.
-bool ApplyLine(std::string_view line, ReplayGainSettings* s) {
-  const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  const std::string_view key = Trim(line.substr(0, eq));
-  const std::string_view value = Trim(line.substr(eq + 1));
+// Applies one setting; false when it is not a valid one.
+bool Apply(std::string_view key, std::string_view value, ReplayGainSettings* s) {
   if (key == "mode") {
     for (int m = kReplayGainOff; m <= kReplayGainAuto; ++m)
       if (value == kModeNames[m]) {
@@ -70,22 +59,10 @@ std::string ReplayGainSettingsPath() {
 
 int LoadReplayGainSettings(const std::string& path, ReplayGainSettings* settings) {
   *settings = ReplayGainSettings{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return 0;
-    svLog("LoadReplayGainSettings cannot open '%s' errno %d", path.c_str(), errno);
-    return 1;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string_view text = Trim(line);
-    if (text.empty() || text.front() == '#') continue;
-    if (!ApplyLine(text, settings))
-      svLog("LoadReplayGainSettings bad line %d '%.80s'", number, std::string(text).c_str());
-  }
-  return 0;
+  return ReadKeyValueFile(path, "LoadReplayGainSettings",
+                          [settings](std::string_view key, std::string_view value) {
+                            return Apply(key, value, settings);
+                          });
 }
 
 int SaveReplayGainSettings(const std::string& path, const ReplayGainSettings& settings) {

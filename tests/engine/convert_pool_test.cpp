@@ -45,10 +45,13 @@ class ConvertPoolTest : public ::testing::Test {
     const std::vector<ConvertJob> jobs = ConvertJobs(songs, type, out);
     std::map<std::string, bool> reported;
     std::mutex lock;
-    const ConvertSummary s = ConvertSongs(jobs, type, threads, [&](const ConvertJob& job, bool ok) {
-      std::lock_guard<std::mutex> hold(lock);
-      EXPECT_TRUE(reported.emplace(job.song, ok).second) << job.song << " reported twice";
-    });
+    const ConvertSummary s =
+        ConvertSongs(jobs, type, threads, nullptr, [&](size_t i, ConvertResult result) {
+          std::lock_guard<std::mutex> hold(lock);
+          EXPECT_NE(result, ConvertResult::kStopped);
+          const bool ok = result == ConvertResult::kWritten;
+          EXPECT_TRUE(reported.emplace(jobs[i].song, ok).second) << jobs[i].song << " reported twice";
+        });
     if (summary != nullptr) *summary = s;
     return reported;
   }

@@ -32,6 +32,7 @@
 #include "support/headless_access.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "settings/convert_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
@@ -196,6 +197,7 @@ class EngineTest : public ::testing::Test {
     g_sets.monoflags = 0;
     g_sets.invertright = 0;
     g_savedsets = g_sets;
+    g_conversion = ConvertSettings{};
   }
 
   // The play marks stored at the head of the current list's settings file.

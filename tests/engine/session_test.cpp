@@ -457,6 +457,7 @@ TEST_F(PlaySession, GroupsOfWhatFitsThroughTheWavWriter) {
   UseList(songs);
   fs::create_directories(Home("out"));
   g_sets.output = kOutputWav;
+  g_conversion.jobs = 1;  // the player writes the files, one song at a time
   std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
                 Home("out").c_str());
   std::vector<uint16_t> marksatsecondgroup;
@@ -487,6 +488,7 @@ TEST_F(PlaySession, FullOutputDiskEndsTheConversionWithAWarning) {
   UseList(MakeSongs(3, 5 * 6912));
   fs::create_directories(Home("out"));
   g_sets.output = kOutputWav;
+  g_conversion.jobs = 1;  // the player writes the files, one song at a time
   std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
                 Home("out").c_str());
   Session s;
@@ -559,6 +561,7 @@ TEST_F(PlaySession, EveryFileWriterWritesTheSong) {
     g_sets.output = c.output;
     std::snprintf(g_sets.outputs[kOutputSlotOfType[c.output]].folder, kRecordPathSize, "%s",
                   folder.c_str());
+    g_conversion.jobs = 1;  // the player writes the files, one song at a time
     Session s = Play();
     ASSERT_TRUE(s.finished);
     EXPECT_EQ(s.started, (std::vector<int>{0, 1}));

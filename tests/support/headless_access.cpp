@@ -317,6 +317,9 @@ int SliderGetValue(int w, int id) {
 void SliderSetValue(int w, int id, int value) {
   SetCtrlValue("SliderSetValue", "SliderSetValue nocb", w, id, value);
 }
+void GaugeSetValue(int w, int id, int permille) {
+  SetCtrlValue("GaugeSetValue", "GaugeSetValue nocb", w, id, std::clamp(permille, 0, 1000));
+}
 void SliderEnable(int w, int id) { SetCtrlEnabled("SliderEnable", "SliderEnable nocb", w, id, true); }
 void SliderDisable(int w, int id) {
   SetCtrlEnabled("SliderDisable", "SliderDisable nocb", w, id, false);

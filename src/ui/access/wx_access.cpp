@@ -1,10 +1,12 @@
 // The wx form of the widget-access layer: the controls, addressed by window number and
 // control id.
 #include <wx/combobox.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/log.h"
@@ -218,6 +220,10 @@ void HSliderSetValue(int window, int id, int value) {
 int SliderGetValue(int window, int id) { return GetSlider("SliderGetValue nocb", window, id); }
 void SliderSetValue(int window, int id, int value) {
   SetSlider("SliderSetValue nocb", window, id, value);
+}
+void GaugeSetValue(int window, int id, int permille) {
+  if (auto* g = Find<wxGauge>("GaugeSetValue nocb", window, id))
+    g->SetValue(std::clamp(permille, 0, g->GetRange()));
 }
 void SliderEnable(int window, int id) {
   if (auto* s = Find<ImageSlider>("SliderEnable nocb", window, id)) s->Enable(true);

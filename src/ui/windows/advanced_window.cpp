@@ -1,5 +1,5 @@
 // The Advanced Settings window: one option of the sound channel, the ReplayGain preamp
-// and file output choice, and a Close button. Its rectangle lives for the run
+// and file output choice, the number of songs converted at once, and a Close button. Its rectangle lives for the run
 // (engine/transport_windows.h).
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -8,10 +8,12 @@
 #include <wx/stattext.h>
 
 #include "platform/app_paths.h"
+#include "engine/file_conversion.h"
 #include "engine/replay_gain_commands.h"
 #include "engine/transport_windows.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "settings/convert_settings.h"
 #include "settings/replay_gain_settings.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
@@ -39,6 +41,15 @@ class AdvancedFrame : public wxFrame {
                                     " Apply ReplayGain to file output (default no)",
                                     wxPoint(10, 95), wxSize(80, 12), false);
     fileout->SetValue(g_replaygain.apply_to_file_output);
+    new wxStaticText(panel, wxID_ANY, "Songs converted at once (0: one per core)",
+                     wxPoint(10, 141));
+    auto* jobs = new wxSpinCtrl(panel, ID_CONVERTJOBS, wxEmptyString, wxPoint(280, 130),
+                                wxDefaultSize, wxSP_ARROW_KEYS, 0, kConvertJobsMax, g_conversion.jobs);
+    jobs->SetToolTip("File output converts this many songs of the list at once; 1 writes "
+                     "one song at a time, as the player plays them.");
+    Bind(wxEVT_SPINCTRL, [](wxSpinEvent& e) {
+      if (e.GetId() == ID_CONVERTJOBS) SetConvertJobs(e.GetValue());
+    });
     Bind(wxEVT_SPINCTRLDOUBLE, [](wxSpinDoubleEvent& e) {
       if (e.GetId() == ID_RGPREAMP) SetReplayGainPreamp(e.GetValue());
     });

@@ -1,9 +1,13 @@
-// The File Output window of the current output type: where new files go and, for Ogg
-// Vorbis, the bitrate and the channel mode. Its rectangle is the File Output rectangle
+// The File Output window of the current output type: where new files go, for Ogg
+// Vorbis the bitrate and the channel mode, what Play will write and the progress of a
+// conversion. Its rectangle is the File Output rectangle
 // of the size set in use, shared by the four types.
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
@@ -39,6 +43,8 @@ const wxString kModes[] = {"Stereo (default)", "Mono"};
 
 int Set() { return g_sets.altsizes == 1 ? 1 : 0; }
 
+constexpr int kTextWidth = 256;  // the plan's and the progress's texts
+
 class FileOutputFrame : public wxFrame {
  public:
   FileOutputFrame(int window, int type, const wxString& title)
@@ -59,6 +65,17 @@ class FileOutputFrame : public wxFrame {
       new wxComboBox(panel, ID_OUTMODE, kModes[0], wxPoint(22, 150), wxSize(160, 20),
                      WXSIZEOF(kModes), kModes, wxCB_READONLY);
     }
+    // What Play writes, and the conversion's progress.
+    const int top = type == 1 ? 184 : 72;
+    new wxStaticText(panel, ID_OUTPLAN, "", wxPoint(22, top), wxSize(kTextWidth, 48),
+                     wxST_NO_AUTORESIZE);
+    new wxGauge(panel, ID_OUTGAUGE, 1000, wxPoint(22, top + 52), wxSize(kTextWidth, 14));
+    new wxStaticText(panel, ID_OUTPROGRESS, "", wxPoint(22, top + 70), wxSize(kTextWidth, 32),
+                     wxST_NO_AUTORESIZE);
+    // A stored size from before these lines may be too small to show them.
+    const wxSize client = GetClientSize();
+    const int height = top + 108;
+    if (client.y < height) SetClientSize(std::max(client.x, kTextWidth + 40), height);
     Bind(wxEVT_COMBOBOX, &FileOutputFrame::OnCombo, this);
     Bind(wxEVT_BUTTON, [](wxCommandEvent& e) {
       if (e.GetId() == ID_OUTCHANGEFOLDER) ChangeFileOutFolder();

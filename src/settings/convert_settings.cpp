@@ -1,0 +1,53 @@
+#include "settings/convert_settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "platform/app_paths.h"
+#include "platform/log.h"
+#include "settings/key_value_file.h"
+#include "settings/replacing_file.h"
+
+ConvertSettings g_conversion;
+
+std::string ConvertSettingsPath() {
+  return g_settingsdir.empty() ? std::string() : g_settingsdir + "/svconvert.txt";
+}
+
+int LoadConvertSettings(const std::string& path, ConvertSettings* settings) {
+  *settings = ConvertSettings{};
+  return ReadKeyValueFile(path, "LoadConvertSettings",
+                          [settings](std::string_view key, std::string_view value) {
+                            int n = 0;
+                            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+                            if (key != "jobs" || ec != std::errc{} ||
+                                end != value.data() + value.size() || n < 0 || n > kConvertJobsMax)
+                              return false;
+                            settings->jobs = n;
+                            return true;
+                          });
+}
+
+int SaveConvertSettings(const std::string& path, const ConvertSettings& settings) {
+  ReplacingFile file(path);
+  FILE* f = file.Open();
+  if (f == nullptr) {
+    svLog("SaveConvertSettings cannot create '%s' errno %d", path.c_str(), errno);
+    return 1;
+  }
+  std::fprintf(f, "jobs=%d\n", settings.jobs);
+  if (int err = file.Commit(); err != 0) {
+    svLog("SaveConvertSettings cannot write '%s' errno %d", path.c_str(), err);
+    return 1;
+  }
+  return 0;
+}
+
+int ConvertJobsInUse(const ConvertSettings& settings) {
+  if (settings.jobs > 0) return settings.jobs;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
