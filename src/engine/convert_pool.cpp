@@ -122,6 +122,8 @@ void ConvertControl::Started(DecodeSession* s, const std::string& song) {
   std::lock_guard<std::mutex> hold(lock_);
   if (cancelled_.load()) s->stop.fetch_or(kStopRequested);
   running_.push_back({s, song});
+  ++started_;
+  laststarted_ = song;
 }
 
 void ConvertControl::Ended(DecodeSession* s, ConvertResult result, int64_t ms) {
@@ -146,8 +148,8 @@ ConvertControl::Progress ConvertControl::Snapshot() const {
     if (duration > 0) p.running += static_cast<double>(position) / static_cast<double>(duration);
     p.runningseconds += static_cast<double>(position) / 1000.0;
   }
-  p.runningcount = static_cast<int>(running_.size());
-  if (!running_.empty()) p.current = running_.back().song;
+  p.started = started_;
+  p.current = laststarted_;
   return p;
 }
 

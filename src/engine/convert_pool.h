@@ -46,8 +46,8 @@ class ConvertControl {
     double soundseconds = 0;   // length of the songs written
     double running = 0;        // the running songs' parts done, summed (0..1 each)
     double runningseconds = 0; // the running songs' sound converted so far
-    int runningcount = 0;      // songs running
-    std::string current;       // the song started last that still runs ("" when none)
+    int started = 0;           // songs started
+    std::string current;       // the song started last ("" before the first)
   };
 
   // Running songs stop (their partial files are removed) and no other song starts.
@@ -68,6 +68,8 @@ class ConvertControl {
   };
   mutable std::mutex lock_;  // guards everything below but cancelled_
   std::vector<Running> running_;
+  int started_ = 0;
+  std::string laststarted_;
   int done_ = 0;
   int written_ = 0;
   int64_t writtenms_ = 0;

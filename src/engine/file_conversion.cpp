@@ -243,6 +243,7 @@ int StartConversion() {
   if (!MayOverwrite(run->jobs)) return kStepStopped;
   run->threads = ConvertJobsInUse(g_conversion);
   Begin(static_cast<int>(run->jobs.size()), folder);
+  g_tally.current = run->jobs.front().song;  // the first to start
   Run* r = run.get();
   run->thread = std::thread([r] {
     r->summary = ConvertSongs(r->jobs, r->type, r->threads, &r->control,
@@ -268,13 +269,11 @@ int ConversionStep() {
   if (g_stopall.load() != 0 && !run.control.Cancelled()) run.control.Cancel();
   const bool finished = run.finished.load();
   TakeEnded(run);
-  if (!finished) {
-    const ConvertControl::Progress p = run.control.Snapshot();
-    g_tally.started = std::min(g_tally.total, g_tally.done + p.runningcount);
-    if (!p.current.empty()) g_tally.current = p.current;
-    ShowProgress(p.running, p.runningseconds);
-    return 0;
-  }
+  const ConvertControl::Progress p = run.control.Snapshot();
+  g_tally.started = p.started;
+  g_tally.current = p.current;
+  ShowProgress(p.running, p.runningseconds);
+  if (!finished) return 0;
   run.thread.join();
   g_tally.writtenms = static_cast<int64_t>(run.summary.soundseconds * 1000.0 + 0.5);
   const bool stopped = run.control.Cancelled();

@@ -116,10 +116,12 @@ void FinishSong(bool playout) {
   g_songstopped = true;
   const bool failed = ReportOutputFileFailure();
   if (!tofile) return;
-  ConvertResult result = failed ? ConvertResult::kFailed : ConvertResult::kWritten;
+  const std::string& file = PlayerOutput().OutputFile();
+  const bool exists = !file.empty() && svFileExists(file.c_str());
+  // A song that could not be decoded has no file.
+  ConvertResult result = failed || !exists ? ConvertResult::kFailed : ConvertResult::kWritten;
   if (cut && !failed) {
-    const std::string& file = PlayerOutput().OutputFile();
-    if (!file.empty() && svFileExists(file.c_str()) && svunlink(file.c_str()) != 0)
+    if (exists && svunlink(file.c_str()) != 0)
       svLog("PlayLoop cannot remove the partial file '%s'", file.c_str());
     UnmarkStartedSong();
     result = ConvertResult::kStopped;

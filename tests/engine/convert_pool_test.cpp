@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/decode_session.h"
 #include "engine/convert_pool.h"
 #include "engine/player_output.h"
 #include "decoders/song_metadata_reader.h"
@@ -167,6 +168,40 @@ TEST_F(ConvertPoolTest, FilesKeepTheSongsTags) {
     EXPECT_EQ(got.artist, source.artist) << type;
     EXPECT_EQ(got.cover, source.cover) << type;
   }
+}
+
+// A cancelled conversion starts no song and writes no file; a song that starts on a
+// cancelled control is asked to stop at once, and Cancel reaches a song already running.
+TEST_F(ConvertPoolTest, CancelStopsEverySong) {
+  const std::vector<std::string> songs = {Media("sine_s16_44100_2.flac"), Media("sine_22050_1.mp3")};
+  const std::string out = home_ / "out";
+  fs::create_directories(out);
+  const std::vector<ConvertJob> jobs = ConvertJobs(songs, kOutputFlac, out);
+  ConvertControl cancelled;
+  cancelled.Cancel();
+  std::vector<ConvertResult> results;
+  const ConvertSummary s = ConvertSongs(jobs, kOutputFlac, 2, &cancelled,
+                                        [&](size_t, ConvertResult r) { results.push_back(r); });
+  EXPECT_EQ(s.stopped, 2);
+  EXPECT_EQ(s.written + s.failed, 0);
+  EXPECT_EQ(results, (std::vector<ConvertResult>{ConvertResult::kStopped, ConvertResult::kStopped}));
+  EXPECT_TRUE(fs::is_empty(out));
+
+  DecodeSession running, late;
+  ConvertControl control;
+  control.Started(&running, "a");
+  EXPECT_EQ(running.stop.load() & kStopRequested, 0u);
+  control.Cancel();
+  EXPECT_NE(running.stop.load() & kStopRequested, 0u);
+  control.Started(&late, "b");
+  EXPECT_NE(late.stop.load() & kStopRequested, 0u);
+  control.Ended(&running, ConvertResult::kStopped, 0);
+  control.Ended(&late, ConvertResult::kStopped, 0);
+  const ConvertControl::Progress p = control.Snapshot();
+  EXPECT_EQ(p.done, 2);
+  EXPECT_EQ(p.started, 2);
+  EXPECT_EQ(p.written, 0);
+  EXPECT_EQ(p.current, "b");
 }
 
 }  // namespace

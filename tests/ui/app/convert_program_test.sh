@@ -4,7 +4,8 @@
 # the same files on one thread as on three; a broken song makes it print a failed line,
 # leave no file for it and exit 1; without --to the files go to the settings' output
 # folder (<home>/svfileout by the factory settings); no instance registry slot is taken;
-# bad arguments exit 2 with the usage on stderr and nothing on stdout.
+# bad arguments exit 2 with the usage on stderr and nothing on stdout; Ctrl-C stops it
+# leaving only whole files.
 #
 #   convert_program_test.sh PROGRAM MEDIA_DIR
 set -euo pipefail
@@ -65,6 +66,28 @@ for s in "${songs[@]}"; do
 done
 [ ! -e "$work/home/svfileout/broken.flac.wav" ] || fail "the broken song left a file"
 tail -n 1 "$work/broken.out" | grep -q '^3 files written, 1 failed, ' || fail "broken summary"
+
+# Ctrl-C in the middle: the files of the running songs are removed, each file left is one
+# printed as written, the summary comes, and the exit status is 128 + SIGINT.
+mkdir -p "$work/many"
+for i in $(seq 1 40); do cp "$media/sweep60_8000_1.ogg" "$work/many/s$i.ogg"; done
+env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS SONIVAR_HOME="$work/home" \
+  "$prog" --convert flac --to "$work/outint" --jobs 2 "$work/many" >"$work/int.out" 2>"$work/int.err" &
+pid=$!
+for _ in $(seq 1 600); do
+  [ -s "$work/int.out" ] && break
+  sleep 0.1
+done
+[ -s "$work/int.out" ] || fail "no file written within 60 s"
+kill -INT "$pid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" = 130 ] || fail "interrupted: exit $rc, not 130"
+tail -n 1 "$work/int.out" | grep -Eq '^interrupted: [0-9]+ songs not converted$' || fail "no interrupted line"
+printed=$(grep "^$work/outint/" "$work/int.out" | sort)
+left=$(find "$work/outint" -type f | sort)
+[ "$printed" = "$left" ] || fail "files left that were not written whole:
+$left"
 
 for args in "--convert" "--convert mp9 $work/in" "--convert wav --jobs 0 $work/in" \
             "--convert wav --to" "--convert wav"; do
