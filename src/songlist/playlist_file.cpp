@@ -259,7 +259,7 @@ bool FileUriToPath(std::string_view uri, std::string* path) {
   for (size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0) {
       const char c = static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
-      if (c == '\0') return false;
+      if (c == '\0' || c == '\r' || c == '\n') return false;
       out += c;
       i += 2;
     } else {

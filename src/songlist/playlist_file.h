@@ -61,7 +61,7 @@ inline constexpr long kMaxPlaylistBytes = 16L << 20;
 
 // The path of a local "file:" URI ("file:///a%20b.mp3", "file://localhost/x",
 // "file:/x"): true with the decoded path in *path; false for anything else, a host other
-// than localhost, or a "%00".
+// than localhost, or a "%00", "%0A" or "%0D" (no list line holds those).
 bool FileUriToPath(std::string_view uri, std::string* path);
 
 // The M3U8 text of entries: "#EXTM3U", then for each entry "#EXTINF:<seconds>,<title>"

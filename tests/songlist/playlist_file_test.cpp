@@ -125,6 +125,7 @@ TEST_F(Playlists, FileUrisDecodeToLocalPaths) {
       {"file://localhost", std::nullopt},
       {"file:relative.mp3", std::nullopt},
       {"file:///a%00.mp3", std::nullopt},
+      {"file:///a%0Ab.mp3", std::nullopt},
       {"http://example.com/a.mp3", std::nullopt},
       {"/music/a.mp3", std::nullopt},
   };
