@@ -217,6 +217,18 @@ TEST_F(Playlists, PlaylistsInsideAFolderAreLeftOut) {
   EXPECT_FALSE(LogHas("album"));
 }
 
+TEST_F(Playlists, TitlesAndLengthsAreWrittenWhereKnown) {
+  const std::vector<PlaylistEntry> entries = {
+      {"/m/a.mp3", "Artist - Song", 215}, {"/m/b.flac", "", 9}, {"/m/c.ogg", "Two\nlines", -1}, {"/m/d.wav", "", -1}};
+  EXPECT_EQ(M3u8Text(entries), "#EXTM3U\n#EXTINF:215,Artist - Song\n/m/a.mp3\n#EXTINF:9,b\n/m/b.flac\n"
+                               "#EXTINF:-1,Two lines\n/m/c.ogg\n/m/d.wav\n");
+  EXPECT_EQ(ParsePlaylistText(M3u8Text(entries), PlaylistFormat::kM3u8, "/").entries,
+            (std::vector<PlaylistEntry>{{"/m/a.mp3", "Artist - Song", 215},
+                                        {"/m/b.flac", "b", 9},
+                                        {"/m/c.ogg", "Two lines", -1},
+                                        {"/m/d.wav", "", -1}}));
+}
+
 class SaveAsPlaylist : public Playlists {
  protected:
   void SetUp() override {
@@ -259,18 +271,6 @@ TEST_F(SaveAsPlaylist, M3u8IsWrittenAndReadsBackAsTheSameSongs) {
   std::string name;  // empty: the dropped-files list
   ASSERT_EQ(Make({g_songlistsdir + "/out.m3u8"}, &name), 0);
   EXPECT_EQ(FileLines(name), songs_);
-}
-
-TEST_F(SaveAsPlaylist, TitlesAndLengthsAreWrittenWhereKnown) {
-  const std::vector<PlaylistEntry> entries = {
-      {"/m/a.mp3", "Artist - Song", 215}, {"/m/b.flac", "", 9}, {"/m/c.ogg", "Two\nlines", -1}, {"/m/d.wav", "", -1}};
-  EXPECT_EQ(M3u8Text(entries), "#EXTM3U\n#EXTINF:215,Artist - Song\n/m/a.mp3\n#EXTINF:9,b\n/m/b.flac\n"
-                               "#EXTINF:-1,Two lines\n/m/c.ogg\n/m/d.wav\n");
-  EXPECT_EQ(ParsePlaylistText(M3u8Text(entries), PlaylistFormat::kM3u8, "/").entries,
-            (std::vector<PlaylistEntry>{{"/m/a.mp3", "Artist - Song", 215},
-                                        {"/m/b.flac", "b", 9},
-                                        {"/m/c.ogg", "Two lines", -1},
-                                        {"/m/d.wav", "", -1}}));
 }
 
 TEST_F(SaveAsPlaylist, OtherNamesStillSaveASongList) {
