@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "decoders/song_tags.h"
-
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "core/player_state.h"
