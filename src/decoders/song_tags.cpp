@@ -1,8 +1,11 @@
 #include "decoders/song_tags.h"
 
+#include <cstdint>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
 }
 
 namespace {
@@ -46,6 +49,13 @@ bool ReadSongTags(const char* path, SongTags& tags) {
   tags.title = Tag(ctx, stream, "title");
   tags.artist = Tag(ctx, stream, "artist");
   tags.album = Tag(ctx, stream, "album");
+  if (stream >= 0) {
+    const AVStream* st = ctx->streams[stream];
+    if (st->duration != AV_NOPTS_VALUE && st->duration >= 0 && st->time_base.den > 0) {
+      const int64_t s = av_rescale_q(st->duration, st->time_base, AVRational{1, 1});
+      if (s >= 0 && s <= INT32_MAX) tags.seconds = static_cast<int>(s);
+    }
+  }
   avformat_close_input(&ctx);
   return true;
 }

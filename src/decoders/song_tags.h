@@ -8,6 +8,7 @@ struct SongTags {
   std::string title;   // "" when the song has none
   std::string artist;
   std::string album;
+  int seconds = -1;  // the length in whole seconds when the file's header gives it, else -1
 };
 
 // Reads the tags of the file at path into tags (cleared first). False when the file

@@ -20,6 +20,7 @@
 #include "settings/settings_record.h"
 #include "songlist/catalog.h"
 #include "songlist/open_list.h"
+#include "songlist/playlist_file.h"
 #include "songlist/recent_lists.h"
 #include "songlist/song_list_make.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 constexpr char kPlayFilesFilter[] =
     "Any file|*|mp3|*.mp3|ogg|*.ogg|wma|*.wma|wav|*.wav|aif|*.aif|aiff|*.aiff|cda|*.cda|aac|*.aac|"
-    "mp4|*.mp4|m2a|*.m2a|m4a|*.m4a";
+    "mp4|*.mp4|m2a|*.m2a|m4a|*.m4a|playlists|*.m3u;*.m3u8;*.pls";
 
 std::string g_pendinglist;  // the list the change-list timer opens
 
@@ -104,11 +105,23 @@ void OnTimerListChange() {
 
 void OnMenuOpenSongList() {
   ControlsBusy();
-  const std::string filter = g_title + " (*.svf)|*.svf|Any file (*)|*";
+  const std::string filter = g_title + " (*.svf)|*.svf|Playlists (*.m3u, *.m3u8, *.pls)|" +
+                             "*.m3u;*.m3u8;*.pls|Any file (*)|*";
   std::string chosen;
   if (FileDialog(&chosen, WINDOWMAIN, "Open a song list", g_songlistsdir.c_str(), "",
-                 filter.c_str(), SV_FD_OPEN | SV_FD_FILE_MUST_EXIST) == 0)
-    ChangeSongList(chosen.c_str());
+                 filter.c_str(), SV_FD_OPEN | SV_FD_FILE_MUST_EXIST) == 0) {
+    if (IsPlaylistFile(chosen.c_str())) {
+      // Another player's playlist: its songs become the dropped-files list.
+      const char* item = chosen.c_str();
+      std::string name;
+      if (svSongListMake(1, &item, &name) == 0)
+        ChangeSongList(name.c_str());
+      else
+        svLog("OnMenuOpenSongList svSongListMake failed on '%s'", chosen.c_str());
+    } else {
+      ChangeSongList(chosen.c_str());
+    }
+  }
   ControlsIdle();
 }
 

@@ -19,7 +19,8 @@ int ChangeSongListNow(const char* path);
 // still stopping, waits another 100 ms.
 void OnTimerListChange();
 
-// Menu "Open Song List...".
+// Menu "Open Song List...": a song list becomes the current list; an M3U, M3U8 or PLS
+// playlist is made into the dropped-files list of its songs, which becomes current.
 void OnMenuOpenSongList();
 // Menu "Open Recent..." entry k (0..9).
 void OnMenuOpenRecent(int k);

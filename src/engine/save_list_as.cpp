@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "decoders/song_tags.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "core/player_state.h"
@@ -14,6 +16,7 @@
 #include "settings/settings_record.h"
 #include "songlist/list_file.h"
 #include "songlist/open_list.h"
+#include "songlist/playlist_file.h"
 #include "songlist/song_list_make.h"
 
 namespace {
@@ -65,6 +68,31 @@ int CopySettingsFile(const std::string& target) {
   return 0;
 }
 
+// A song of the list as a playlist entry, with what its tags tell.
+PlaylistEntry EntryOf(const char* song) {
+  PlaylistEntry entry{song, "", -1};
+  SongTags tags;
+  if (!ReadSongTags(song, tags)) return entry;
+  entry.seconds = tags.seconds;
+  entry.title = tags.artist.empty() || tags.title.empty() ? tags.title : tags.artist + " - " + tags.title;
+  return entry;
+}
+
+// The songs of the current list written to target as an M3U8 playlist. 0 or 1.
+int ExportPlaylist(const std::string& target) {
+  StdioFile in(svfopen(g_songlistpath, "r"));
+  if (!in) {
+    svLog("SaveSongListAs svfopen failed on '%s'", g_songlistpath);
+    return 1;
+  }
+  std::vector<PlaylistEntry> entries;
+  char line[kPathCapacity];
+  while (svfgets(line, sizeof line, in.get()) != nullptr)
+    if (!IsCommentLine(line) && line[0] == kPathSep && FileIsPlayableQuiet(line))
+      entries.push_back(EntryOf(line));
+  return WritePlaylist(target.c_str(), entries);
+}
+
 }  // namespace
 
 int SaveSongListAs() {
@@ -73,7 +101,8 @@ int SaveSongListAs() {
     return 1;
   }
   std::string target;
-  if (AskSongListFile("", &target) != 0) return 1;
+  if (AskSongListFile("", &target, true) != 0) return 1;
+  if (IsPlaylistFile(target.c_str())) return ExportPlaylist(target);
   if (SamePathOrFile(target.c_str(), g_songlistpath)) {
     g_savedsets = g_sets;
     SaveSettings();

@@ -21,6 +21,7 @@
 #include "screen/widget_access.h"
 #include "songlist/list_file.h"
 #include "songlist/open_list.h"
+#include "songlist/playlist_file.h"
 
 namespace {
 
@@ -88,13 +89,16 @@ bool NameLess(const std::string& a, const std::string& b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-int AskSongListFile(const char* proposed, std::string* chosen) {
-  const std::string filter = g_title + " file (.svf)|*.svf";
+int AskSongListFile(const char* proposed, std::string* chosen, bool playlists) {
+  std::string filter = g_title + " file (.svf)|*.svf";
+  if (playlists) filter += "|M3U8 playlist (.m3u8)|*.m3u8";
   if (FileDialog(chosen, WINDOWMAIN, kSaveListMessage, g_songlistsdir.c_str(), proposed,
                  filter.c_str(), SV_FD_SAVE) != 0)
     return 1;
   if (SamePathOrFile(chosen->c_str(), g_tmplistpath.c_str())) return 0;
-  if (!HasExtension(chosen->c_str(), ".svf")) *chosen += ".svf";
+  const PlaylistFormat format = PlaylistFormatOf(chosen->c_str());
+  const bool playlist = playlists && (format == PlaylistFormat::kM3u8 || format == PlaylistFormat::kM3u);
+  if (!playlist && !HasExtension(chosen->c_str(), ".svf")) *chosen += ".svf";
   if (!svFileExists(chosen->c_str())) return 0;
   const std::string question = kOverwriteQuestion + *chosen + "'";
   return ShowMessage(question.c_str(), "CONTINUE ?", SV_YES_NO | SV_ICON_QUESTION) == SV_YES ? 0 : 1;
@@ -121,6 +125,30 @@ int svSongListAddFromSongList(SongListMaking* making, const char* songlist) {
     }
   }
   return 0;
+}
+
+int svSongListAddFromPlaylist(SongListMaking* making, const std::string& playlist) {
+  if (static_cast<int>(making->playlists.size()) > kMaxPlaylistNesting) {
+    svLog("svSongListAddFromPlaylist playlists nested deeper than %d levels, skipped '%s'",
+          kMaxPlaylistNesting, Printable(playlist).c_str());
+    return 0;
+  }
+  struct stat st{};
+  if (stat(playlist.c_str(), &st) == 0) {
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(making->playlists.begin(), making->playlists.end(), id) != making->playlists.end()) {
+      svLog("svSongListAddFromPlaylist playlist names itself, skipped '%s'", Printable(playlist).c_str());
+      return 0;
+    }
+    making->playlists.push_back(id);
+  } else {
+    making->playlists.push_back({0, 0});  // ReadPlaylist says why it cannot be read
+  }
+  Playlist list;
+  const int read = ReadPlaylist(playlist.c_str(), &list);
+  for (const PlaylistEntry& entry : list.entries) svSongListResolveItem(making, entry.path, true);
+  making->playlists.pop_back();
+  return read;
 }
 
 int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
@@ -215,6 +243,16 @@ int svSongListResolveItem(SongListMaking* making, std::string path, bool named) 
     if (++counts.lists == 1) counts.firstlist = path;
     if (svSongListAddFromSongList(making, path.c_str()) != 0) {
       svLog("svSongListResolveItem svSongListAddFromSongList failed on '%s'", Printable(path).c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (IsPlaylistFile(path.c_str())) {
+    // The playlists that lie beside the songs of a folder name those same songs.
+    if (!named) return 0;
+    if (svSongListAddFromPlaylist(making, path) != 0) {
+      svLog("svSongListResolveItem svSongListAddFromPlaylist failed on '%s'", Printable(path).c_str());
       return 1;
     }
     return 0;

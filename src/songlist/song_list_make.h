@@ -29,11 +29,16 @@ struct SongListMaking {
   // ancestor is met once, never followed round again.
   std::set<std::pair<dev_t, ino_t>> visited;
   int depth = 0;  // folders being walked, one inside the other
+  // Playlists being read, one inside the other (device, inode): a playlist that names
+  // itself, or one that names it, is not read round again.
+  std::vector<std::pair<dev_t, ino_t>> playlists;
   int writeerror = 0;  // error number of the first failed write of the list, 0 none
 };
 
 // Folders nested deeper than this below a named folder are not walked (logged).
 inline constexpr int kMaxFolderDepth = 128;
+// A playlist may name playlists this many levels deep; deeper ones are skipped (logged).
+inline constexpr int kMaxPlaylistNesting = 1;
 
 // Makes a song list of count items (paths of songs, folders, lists, CD drive roots).
 // *name in: "" (or name null) lets the program choose the list file (svdrop.svf, or
@@ -48,9 +53,10 @@ int svSongListMake(int count, const char* const* items, std::string* name);
 // Resolves every item in turn; an item that fails is logged and skipped.
 int svSongListAddItems(SongListMaking* making, int count, const char* const* items);
 // Resolves one path: a folder or an Audio CD drive root is walked, a song list has its
-// songs copied, a song file is written. named: the user named this item (dropped,
-// given on the command line, chosen); entries met inside a folder are not named, and
-// those that are not songs are skipped without a log line.
+// songs copied, a playlist (M3U, M3U8, PLS) has its entries resolved, a song file is
+// written. named: the user named this item (dropped, given on the command line,
+// chosen, or an entry of a named playlist); entries met inside a folder are not named,
+// and those that are not songs (playlists too) are skipped without a log line.
 int svSongListResolveItem(SongListMaking* making, std::string path, bool named);
 // Writes the tracks of the Audio CD in a drive root ("D:/"), or resolves the entries of
 // a folder in name order (case ignored). A folder kMaxFolderDepth levels below the
@@ -59,12 +65,18 @@ int svSongListResolveItem(SongListMaking* making, std::string path, bool named);
 int svSongListResolveFolder(SongListMaking* making, const std::string& folder);
 // Copies the playable lines of a song list.
 int svSongListAddFromSongList(SongListMaking* making, const char* songlist);
+// Resolves the entries of a playlist file (ReadPlaylist) in its order, each as a named
+// item. A playlist kMaxPlaylistNesting levels below the named one is skipped with
+// "svSongListAddFromPlaylist playlists nested deeper than %d levels, skipped '%s'", one
+// already being read with "svSongListAddFromPlaylist playlist names itself, skipped '%s'".
+int svSongListAddFromPlaylist(SongListMaking* making, const std::string& playlist);
 
 // The save dialog of a song list file in the song lists folder, proposing the file name
 // proposed. A path without ".svf" gets it, and an existing file is overwritten only when
-// the user says so (the temporary list is taken as it is). 0 with the path in *chosen,
-// or 1 when the user cancels or refuses.
-int AskSongListFile(const char* proposed, std::string* chosen);
+// the user says so (the temporary list is taken as it is). playlists: the dialog offers
+// M3U8 playlists as well, and a path ending in ".m3u8" or ".m3u" keeps its extension.
+// 0 with the path in *chosen, or 1 when the user cancels or refuses.
+int AskSongListFile(const char* proposed, std::string* chosen, bool playlists = false);
 
 // Folder listing order: by name with case ignored, ties in byte order.
 bool NameLess(const std::string& a, const std::string& b);

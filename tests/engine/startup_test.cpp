@@ -108,6 +108,30 @@ TEST_F(Startup, MissingSongArgumentStartsFromTheDefaultSettings) {
   svShutdown();
 }
 
+// A playlist on the command line: its songs make the dropped-files list, made current.
+TEST_F(Startup, PlaylistArgumentMakesAListOfItsSongs) {
+  fs::create_directories(home_ / "music");
+  for (const char* song : {"a.mp3", "b.ogg"}) std::ofstream(home_ / (std::string("music/") + song)) << "song";
+  const std::string playlist = home_ / "music/mix.m3u";
+  std::ofstream(playlist) << "#EXTM3U\r\n#EXTINF:3,B\r\nb.ogg\r\nhttp://r.example/x\r\na.mp3\r\n";
+  std::string arg = playlist;
+  char* argv[] = {prog_, arg.data(), nullptr};
+  g_argc = 2;
+  g_argv = argv;
+  ASSERT_EQ(OnInit_(), 1);
+  EXPECT_EQ(std::string(g_songlistpath), home_ / "svsettings/svdrop.svf");
+  EXPECT_EQ(g_nsongs, 2);
+  std::ifstream list(g_songlistpath);
+  std::string first, second;
+  std::getline(list, first);
+  std::getline(list, second);
+  EXPECT_EQ(first, home_ / "music/b.ogg");
+  EXPECT_EQ(second, home_ / "music/a.mp3");
+  EXPECT_NE(LogText(home_).find("ReadPlaylist 1 entry of '" + playlist + "' skipped: not found or not local"),
+            std::string::npos);
+  svShutdown();
+}
+
 TEST_F(Startup, SecondInstanceGetsItsOwnFolderAndTitle) {
   ASSERT_EQ(OnInit_(), 1);
   ASSERT_EQ(InstanceSet(32, 1), 0);  // multiple instances allowed

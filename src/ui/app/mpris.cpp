@@ -16,11 +16,13 @@
 #include "platform/app_paths.h"
 #include "core/player_state.h"
 #include "core/song_types.h"
+#include "engine/list_commands.h"
 #include "engine/startup.h"
 #include "engine/transport.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "settings/settings_record.h"
+#include "songlist/playlist_file.h"
 #include "ui/access/wx_windows.h"
 
 namespace {
@@ -77,7 +79,8 @@ constexpr const char* kMimeTypes[] = {
     "audio/mpeg",   "audio/x-mp3",   "audio/mp4",         "audio/x-m4a",   "audio/aac",
     "audio/x-aac",  "audio/ogg",     "audio/x-vorbis+ogg", "audio/vorbis", "audio/flac",
     "audio/x-flac", "audio/x-ms-wma", "audio/x-wav",       "audio/wav",     "audio/vnd.wave",
-    "audio/x-aiff", "audio/aiff",    "video/mp4",
+    "audio/x-aiff", "audio/aiff",    "video/mp4",         "audio/x-mpegurl", "audio/mpegurl",
+    "application/vnd.apple.mpegurl", "audio/x-scpls",
 };
 
 // What the desktop was last told, to send PropertiesChanged for what differs.
@@ -288,9 +291,16 @@ void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar* int
         SeekTo(position / 1000);
     });
   } else if (m == "OpenUri") {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.NotSupported",
-                                               "Open the songs from the program's menus");
-    return;
+    // A local song, folder or playlist becomes the dropped-files list, as if dropped.
+    const gchar* uri = nullptr;
+    g_variant_get(parameters, "(&s)", &uri);
+    std::string path;
+    if (uri == nullptr || !FileUriToPath(uri, &path)) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.NotSupported",
+                                                 "Only local files (file:) can be opened");
+      return;
+    }
+    Later([path] { DropFilesMakeList({path}); });
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }

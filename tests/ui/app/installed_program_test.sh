@@ -3,9 +3,9 @@
 # entry and icons where a desktop finds them, the program started from the prefix with
 # no SONIVAR_HOME keeping its files in the user's data folder (nothing under the
 # prefix), and its media controls on a private session bus driven with gdbus:
-# PlayPause (pause and on again), Next, SetPosition, Volume, Stop, the Metadata (title,
-# artist, album and length) of the playing song, PropertiesChanged on a change,
-# Quit. Then a start with no session bus, which must still come up.
+# PlayPause (pause and on again), Next, SetPosition, Volume, OpenUri of a playlist, Stop,
+# the Metadata (title, artist, album and length) of the playing song, PropertiesChanged
+# on a change, Quit. Then a start with no session bus, which must still come up.
 #
 #   installed_program_test.sh BUILD_DIR
 #
@@ -52,6 +52,10 @@ installed=$(cd "$prefix" && find . | sort)
 sox -n -r 44100 -c 2 -b 16 "$work/First Song.wav" synth 20 sine 440 gain -6
 sox -n -r 44100 -c 2 -b 16 "$work/second.wav" synth 60 sine 660 gain -6
 flac -s --tag=TITLE="Zweites Lied" --tag=ARTIST=Anna --tag=ALBUM=Proben -o "$work/second.flac" "$work/second.wav"
+
+# A playlist of the first song only (the list made of the command line has both).
+printf '#EXTM3U\n#EXTINF:20,First\nfile://%s/First%%20Song.wav\nmissing.flac\nhttp://radio.example/live\n' \
+  "$work" > "$work/mix.m3u8"
 
 # A clean user: no SONIVAR_HOME, no XDG_DATA_HOME, a fresh HOME.
 run_env=(env -u SONIVAR_HOME -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$work/home"
@@ -118,6 +122,12 @@ gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 \
   --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<0.5>" > /dev/null
 until_ok 30 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Volume | grep -q '<0.49'" \
   && step "volume"
+# A playlist handed over the bus becomes the list and plays from its first song.
+call --method org.mpris.MediaPlayer2.Player.OpenUri "file://$work/mix.m3u8" > /dev/null
+until_ok 60 sh -c "gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q 'First Song'" \
+  && until_ok 30 status_is Playing && step "opened a playlist"
+call --method org.mpris.MediaPlayer2.Player.OpenUri "http://radio.example/live" > /dev/null 2>&1 \
+  || step "refused a remote URI"
 call --method org.mpris.MediaPlayer2.Player.Stop > /dev/null
 until_ok 60 status_is Stopped && step "stopped"
 kill $monitor 2>/dev/null
@@ -131,7 +141,8 @@ chmod +x "$work/on_bus.sh"
 "${run_env[@]}" dbus-run-session -- "$work/on_bus.sh" "$work" "$prefix/bin/sonivar" || true
 steps=$(cat "$work/bus.steps" 2>/dev/null || true)
 for want in "name owned" "playing" "metadata of the first song" "paused" "told paused" \
-            "playing again" "next song" "told next song" "seeked" "volume" "stopped" "quit"; do
+            "playing again" "next song" "told next song" "seeked" "volume" "opened a playlist" \
+            "refused a remote URI" "stopped" "quit"; do
   grep -qx "$want" <<<"$steps" || fail "on the bus: no step '$want' (steps: $(tr '\n' ',' <<<"$steps"))"
 done
 grep -q "'Sonivar'" "$work/bus.identity" || fail "Identity: $(cat "$work/bus.identity")"
@@ -141,6 +152,11 @@ grep -q "'xesam:title': <'First Song'>" "$work/bus.metadata1" || fail "title fro
 for want in "'xesam:artist': <\['Anna'\]>" "'xesam:album': <'Proben'>" "'mpris:length': <int64 60000000>"; do
   grep -q "$want" "$work/bus.metadata2" || fail "no $want in $(cat "$work/bus.metadata2")"
 done
+
+[ "$(cat "$data/svsettings/svdrop.svf")" = "$work/First Song.wav" ] ||
+  fail "the playlist's list: $(cat "$data/svsettings/svdrop.svf")"
+grep -qF "ReadPlaylist 2 entries of '$work/mix.m3u8' skipped: not found or not local" "$data/svLog.txt" ||
+  fail "no log line of the playlist's skipped entries"
 
 # The files went to the user's data folder, none to the prefix.
 [ -f "$data/svLog.txt" ] || [ -d "$data/svsettings" ] || fail "nothing in $data"

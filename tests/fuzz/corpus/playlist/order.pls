@@ -1,0 +1,9 @@
+[playlist]
+File3=c.mp3
+Title3=C
+Length3=-1
+File1=file://localhost/a.mp3
+file10=b.mp3
+NumberOfEntries=3
+[other]
+File2=x
