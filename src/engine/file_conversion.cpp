@@ -334,7 +334,7 @@ void ShowFileOutputPlan() {
   if (window < 0 || !WindowExists(window)) return;
   std::string plan;
   if (g_sets.singleplay != 0) {
-    plan = "Single Play is on: Play writes only the current song.";
+    plan = "Single Play is on: Play writes only the current song. Turn it off to write the list.";
   } else if (g_sets.repeatplayed != 0) {
     plan = StrFormat("Play writes all %d songs of the list (Repeat Played is on).", g_nsongs);
   } else {

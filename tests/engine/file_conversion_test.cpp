@@ -126,7 +126,7 @@ TEST_F(FileConversion, TheRulesShownBeforePlayAreTheOnesApplied) {
   }
   SetSinglePlay(1);
   EXPECT_EQ(headless::ControlText(kOutWindow, ID_OUTPLAN),
-            "Single Play is on: Play writes only the current song.");
+            "Single Play is on: Play writes only the current song. Turn it off to write the list.");
 }
 
 // Files already there are replaced only after one question; No writes nothing.

@@ -66,7 +66,7 @@ class FileOutputFrame : public wxFrame {
                      WXSIZEOF(kModes), kModes, wxCB_READONLY);
     }
     // What Play writes, and the conversion's progress.
-    const int top = type == 1 ? 184 : 72;
+    const int top = type == 1 ? 184 : 80;
     new wxStaticText(panel, ID_OUTPLAN, "", wxPoint(22, top), wxSize(kTextWidth, 48),
                      wxST_NO_AUTORESIZE);
     new wxGauge(panel, ID_OUTGAUGE, 1000, wxPoint(22, top + 52), wxSize(kTextWidth, 14));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/gauge.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "engine/file_conversion.h"
 #include "engine/key_commands.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "settings/settings_record.h"
+#include "settings/convert_settings.h"
 #include "settings/replay_gain_settings.h"
 #include "ui/controls/check_button.h"
 
@@ -114,6 +117,20 @@ TEST_F(SmallWindows, AdvancedSettingsSetsTheReplayGainPreampAndFileOutput) {
   ASSERT_NE(fileout, nullptr);
   // The defaults, and the preamp's range.
   EXPECT_EQ(preamp->GetValue(), 0.0);
+  // Songs converted at once: 0 (one per core) by the factory, stored in its own file.
+  auto* jobs = ControlOf<wxSpinCtrl>(WINDOWADVANCED, ID_CONVERTJOBS);
+  ASSERT_NE(jobs, nullptr);
+  EXPECT_EQ(jobs->GetValue(), 0);
+  jobs->SetValue(2);
+  wxSpinEvent jobsspun(wxEVT_SPINCTRL, ID_CONVERTJOBS);
+  jobsspun.SetEventObject(jobs);
+  jobsspun.SetPosition(2);
+  jobs->GetEventHandler()->ProcessEvent(jobsspun);
+  ConvertSettings convert;
+  ASSERT_EQ(LoadConvertSettings(ConvertSettingsPath(), &convert), 0);
+  EXPECT_EQ(convert.jobs, 2);
+  EXPECT_EQ(g_conversion.jobs, 2);
+  SetConvertJobs(0);
   EXPECT_EQ(preamp->GetMin(), -15.0);
   EXPECT_EQ(preamp->GetMax(), 15.0);
   EXPECT_FALSE(fileout->GetValue());
@@ -157,6 +174,14 @@ TEST_F(SmallWindows, FileOutputWindowOfEachType) {
     EXPECT_EQ(ControlOf<wxComboBox>(window, ID_OUTBITRATE) != nullptr, type == 1);
     EXPECT_EQ(ControlOf<wxComboBox>(window, ID_OUTMODE) != nullptr, type == 1);
     EXPECT_EQ(g_sets.fileoutwindow, 1);
+    // What Play writes, and the conversion's bar and figures, lie inside the window.
+    const wxRect client(LiveWindow(window)->GetClientSize());
+    for (int id : {ID_OUTPLAN, ID_OUTGAUGE, ID_OUTPROGRESS}) {
+      wxWindow* control = LiveWindow(window)->FindWindow(id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_TRUE(client.Contains(control->GetRect())) << id;
+    }
+    EXPECT_TRUE(ControlOf<wxStaticText>(window, ID_OUTPLAN)->GetLabel().StartsWith("Single Play is on"));
     Picture(window, std::string("file_output") + extensions[type]);
   }
 
@@ -217,6 +242,8 @@ TEST(SmallWindowsConverting, ChangeFolderSendsTheNextConvertedSongThere) {
       },
       20000))
       << written;
+  EXPECT_EQ(ControlOf<wxGauge>(WINDOWOUT3, ID_OUTGAUGE)->GetValue(), 1000);
+  EXPECT_EQ(ControlOf<wxStaticText>(WINDOWOUT3, ID_OUTPROGRESS)->GetLabel(), "1 of 1 written");
   SetOutputType(0);
 }
 
