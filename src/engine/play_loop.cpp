@@ -320,9 +320,9 @@ int LaunchPlayThread(const char* path) {
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
   g_state.type = type;
   // A song larger than the song memory plays from its own file, as in Direct mode.
-  g_state.fromfile =
-      g_sets.buffermode != kBufferMemory || type == kSongTypeCda || LoadedSongFromFile(path) ? 1
-                                                                                             : 0;
+  const bool fromfile =
+      g_sets.buffermode != kBufferMemory || type == kSongTypeCda || LoadedSongFromFile(path);
+  g_state.fromfile = fromfile ? 1 : 0;
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
   g_state.gain = PlayerSongGain(path, g_state.memory);

@@ -2,10 +2,10 @@
 // play, by the buffer mode:
 //   0 memory Buffer: each song file is read whole into the song memory, one block for
 //     the group, songs one after another without gaps; the play thread reads them
-//     through memory files;
+//     through memory files (a song larger than the whole memory from its own file);
 //   1 virtual disk: each song file is copied into this instance's temporary folder on
-//     the virtual disk folder, as many as fit the buffer size (the play thread still
-//     reads the list's own path);
+//     the virtual disk folder, as many as fit the buffer size (a song larger than it is
+//     not copied; the play thread reads the list's own path anyway);
 //   2 Direct: one song per group, played from its own file.
 // The result is the loaded group of player_state.h.
 //
