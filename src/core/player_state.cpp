@@ -34,18 +34,33 @@ int32_t l_songsindex[kMaxLoaded] = {-1};
 char g_loadedpaths[kMaxLoaded][kPathCapacity];
 char g_loadednames[kMaxLoaded][kPathCapacity];
 unsigned char* g_songmemptr[kMaxLoaded + 1];
+bool g_loadedfromfile[kMaxLoaded];
 
 int32_t g_nsongs = 0;
 std::vector<uint16_t> l_songrec;
 int32_t g_nplayed = 0;
 char g_songlistpath[kPathCapacity];
 
-std::span<const unsigned char> LoadedSongBytes(const char* path) {
-  if (path == nullptr) return {};
+namespace {
+
+// The group index of the first loaded song named path, or -1.
+int LoadedIndex(const char* path) {
+  if (path == nullptr) return -1;
   const int n = g_nloaded < 0 ? 0 : (g_nloaded > kMaxLoaded ? kMaxLoaded : g_nloaded);
-  for (int i = 0; i < n; ++i) {
-    if (std::strcmp(g_loadedpaths[i], path) == 0)
-      return {g_songmemptr[i], static_cast<std::size_t>(g_songmemptr[i + 1] - g_songmemptr[i])};
-  }
-  return {};
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(g_loadedpaths[i], path) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+std::span<const unsigned char> LoadedSongBytes(const char* path) {
+  const int i = LoadedIndex(path);
+  if (i < 0) return {};
+  return {g_songmemptr[i], static_cast<std::size_t>(g_songmemptr[i + 1] - g_songmemptr[i])};
+}
+
+bool LoadedSongFromFile(const char* path) {
+  const int i = LoadedIndex(path);
+  return i >= 0 && g_loadedfromfile[i];
 }

@@ -81,9 +81,15 @@ extern char g_loadedpaths[kMaxLoaded][kPathCapacity];  // path of each, as in th
 extern char g_loadednames[kMaxLoaded][kPathCapacity];  // file name (or virtual-disk copy)
 extern unsigned char* g_songmemptr[kMaxLoaded + 1];  // memory mode: song i spans
                                                      // [g_songmemptr[i], g_songmemptr[i+1])
+// Memory mode: true for a song larger than the whole song memory, which is played from
+// its own file (its span above is empty).
+extern bool g_loadedfromfile[kMaxLoaded];
 // The bytes of the first loaded song named path (byte comparison with g_loadedpaths),
 // or null bytes when none is. GUI thread, or a thread the loaded group stays put for.
 std::span<const unsigned char> LoadedSongBytes(const char* path);
+// True when the first loaded song named path is played from its own file
+// (g_loadedfromfile); false when none is named so. Same threads as LoadedSongBytes.
+bool LoadedSongFromFile(const char* path);
 
 // The current song list.
 extern int32_t g_nsongs;                // number of playable songs in the list

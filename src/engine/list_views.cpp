@@ -103,8 +103,9 @@ int CurrentLoaded() {
 
 bool IsLoadedInMemory(const char* path) {
   if (g_sets.buffermode != kBufferMemory || SongMemSize() <= 0) return false;
+  // A song larger than the song memory is in the group but played from its file.
   for (int i = 0; i < g_nloaded; ++i)
-    if (StrEqualNoCase(g_loadedpaths[i], path) == 0) return true;
+    if (StrEqualNoCase(g_loadedpaths[i], path) == 0) return !g_loadedfromfile[i];
   return false;
 }
 

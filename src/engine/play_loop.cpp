@@ -76,22 +76,35 @@ void UnmarkStartedSong() {
   l_markedatstart = -1;
 }
 
-// The session's file output ended with a warning: no summary box follows it.
+// The session's output ended with a warning: no summary box follows it.
 bool g_outputwarned = false;
 
-// An output file that could not be written (a full disk): the song was not converted,
-// so it is not marked played, and the conversion ends with a warning. True when so.
+// The song's output failed: the song was not played (nor converted), so the mark its
+// start set goes, and the session stops with the warning text.
+void StopAfterOutputFailure(const std::string& text) {
+  UnmarkStartedSong();
+  g_stopall = 1;
+  g_outputwarned = true;
+  ShowWarning(text.c_str());
+}
+
+// An output file that could not be written (a full disk): the conversion ends. True
+// when so.
 bool ReportOutputFileFailure() {
   std::string file;
   const int error = svOutputFileTakeFailure(&file);
   if (error == 0) return false;
-  UnmarkStartedSong();
-  g_stopall = 1;
-  g_outputwarned = true;
-  ShowWarning(StrFormat("The output file could not be written:\n\n'%s'\n\n%s", file.c_str(),
-                        std::strerror(error))
-                  .c_str());
+  StopAfterOutputFailure(StrFormat("The output file could not be written:\n\n'%s'\n\n%s",
+                                   file.c_str(), std::strerror(error)));
   return true;
+}
+
+// The sound device would not open: every other song would fail the same way, so the
+// list stops at the first, and the user is told why.
+void ReportDeviceFailure() {
+  std::string reason;
+  if (!svOutputDeviceTakeFailure(&reason)) return;
+  StopAfterOutputFailure(NoSoundDeviceText(reason));
 }
 
 // Ends the current song's thread and output. playout: the queued sound is played to its
@@ -115,6 +128,7 @@ void FinishSong(bool playout) {
   g_state.thread = nullptr;
   g_songstopped = true;
   const bool failed = ReportOutputFileFailure();
+  ReportDeviceFailure();
   if (!tofile) return;
   const std::string& file = PlayerOutput().OutputFile();
   const bool exists = !file.empty() && svFileExists(file.c_str());
@@ -340,12 +354,21 @@ void PlayThreadMain() {
 
 }  // namespace
 
+std::string NoSoundDeviceText(const std::string& reason) {
+  if (reason.empty()) return "No sound device could be opened.\n\nThe player has stopped.";
+  return StrFormat("No sound device could be opened:\n\n%s\n\nThe player has stopped.",
+                   reason.c_str());
+}
+
 int LaunchPlayThread(const char* path) {
   const int type = GetSongType(path);
   if (type == kSongTypeUnknown) return -1;
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
   g_state.type = type;
-  g_state.fromfile = g_sets.buffermode != kBufferMemory || type == kSongTypeCda ? 1 : 0;
+  // A song larger than the song memory plays from its own file, as in Direct mode.
+  const bool fromfile =
+      g_sets.buffermode != kBufferMemory || type == kSongTypeCda || LoadedSongFromFile(path);
+  g_state.fromfile = fromfile ? 1 : 0;
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
   g_state.gain = PlayerSongGain(path, g_state.memory);
@@ -485,6 +508,9 @@ void TimerStep() {
     TimerStartPlayLoop(g_playstate == kPlayConverting ? 250 : g_markbon.load() != 0 ? 100 : 1000);
     return;
   }
+  // Back in state 0, whoever asked for the stop (the Stop command, a failed output, the
+  // log's limits).
+  g_playing = 0;
   // The end of the last song may still be playing: it plays out (Stop cuts it short).
   svOutputFinish();
   // The player's file output: its summary (none after a warning, Stop or Quit).

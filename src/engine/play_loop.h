@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Results of PlayerStep besides 0 (go on).
 inline constexpr int kStepStopped = 1;     // stop request, or a fill or virtual-disk problem
@@ -30,6 +31,10 @@ int PlayerStep();
 // The song-level part of a step: begins a group, starts, watches and stops songs.
 // 1 when the stop request ended the song (or the output file could not be made), else 0.
 int PlayLoop();
+// The warning of a session whose sound device would not open, with the device's reason
+// (SDL's error text; "" none): "No sound device could be opened:\n\n<reason>\n\nThe
+// player has stopped." The session stops at the first song whose device open failed.
+std::string NoSoundDeviceText(const std::string& reason);
 // Starts the play thread of the song at path by its type. 0; -1 for a path of unknown
 // type; 1 for a type that is not played, a type without a player, or when no thread
 // could be started ("LaunchPlayThread svThreadCreate error %d").

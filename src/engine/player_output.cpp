@@ -61,6 +61,10 @@ void svOutputFinish() { PlayerOutput().Finish(); }
 
 int svOutputFileTakeFailure(std::string* file) { return PlayerOutput().TakeFileFailure(file); }
 
+bool svOutputDeviceTakeFailure(std::string* text) {
+  return PlayerOutput().TakeDeviceFailure(text);
+}
+
 bool svOutputFileIsOpen() { return PlayerOutput().FileIsOpen(); }
 
 void FileOutResetFormats() { PlayerOutput().ResetFile(); }

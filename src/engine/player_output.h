@@ -59,6 +59,9 @@ SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> b
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).
 int svOutputFileTakeFailure(std::string* file);
+// True once after a song whose output found the sound device refusing to open, with the
+// device's reason in *text (OutputStage::TakeDeviceFailure). After the song's thread.
+bool svOutputDeviceTakeFailure(std::string* text);
 // True while the player's stage has an output file open.
 bool svOutputFileIsOpen();
 // Resets the player's file output: no file open, no name, no writer (startup).

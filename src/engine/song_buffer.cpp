@@ -85,18 +85,31 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Lines of one kind that a fill logs one by one up to kListedNotPlayable; the rest are
+// counted in one line at the end, so that a list of many such songs neither fills the
+// log nor reaches the error-burst limit that stops playback.
+class CappedLog {
+ public:
+  // more: the format of the counting line, whose %d is the number not logged.
+  explicit CappedLog(const char* more) : more_(more) {}
+  ~CappedLog() {
+    if (count_ > kListedNotPlayable) svLog(more_, count_ - kListedNotPlayable);
+  }
+  CappedLog(const CappedLog&) = delete;
+  CappedLog& operator=(const CappedLog&) = delete;
+  // Counts one more: true when it is to be logged on its own.
+  bool Next() { return ++count_ <= kListedNotPlayable; }
+
+ private:
+  const char* more_;
+  int count_ = 0;
+};
+
 // The songs of the current list file as the fill meets them: each line is read, tested
 // and (when not playable) logged once per fill, however many songs are looked up.
 class ListSongs {
  public:
   explicit ListSongs(FILE* f) : f_(f) {}
-  // The lines past the first few that were not playable, as one line: a list of many
-  // missing songs must not fill the log, nor reach the error-burst limit that stops
-  // playback.
-  ~ListSongs() {
-    if (notplayable_ > kListedNotPlayable)
-      svLog("FillSongBuffer %d more lines not playable or not found", notplayable_ - kListedNotPlayable);
-  }
   ListSongs(const ListSongs&) = delete;
   ListSongs& operator=(const ListSongs&) = delete;
 
@@ -130,8 +143,7 @@ class ListSongs {
     last_ = line;
     if (IsCommentLine(line)) return true;
     if (!FileIsPlayableNow(line)) {
-      if (++notplayable_ <= kListedNotPlayable)
-        svLog("FillSongBuffer file not playable or not found: '%s'", line);
+      if (notplayable_.Next()) svLog("FillSongBuffer file not playable or not found: '%s'", line);
       return true;
     }
     songs_.emplace_back(line);
@@ -143,7 +155,7 @@ class ListSongs {
   bool end_ = false;
   std::deque<std::string> songs_;  // grows at its end: the paths handed out stay put
   std::string last_;
-  int notplayable_ = 0;  // lines met that were not playable
+  CappedLog notplayable_{"FillSongBuffer %d more lines not playable or not found"};
 };
 
 // Ends a fill that went wrong: the session stops.
@@ -207,22 +219,28 @@ int32_t FirstIndex(int mode) {
   return index;
 }
 
-// The warning for a first song that does not fit, with the megabytes it needs.
-void WarnDoesNotFit(int mode, const char* name, int64_t size) {
-  long long mb = size / kMegabyte + 1;
-  if (mode == kBufferMemory)
-    ShowWarning(StrFormat("There is not enough memory to load\n\n'%s'\n\nEither :\n\n - Increase "
-                          "the Mem Buffer to at least %lld Mb, or\n\n - Set the Buffer mode to "
-                          "Direct.",
-                          name, mb)
-                    .c_str());
-  else
-    ShowWarning(StrFormat("There is not enough virtual disk space to load\n\n'%s'\n\nEither :\n\n"
-                          " - Increase the virtual disk size to at least %lld Mb, or\n\n - Set "
-                          "the Buffer mode to Direct.",
-                          name, mb)
-                    .c_str());
-}
+// The songs of a fill larger than the whole song memory or virtual disk: each plays from
+// its own file, as in Direct mode, and is logged (up to the cap of CappedLog).
+class LargerThanStore {
+ public:
+  explicit LargerThanStore(int mode)
+      : memory_(mode == kBufferMemory),
+        more_(memory_ ? "FillSongBuffer %d more songs larger than the song memory, played "
+                        "from their files"
+                      : "FillSongBuffer %d more songs larger than the virtual disk, played "
+                        "from their files") {}
+  void Log(const char* path, int64_t size, int64_t room) {
+    if (!more_.Next()) return;
+    svLog("FillSongBuffer '%s' (%lld bytes) is larger than the %s (%lld bytes), played from "
+          "its file",
+          path, static_cast<long long>(size), memory_ ? "song memory" : "virtual disk",
+          static_cast<long long>(room));
+  }
+
+ private:
+  bool memory_;
+  CappedLog more_;
+};
 
 }  // namespace
 
@@ -286,13 +304,14 @@ int FillSongBuffer(int mode) {
   g_nloaded = 0;
   int32_t index = FirstIndex(mode);
   std::fill(std::begin(l_songsindex), std::end(l_songsindex), -1);
+  std::fill(std::begin(g_loadedfromfile), std::end(g_loadedfromfile), false);
+  const int64_t store = room;  // the whole song memory or virtual disk
   ListSongs songs(g_songlistfile.get());
+  LargerThanStore larger(mode);
 
   int i = 0;
   int skipped = 0;  // songs that could not be read
   bool noneleft = false;
-  bool didnotfit = false;
-  int64_t size = 0;
   while (i < g_nsongs && i < kMaxLoaded) {
     // Between songs the toolkit runs its pending events, so that Stop is seen. (No
     // giving up of the time slice as well: nothing else waits for this thread.)
@@ -327,7 +346,7 @@ int FillSongBuffer(int mode) {
         PrefetchFile(*nextpath);
     }
     char* name = g_loadednames[i];
-    size = 0;
+    int64_t size = 0;
     int res = 0;
     if (!HasAudioExtension(path->c_str())) {
       // An Audio CD track: read from the drive when it plays, it takes no room.
@@ -345,10 +364,17 @@ int FillSongBuffer(int mode) {
         res = FileToVDisk(path->c_str(), name, kPathCapacity, room, &size);
       }
     }
-    if (res == kDoesNotFit) {
-      didnotfit = true;
-      // Memory mode: the song comes first in the next group, if it can fit at all.
-      g_retrysong = mode == kBufferMemory && size > 0 && size <= g_songmemsize ? index : -1;
+    if (res == kDoesNotFit && size > store) {
+      // It would never fit: it takes no room and plays from its own file (a virtual disk
+      // song plays from the list's path anyway), the group goes on.
+      larger.Log(path->c_str(), size, store);
+      g_loadedfromfile[i] = mode == kBufferMemory;
+      size = 0;
+      res = 0;
+    } else if (res == kDoesNotFit) {
+      // It fits an emptier store: the group ends here, and in memory mode the song comes
+      // first in the next group.
+      g_retrysong = mode == kBufferMemory ? index : -1;
       break;
     }
     if (res != 0) {
@@ -391,8 +417,6 @@ int FillSongBuffer(int mode) {
     ShowWarning(
         "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
         "from the Tools menu, or\n\n- Set the LoopList checkbox.");
-  else if (didnotfit)
-    WarnDoesNotFit(mode, g_loadednames[0], size);
   return AbortFill();
 }
 

@@ -2,10 +2,10 @@
 // play, by the buffer mode:
 //   0 memory Buffer: each song file is read whole into the song memory, one block for
 //     the group, songs one after another without gaps; the play thread reads them
-//     through memory files;
+//     through memory files (a song larger than the whole memory from its own file);
 //   1 virtual disk: each song file is copied into this instance's temporary folder on
-//     the virtual disk folder, as many as fit the buffer size (the play thread still
-//     reads the list's own path);
+//     the virtual disk folder, as many as fit the buffer size (a song larger than it is
+//     not copied; the play thread reads the list's own path anyway);
 //   2 Direct: one song per group, played from its own file.
 // The result is the loaded group of player_state.h.
 //
@@ -37,12 +37,19 @@ int64_t SongMemSize();
 int32_t SongMemTakenForMb();
 
 // Fills the loaded group for buffer mode mode. 0, or 1 after a failure: failures inside
-// the fill (also "nothing left to play" and "the first song does not fit", which warn)
-// stop the session: g_stopall = 1, g_playing = 0, g_keeploaded = 0. A song that cannot
-// be read is skipped ("FillSongBuffer FileToMem failed '%s', song skipped", FileToVDisk
-// likewise) and the fill goes on; when no song could be read it warns "No song of the
-// list could be read.". Lines not playable are logged up to kListedNotPlayable, then
-// counted in "FillSongBuffer %d more lines not playable or not found".
+// the fill (also "nothing left to play", which warns) stop the session: g_stopall = 1,
+// g_playing = 0, g_keeploaded = 0. A song that cannot be read is skipped ("FillSongBuffer
+// FileToMem failed '%s', song skipped", FileToVDisk likewise) and the fill goes on; when
+// no song could be read it warns "No song of the list could be read.". Lines not
+// playable are logged up to kListedNotPlayable, then counted in "FillSongBuffer %d more
+// lines not playable or not found".
+// A song larger than the whole song memory (virtual disk) joins the group without taking
+// room and plays from its own file (memory mode: g_loadedfromfile, an empty span);
+// logged "FillSongBuffer '%s' (%lld bytes) is larger than the song memory (virtual disk)
+// (%lld bytes), played from its file" up to kListedNotPlayable, then counted in
+// "FillSongBuffer %d more songs larger than the song memory (virtual disk), played from
+// their files". A song that only does not fit the room left ends the group; in memory
+// mode it comes first in the next one (g_retrysong).
 int FillSongBuffer(int mode);
 
 // Reads the whole file path into dest, which has room bytes. 0 with *size = the file's

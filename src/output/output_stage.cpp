@@ -186,7 +186,9 @@ int OutputStage::Open(DecodeSession& s) {
   if (IsPlayer()) svApplyVolumeGains();
   outputtype_ = type;
   if (outputtype_ == 0 && IsPlayer()) {
-    if (svOpenSndChannel(pool_, rate, words_.stoprequest) != 0) {
+    std::string reason;
+    if (int err = svOpenSndChannel(pool_, rate, words_.stoprequest, &reason); err != 0) {
+      if (err == kSndDeviceRefused) devicefailure_ = std::move(reason);
       s.stop.fetch_or(kStopOutputDone);
       return -1;
     }
@@ -368,6 +370,13 @@ void OutputStage::Close(int wait) {
     // Only a whole file gets the song's tags; a failed one is gone.
     if (file_.Close() == 0) WriteSongMetadata(file_.name, type, metadata_);
   }
+}
+
+bool OutputStage::TakeDeviceFailure(std::string* text) {
+  if (!devicefailure_) return false;
+  if (text != nullptr) *text = std::move(*devicefailure_);
+  devicefailure_.reset();
+  return true;
 }
 
 int svOutputOpen(DecodeSession& s) {

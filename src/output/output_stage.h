@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -124,6 +125,10 @@ class OutputStage final : public DecodeOutput {
   // The error number of the output file whose writing failed last (its path in *file),
   // and forgets it; 0 when none failed since the last call. After the close.
   int TakeFileFailure(std::string* file) { return file_.TakeFailure(file); }
+  // True once after a song whose Open found the sound device refusing to open, with the
+  // device's reason (SoundDevice::OpenErrorText) in *text; the failure is forgotten.
+  // After the song's thread has ended.
+  bool TakeDeviceFailure(std::string* text);
   // True while an output file is open.
   bool FileIsOpen() const { return file_.IsOpen(); }
   // No output file open, no name, no writer (the player's start).
@@ -172,4 +177,6 @@ class OutputStage final : public DecodeOutput {
   EqRun eq_;
   FileOutput file_;
   SongMetadata metadata_;
+  // The reason of the sound device's refusal at the last Open, until taken.
+  std::optional<std::string> devicefailure_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "output/output_buffers.h"
 #include "output/sound_device.h"
@@ -14,6 +15,7 @@ namespace {
 class SdlSoundDevice final : public SoundDevice {
  public:
   int Open(int rate, SoundBlockDone done) override;
+  std::string OpenErrorText() const override { return openerror_; }
   int Submit(int index, const uint8_t* data, uint32_t bytes) override;
   int Pause() override;
   int Resume() override;
@@ -32,6 +34,7 @@ class SdlSoundDevice final : public SoundDevice {
   void ReturnAllLocked();
 
   SDL_AudioDeviceID dev_ = 0;
+  std::string openerror_;  // SDL's text for the last failed Open
   bool inited_ = false;  // this device started SDL's audio subsystem
   // The queue, touched only under SDL's device lock (SDL holds it around the callback).
   SoundBlockDone done_ = nullptr;
@@ -44,6 +47,7 @@ class SdlSoundDevice final : public SoundDevice {
 int SdlSoundDevice::Open(int rate, SoundBlockDone done) {
   if (dev_ != 0) {
     svLog("SdlSoundDevice::Open device already open");
+    openerror_ = "the sound device is already open";
     return 1;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
@@ -51,7 +55,8 @@ int SdlSoundDevice::Open(int rate, SoundBlockDone done) {
     // must not turn them into events nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      svLog("SdlSoundDevice::Open SDL_InitSubSystem failed: %s", SDL_GetError());
+      openerror_ = SDL_GetError();
+      svLog("SdlSoundDevice::Open SDL_InitSubSystem failed: %s", openerror_.c_str());
       return 2;
     }
     inited_ = true;
@@ -70,7 +75,9 @@ int SdlSoundDevice::Open(int rate, SoundBlockDone done) {
   // No changes allowed: SDL converts when the hardware wants another format.
   dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev_ == 0) {
-    svLog("SdlSoundDevice::Open SDL_OpenAudioDevice failed at %d Hz: %s", rate, SDL_GetError());
+    openerror_ = SDL_GetError();
+    svLog("SdlSoundDevice::Open SDL_OpenAudioDevice failed at %d Hz: %s", rate,
+          openerror_.c_str());
     return 3;
   }
   SDL_PauseAudioDevice(dev_, 0);

@@ -112,7 +112,8 @@ void svSndBlockDone(int index) {
   }
 }
 
-int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest) {
+int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest,
+                     std::string* deviceerror) {
   std::lock_guard lock(g_chanmutex);
   if (g_open && g_pool.load() != &pool) {
     // Another stage's sound still plays: it is cut off.
@@ -143,9 +144,10 @@ int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stop
   SoundDevice* dev = g_nextdevice ? g_nextdevice : svSdlSoundDevice();
   if (dev->Open(rate, &svSndBlockDone) != 0) {
     svLog("svOpenSndChannel failed to open a sound channel");
+    if (deviceerror != nullptr) *deviceerror = dev->OpenErrorText();
     // The next open creates its event afresh.
     DeleteEvent();
-    return 1;
+    return kSndDeviceRefused;
   }
   g_device = dev;
   g_open = true;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct BlockPool;
 struct SvEvent;
@@ -27,12 +28,16 @@ extern std::atomic<int32_t> g_sndwait;
 // Set by the Stop command: ends the play-out wait of svCloseSndChannel at once.
 extern std::atomic<int32_t> g_sndabortwait;
 
+// svOpenSndChannel: the device refused to open.
+inline constexpr int kSndDeviceRefused = 2;
 // Opens the device at rate for the stage whose block pool is pool, or keeps the open one
 // at the same rate (a device another stage left open is closed first). stoprequest: the
-// stage's owner's stop request, which ends a play-out wait (nullptr: none). 0, or 1
-// after "svOpenSndChannel svSemaphoreNew failed" or "svOpenSndChannel failed to open a
-// sound channel".
-int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest);
+// stage's owner's stop request, which ends a play-out wait (nullptr: none). 0; 1 after
+// "svOpenSndChannel svSemaphoreNew failed"; kSndDeviceRefused after "svOpenSndChannel
+// failed to open a sound channel", with the device's reason (SoundDevice::OpenErrorText)
+// in *deviceerror when given.
+int svOpenSndChannel(BlockPool& pool, int rate, const std::atomic<int32_t>* stoprequest,
+                     std::string* deviceerror = nullptr);
 // Stops the device and, by the reopen setting (or always with forceclose), closes it.
 // wait != 0 first lets the queued blocks play out: it sleeps a few ms per round (letting
 // the toolkit run on the GUI thread) and ends when no block is queued, on the Stop

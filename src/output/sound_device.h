@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Called once per submitted block when the device has consumed it or discarded it.
 using SoundBlockDone = void (*)(int index);
@@ -22,6 +23,9 @@ class SoundDevice {
   // Opens the default output for 16-bit stereo at rate Hz and starts it running.
   // 0, or a non-zero device error number (the device logs the reason).
   virtual int Open(int rate, SoundBlockDone done) = 0;
+  // Why the last Open failed, in the words of the sound library (SDL_GetError for the
+  // SDL2 device); "" when it gave none. Called after a failed Open only.
+  virtual std::string OpenErrorText() const { return {}; }
   // Queues bytes of data as block index; the memory stays untouched by the caller until
   // the completion notice for index. 0, or a non-zero error number.
   virtual int Submit(int index, const uint8_t* data, uint32_t bytes) = 0;

@@ -135,6 +135,7 @@ inline void ResetEngine() {
   g_nloaded = 0;
   g_curloaded = 0;
   std::fill(std::begin(l_songsindex), std::end(l_songsindex), -1);
+  std::fill(std::begin(g_loadedfromfile), std::end(g_loadedfromfile), false);
   g_sndabortwait = 0;
   g_songlistpath[0] = '\0';
 }

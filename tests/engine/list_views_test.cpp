@@ -256,6 +256,22 @@ TEST_F(ListViewsTest, ClickThenSongInfoShowsThatSongOnceThenTheCurrentOne) {
   EXPECT_EQ(Shown()[1], "(on disk)");
 }
 
+// A song of the group larger than the song memory plays from its file: its info says so
+// and is read from the file.
+TEST_F(ListViewsTest, SongInfoOfASongPlayedFromItsFileReadsOnDisk) {
+  UseList({songs_[0], songs_[1], songs_[2]});
+  Open(kListViewSongList);
+  ASSERT_EQ(GetSongMem(), 0);
+  Loaded(1);
+  g_loadedfromfile[1] = true;
+  SwitchListView(kListViewSongInfo);
+  Rows rows = Shown();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "s1.wav");
+  EXPECT_EQ(rows[1], "(on disk)");
+  EXPECT_EQ(rows[2], "Size : 17,684 bytes");
+}
+
 TEST_F(ListViewsTest, ViewSwitchesDisableTheirButtonWhileTheyWork) {
   UseList({songs_[0]});
   Open(kListViewPlayerInfo);

@@ -652,3 +652,112 @@ TEST_F(PlaySession, DisplaysFollowTheSong) {
   EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_MARKBTEXT), "00:00:03.0");
   EXPECT_EQ(headless::ControlText(WINDOWMAIN, ID_MARKATEXT), "00:00:00.0");
 }
+
+// A song larger than the song memory (1 MB here) plays from its own file, bit-exact,
+// within its group; the songs that fit play from the memory. Each such song is logged
+// once, and no box interrupts the session.
+TEST_F(PlaySession, SongsLargerThanTheMemoryPlayFromTheirFiles) {
+  struct Case {
+    const char* what;
+    std::vector<bool> large;  // per song: larger than the song memory
+  };
+  const Case cases[] = {
+      {"first", {true, false, false}},
+      {"middle", {false, true, false}},
+      {"every", {true, true, true}},
+  };
+  constexpr int64_t kLargeFrames = 300000;  // 1.2 MB of sound
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> songs;
+    for (std::size_t i = 0; i < c.large.size(); ++i) {
+      songs.push_back(Home(std::string(c.what) + std::to_string(i) + ".wav"));
+      WriteWav(songs.back(), c.large[i] ? kLargeFrames : 4000, static_cast<int>(i));
+    }
+    UseList(songs, "large" + std::to_string(n++));
+    g_sets.buffersize = 1;
+    svLogClear();
+    const std::size_t warnings = NewWarnings().size();
+    const std::size_t streamed = device_.stream().size();
+    std::vector<bool> fromfile;
+    std::vector<std::size_t> inmemory;  // bytes of the song in memory at each start
+    Session s = Play([&](Session& s) {
+      if (s.started.size() == fromfile.size()) return;
+      fromfile.push_back(g_state.fromfile != 0);
+      inmemory.push_back(g_state.memory.size());
+    });
+    ASSERT_TRUE(s.finished);
+    EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s.groups, (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(fromfile, c.large);
+    for (std::size_t i = 0; i < inmemory.size(); ++i)
+      EXPECT_EQ(inmemory[i], c.large[i] ? 0 : fs::file_size(songs[i])) << i;
+    std::vector<uint8_t> stream = device_.stream();
+    stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(streamed));
+    EXPECT_EQ(stream, DeviceStreamOf(songs, {0, 1, 2}));
+    const std::string log = LogText();
+    for (std::size_t i = 0; i < songs.size(); ++i)
+      EXPECT_EQ(Count(log, "FillSongBuffer '" + songs[i] + "' ("), c.large[i] ? 1 : 0) << log;
+    const std::vector<std::string> all = NewWarnings();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(warnings), all.end()),
+              std::vector<std::string>{kAllPlayed});
+  }
+}
+
+// Without a sound device that opens, the first song's failure stops the list: one box
+// gives the device's reason, no other song is tried, and the song is not marked played.
+// Once the device opens again the list plays from its first song.
+TEST_F(PlaySession, NoSoundDeviceStopsTheListWithOneMessage) {
+  UseList(MakeSongs(5));
+  g_sets.logflags = 4;  // the error-burst limit on, as the factory settings have it
+  g_sets.logburstcount = 100;
+  g_sets.logburstseconds = 3;
+  device_.failopen = 3;
+  device_.failtext = "ALSA: Couldn't open audio device: No such file or directory";
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(device_.attempts(), 1);
+  EXPECT_EQ(s.started, std::vector<int>{0});
+  EXPECT_EQ(NewWarnings(), std::vector<std::string>{
+                               "No sound device could be opened:\n\nALSA: Couldn't open audio "
+                               "device: No such file or directory\n\nThe player has stopped."});
+  EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(g_playing, 0);
+  EXPECT_EQ(g_state.thread, nullptr);
+  EXPECT_TRUE(headless::ControlEnabled(WINDOWMAIN, ID_PLAY));
+
+  // Each session that meets the failure says so once; a device without a reason says
+  // only what failed.
+  device_.failtext.clear();
+  s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(device_.attempts(), 2);
+  ASSERT_EQ(NewWarnings().size(), 2u);
+  EXPECT_EQ(NewWarnings().back(), "No sound device could be opened.\n\nThe player has stopped.");
+
+  device_.failopen = 0;
+  s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(StreamSongs(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(NewWarnings().back(), kAllPlayed);
+}
+
+// File output never opens the device: a device that cannot open changes nothing there.
+TEST_F(PlaySession, FileOutputPlaysOnWithoutASoundDevice) {
+  UseList(MakeSongs(5));
+  fs::create_directories(Home("out"));
+  g_sets.output = kOutputWav;
+  std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
+                Home("out").c_str());
+  device_.failopen = 3;
+  g_conversion.jobs = 1;  // the player writes the files, one song at a time
+  Session s = Play();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(device_.attempts(), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Home("out")), fs::directory_iterator()), 5);
+  // The conversion's summary, not the end-of-list box, ends it.
+  EXPECT_TRUE(NewWarnings().empty());
+}

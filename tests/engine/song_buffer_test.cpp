@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,6 +43,16 @@ class SongBuffer : public EngineTest {
       if (l_songrec[l_songsindex[i]] == 0) ++g_nplayed;
       l_songrec[l_songsindex[i]] = 1;
     }
+  }
+
+  // The log's error-burst limit on, as the factory settings have it: 100 entries in 3 s
+  // stop the session. The log starts empty.
+  static void BurstLimitOn() {
+    g_sets.logflags = 4;
+    g_sets.logburstcount = 100;
+    g_sets.logburstseconds = 3;
+    svLogResetForPlay();
+    svLogClear();
   }
 
   static bool Aborted() { return g_stopall == 1 && g_playing == 0 && g_keeploaded == 0; }
@@ -107,44 +118,85 @@ TEST_F(SongBuffer, MemoryFullToTheLastByteEndsTheGroupNotTheSession) {
   EXPECT_EQ(LogText().find("FileToMem"), std::string::npos) << LogText();
 }
 
-// A first song larger than the whole buffer: the user is told the size needed, and the
-// session stops. Sizes are 64-bit: 2 GiB is not a negative size.
-TEST_F(SongBuffer, FirstSongTooLargeWarnsWithTheSizeNeeded) {
+// A song larger than the whole song memory (or virtual disk) plays from its own file:
+// it joins the group without taking room, is logged once, and no box stops the
+// session; the songs that fit are loaded as before. Sizes are 64-bit: 2 GiB is not a
+// negative size.
+TEST_F(SongBuffer, SongsLargerThanTheStorePlayFromTheirFiles) {
   struct Case {
+    const char* what;
     int mode;
-    int64_t size;
-    const char* warning;
+    std::vector<int64_t> sizes;
+    std::vector<int> group;
+    std::vector<bool> fromfile;  // memory mode: g_loadedfromfile of each loaded song
+    int retry;                   // g_retrysong after the fill
   };
-  const char* memory =
-      "There is not enough memory to load\n\n'sized0.wav'\n\nEither :\n\n - Increase the Mem "
-      "Buffer to at least %d Mb, or\n\n - Set the Buffer mode to Direct.";
-  const char* vdisk =
-      "There is not enough virtual disk space to load\n\n'sized0.wav'\n\nEither :\n\n - Increase "
-      "the virtual disk size to at least %d Mb, or\n\n - Set the Buffer mode to Direct.";
   const Case cases[] = {
-      {kBufferMemory, 31457280, memory},           // 30 MB: at least 31 Mb
-      {kBufferMemory, 2048 * kMb, memory},         // 2 GiB
-      {kBufferMemory, 2048 * kMb + 1, memory},
-      {kBufferVirtualDisk, 31457280, vdisk},
+      {"first song", kBufferMemory, {30 * kMb, kMb, kMb}, {0, 1, 2}, {true, false, false}, -1},
+      {"middle song of 2 GiB + 1", kBufferMemory, {kMb, 2048 * kMb + 1, kMb}, {0, 1, 2},
+       {false, true, false}, -1},
+      {"every song", kBufferMemory, {2048 * kMb, 30 * kMb, 17 * kMb}, {0, 1, 2},
+       {true, true, true}, -1},
+      {"it takes no room from what fits", kBufferMemory, {8 * kMb, 20 * kMb, 8 * kMb, kMb},
+       {0, 1, 2}, {false, true, false}, 3},
+      {"virtual disk: first song", kBufferVirtualDisk, {30 * kMb, kMb}, {0, 1}, {false, false},
+       -1},
+      {"virtual disk: every song", kBufferVirtualDisk, {17 * kMb, 2048 * kMb}, {0, 1},
+       {false, false}, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    SizedList({c.size, kMb});
+    SCOPED_TRACE(c.what);
+    SizedList(c.sizes);
     g_sets.buffermode = c.mode;
     if (c.mode == kBufferVirtualDisk) UseVirtualDisk();
     g_stopall = 0;
     g_playing = 1;
+    g_retrysong = -1;
     ASSERT_EQ(GetSongMem(), 0);
-    std::size_t before = headless::Warnings().size();
-    EXPECT_EQ(FillSongBuffer(c.mode), 1);
-    EXPECT_EQ(g_nloaded, 0);
-    EXPECT_TRUE(Aborted());
-    EXPECT_EQ(g_retrysong, -1);
-    char expected[1024];
-    std::snprintf(expected, sizeof expected, c.warning, static_cast<int>(c.size / kMb + 1));
-    ASSERT_EQ(headless::Warnings().size(), before + 1);
-    EXPECT_EQ(headless::Warnings().back(), expected);
+    svLogClear();
+    ASSERT_EQ(FillSongBuffer(c.mode), 0);
+    EXPECT_FALSE(Aborted());
+    EXPECT_TRUE(NewWarnings().empty());
+    EXPECT_EQ(Group(), c.group);
+    EXPECT_EQ(g_retrysong, c.retry);
+    const bool memory = c.mode == kBufferMemory;
+    const int64_t store = memory ? 16 * kMb : int64_t{g_sets.buffersize} * kMb;
+    for (std::size_t i = 0; i < c.group.size(); ++i) {
+      SCOPED_TRACE(i);
+      const int64_t size = c.sizes[static_cast<std::size_t>(c.group[i])];
+      const std::string path = Home("sized" + std::to_string(c.group[i]) + ".wav");
+      EXPECT_EQ(g_loadedfromfile[i], c.fromfile[i]);
+      EXPECT_EQ(LoadedSongFromFile(path.c_str()), c.fromfile[i]);
+      EXPECT_STREQ(g_loadednames[i], fs::path(path).filename().c_str());
+      if (memory) {
+        EXPECT_EQ(g_songmemptr[i + 1] - g_songmemptr[i], c.fromfile[i] ? 0 : size);
+      } else {  // only what fits is copied
+        EXPECT_EQ(fs::exists(TempFolder() + "/" + g_loadednames[i]), size <= store);
+      }
+      const std::string line = "FillSongBuffer '" + path + "' (" + std::to_string(size) +
+                               " bytes) is larger than the " +
+                               (memory ? "song memory" : "virtual disk") + " (" +
+                               std::to_string(store) + " bytes), played from its file";
+      EXPECT_EQ(Count(LogText(), line), size > store ? 1 : 0) << LogText();
+    }
   }
+}
+
+// A list of nothing but songs larger than the song memory: the first few are logged and
+// the rest counted, so the error-burst limit (on here) does not stop the session.
+TEST_F(SongBuffer, ManySongsLargerThanTheMemoryDoNotReachTheBurstLimit) {
+  SizedList(std::vector<int64_t>(120, 17 * kMb));
+  BurstLimitOn();
+  ASSERT_EQ(GetSongMem(), 0);
+  ASSERT_EQ(FillSongBuffer(kBufferMemory), 0);
+  EXPECT_EQ(g_stopall.load(), 0);
+  EXPECT_EQ(g_nloaded, 120);
+  EXPECT_TRUE(std::all_of(g_loadedfromfile, g_loadedfromfile + 120, [](bool b) { return b; }));
+  EXPECT_EQ(Count(LogText(), "is larger than the song memory"), 5) << LogText();
+  EXPECT_EQ(Count(LogText(), "FillSongBuffer 115 more songs larger than the song memory, "
+                             "played from their files"),
+            1);
+  EXPECT_TRUE(NewWarnings().empty());
 }
 
 TEST_F(SongBuffer, AllPlayedWarnsAndStops) {
@@ -280,11 +332,7 @@ TEST_F(SongBuffer, ManyMissingEntriesDoNotReachTheBurstLimit) {
   lines.insert(lines.end(), songs.begin(), songs.end());
   UseList(lines);
   ASSERT_EQ(g_nsongs, 3);
-  g_sets.logflags = 4;  // the burst limit on: 100 entries in 3 s stop the session
-  g_sets.logburstcount = 100;
-  g_sets.logburstseconds = 3;
-  svLogResetForPlay();
-  svLogClear();
+  BurstLimitOn();
   ASSERT_EQ(GetSongMem(), 0);
   ASSERT_EQ(FillSongBuffer(kBufferMemory), 0);
   EXPECT_EQ(g_stopall.load(), 0);

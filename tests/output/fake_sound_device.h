@@ -5,6 +5,7 @@
 
 #include <array>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "output/sound_device.h"
@@ -18,12 +19,14 @@ class FakeSoundDevice final : public SoundDevice {
 
   // Behaviour, set before use.
   int failopen = 0;      // error number Open returns
+  std::string failtext;  // the reason a failed Open gives (OpenErrorText)
   int failsubmit = 0;    // error number Submit returns
   int failpause = 0;     // error number Pause returns
   bool autocomplete = false;  // consume every block as it is submitted
 
   int Open(int rate, SoundBlockDone done) override {
     std::lock_guard lock(mu_);
+    ++attempts_;
     if (failopen) return failopen;
     ++opens_;
     rate_ = rate;
@@ -32,6 +35,7 @@ class FakeSoundDevice final : public SoundDevice {
     paused_ = false;
     return 0;
   }
+  std::string OpenErrorText() const override { return failtext; }
   int Submit(int index, const uint8_t* data, uint32_t bytes) override {
     std::lock_guard lock(mu_);
     if (!open_) return 99;
@@ -78,6 +82,7 @@ class FakeSoundDevice final : public SoundDevice {
   }
 
   int opens() { std::lock_guard l(mu_); return opens_; }
+  int attempts() { std::lock_guard l(mu_); return attempts_; }  // opens tried, failed too
   int closes() { std::lock_guard l(mu_); return closes_; }
   int rate() { std::lock_guard l(mu_); return rate_; }
   bool paused() { std::lock_guard l(mu_); return paused_; }
@@ -115,7 +120,7 @@ class FakeSoundDevice final : public SoundDevice {
   SoundBlockDone done_ = nullptr;
   bool open_ = false;
   bool paused_ = false;
-  int opens_ = 0, closes_ = 0, rate_ = 0, resets_ = 0, discarded_ = 0;
+  int attempts_ = 0, opens_ = 0, closes_ = 0, rate_ = 0, resets_ = 0, discarded_ = 0;
   std::array<Pending, 8> queue_{};
   int head_ = 0, count_ = 0;
   std::vector<Block> played_;

@@ -247,6 +247,24 @@ TEST_F(OutputStageTest, DeviceThatCannotOpenFailsTheSongAndTheNextOpenWorks) {
   EXPECT_NE(svSndChannelEvent(), nullptr);
 }
 
+// The device's refusal is kept with its reason for the owner, who takes it once; a file
+// output and an open that works leave nothing to take.
+TEST_F(OutputStageTest, DeviceRefusalIsKeptWithItsReasonUntilTaken) {
+  std::string reason = "unchanged";
+  dev_.failopen = 3;
+  dev_.failtext = "no card";
+  EXPECT_EQ(svOutputOpen(g_state), -1);
+  svOutputClose(1);
+  EXPECT_TRUE(svOutputDeviceTakeFailure(&reason));
+  EXPECT_EQ(reason, "no card");
+  EXPECT_FALSE(svOutputDeviceTakeFailure(&reason));
+  dev_.failopen = 0;
+  NewSong();
+  EXPECT_EQ(svOutputOpen(g_state), 1);
+  svOutputClose(0);
+  EXPECT_FALSE(svOutputDeviceTakeFailure(&reason));
+}
+
 TEST_F(OutputStageTest, ChannelModeRunsOnEveryBlockBeforeTheDevice) {
   dev_.autocomplete = true;
   g_sets.monoflags = 1;  // left only

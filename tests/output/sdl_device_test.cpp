@@ -62,4 +62,14 @@ TEST_F(SdlDeviceTest, NoUsableDriverFailsTheOpen) {
   EXPECT_EQ(g_state.stop.load() & kStopOutputDone, kStopOutputDone);
 }
 
+// The owner gets SDL's own words for the failure, the text the device logged.
+TEST_F(SdlDeviceTest, FailedOpenKeepsSdlsReason) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_EQ(svOutputOpen(g_state), -1);
+  std::string reason;
+  ASSERT_TRUE(svOutputDeviceTakeFailure(&reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(Logged("SdlSoundDevice::Open SDL_InitSubSystem failed: " + reason)) << Log();
+}
+
 }  // namespace
