@@ -41,5 +41,8 @@ std::vector<ConvertJob> ConvertJobs(const std::vector<std::string>& songs, int t
 // min(threads, jobs) threads (threads < 1: one). An existing output file is replaced. A
 // song that fails (no play function, its output never opened, or its output or file
 // failed) leaves no file behind. report(job, ok) after each song, in the order they end.
+// Each file gets its song's tags (FileSongMetadata); for an Audio CD track, when no CD
+// drive is known yet, the drives are scanned first, on the caller's thread; CD tracks
+// are converted one at a time (the drive layer reads one track at a time).
 ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int threads,
                             const std::function<void(const ConvertJob&, bool)>& report);
