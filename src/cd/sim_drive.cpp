@@ -55,11 +55,15 @@ void AddPack(std::vector<uint8_t>& packs, uint8_t type, int track, int before, c
   packs.insert(packs.end(), p, p + kCdTextPackBytes);
 }
 
+// A block holds at most 256 packs: the text packs leave room for the size information.
+constexpr size_t kMaxTextPacks = 253;
+
 // Cuts the stream of one pack type into packs; trackof and before give, for each byte,
-// its string's track and the characters of that string before it.
+// its string's track and the characters of that string before it. Packs beyond the
+// block's room are left out.
 void AddPacks(std::vector<uint8_t>& packs, uint8_t type, const std::string& stream,
               const std::vector<int>& trackof, const std::vector<int>& before) {
-  for (size_t k = 0; k < stream.size(); k += 12) {
+  for (size_t k = 0; k < stream.size() && packs.size() < kMaxTextPacks * kCdTextPackBytes; k += 12) {
     uint8_t text[12]{};
     std::memcpy(text, stream.data() + k, std::min<size_t>(12, stream.size() - k));
     AddPack(packs, type, trackof[k], before[k], text);
