@@ -34,6 +34,12 @@ Cdb CdbInquiry(int lun) { return Make(6, {0x12, Lun(lun), 0, 0, 36, 0}); }
 
 Cdb CdbReadToc(int lun) { return Make(10, {0x43, Lun(lun), 0, 0, 0, 0, 1, 0x08, 0x00, 0}); }
 
+Cdb CdbReadCdText(int lun, uint16_t length) {
+  Cdb c = Make(10, {0x43, Lun(lun), 5});
+  PutBe16(c.b + 7, length);
+  return c;
+}
+
 Cdb CdbStartStop(int lun, bool eject) { return Make(6, {0x1B, Lun(lun), 0, 0, static_cast<uint8_t>(eject ? 2 : 3), 0}); }
 
 Cdb CdbPreventAllow(int lun, bool lock) { return Make(6, {0x1E, Lun(lun), 0, 0, static_cast<uint8_t>(lock ? 1 : 0), 0}); }

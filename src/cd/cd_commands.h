@@ -17,6 +17,7 @@ struct Cdb {
 Cdb CdbTestUnitReady();
 Cdb CdbInquiry(int lun);                    // allocation length 36
 Cdb CdbReadToc(int lun);                    // LBA form, from track 1, 2048 bytes
+Cdb CdbReadCdText(int lun, uint16_t length); // READ TOC/PMA/ATIP format 5, length bytes asked for
 Cdb CdbStartStop(int lun, bool eject);      // 2 eject, 3 load
 Cdb CdbPreventAllow(int lun, bool lock);
 // SET CD SPEED with nSpeed x 176 kB/s (0xFFFF from 48 on), write speed 0xFFFF.
@@ -41,6 +42,7 @@ struct TocEntry {
   uint8_t adrcontrol = 0;
   uint8_t track = 0;
   int32_t lba = 0;
+  bool operator==(const TocEntry&) const = default;
 };
 // Parses the received part of a READ TOC answer into entries (at most 100); the count
 // is the answer's own (length - 2) / 8, clamped to what was received and to 100.

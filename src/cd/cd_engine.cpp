@@ -11,6 +11,7 @@
 
 #include "cd/cd_passthrough.h"
 #include "cd/cd_profile.h"
+#include "cd/cd_text.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 
@@ -25,6 +26,10 @@ struct DriveRec {
   // the GUI thread may read it (the track lengths of the song lists): both under g_tocmutex.
   TocEntry toc[kCdMaxTocEntries];
   int32_t tocn = 0;
+  // The CD-Text of the disc of that TOC, under g_tocmutex too. textread: it was asked
+  // for since the disc came (the TOC changed or the drive was not ready in between).
+  CdText text;
+  bool textread = false;
 };
 
 // Also held while the engine record is put in place or taken away, so that the readers
@@ -190,6 +195,34 @@ bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
   return true;
 }
 
+// The CD-Text of the disc in the drive of p: nothing when the drive refuses the question
+// or answers no packs (most discs carry none). Packs with a wrong CRC are logged, once
+// per read (the engine reads the text once per disc).
+CdText ReadCdText(const DriveParams& p) {
+  CdText text;
+  uint8_t head[4]{};
+  uint32_t moved = 0;
+  if (Exec(p, CdbReadCdText(p.nLun, sizeof head), ScsiDir::kIn, head, sizeof head, &moved) != 1 || moved < sizeof head)
+    return text;
+  // The data length counts the bytes after its own two.
+  const uint32_t length = std::min<uint32_t>((static_cast<uint32_t>(head[0]) << 8 | head[1]) + 2, 0xFFFF);
+  if (length < 4 + kCdTextPackBytes) return text;
+  std::vector<uint8_t> answer(length, 0);
+  if (Exec(p, CdbReadCdText(p.nLun, static_cast<uint16_t>(length)), ScsiDir::kIn, answer.data(), length, &moved) != 1)
+    return text;
+  int bad = 0;
+  ParseCdText(std::span<const uint8_t>(answer.data(), std::min(moved, length)), &text, &bad);
+  if (bad > 0) svLog("CR_ReadToc CD-Text %d bad packs skipped '%s'", bad, p.DriveName);
+  return text;
+}
+
+// Forgets the CD-Text of d: its disc may have changed.
+void ForgetText(DriveRec& d) {
+  std::lock_guard lock(g_tocmutex);
+  d.text = CdText{};
+  d.textread = false;
+}
+
 }  // namespace
 
 DriveParams DefaultDriveParams() {
@@ -325,9 +358,17 @@ int CR_ReadToc() {
   if (Exec(d->p, CdbReadToc(d->p.nLun), ScsiDir::kIn, answer.data(), kTocAnswerBytes, &moved) == 1)
     n = std::clamp(ParseTocAnswer(std::span<const uint8_t>(answer.data(), std::min<uint32_t>(moved, kTocAnswerBytes)), toc), 0,
                    static_cast<int32_t>(kCdMaxTocEntries));
+  // The same TOC is the same disc: its text is read once. (Every writer of the record
+  // holds the drive lock, as this caller does: it reads it without g_tocmutex.)
+  const bool samedisc = d->textread && n > 0 && n == d->tocn && std::equal(toc, toc + n, d->toc);
+  CdText text = n > 0 && !samedisc ? ReadCdText(d->p) : CdText{};
   std::lock_guard lock(g_tocmutex);
   std::copy(toc, toc + n, d->toc);
   d->tocn = n;
+  if (!samedisc) {
+    d->text = std::move(text);
+    d->textread = n > 0;
+  }
   return 0;
 }
 
@@ -350,7 +391,9 @@ int CR_UnitReady() {
   DriveRec* d = Selected();
   if (d == nullptr) return 1;
   Cdb c = CdbTestUnitReady();
-  return Exec(d->p, c, ScsiDir::kNone, nullptr, 0);
+  const int status = Exec(d->p, c, ScsiDir::kNone, nullptr, 0);
+  if (status != 1 && d->textread) ForgetText(*d);
+  return status;
 }
 
 int CR_OpenRipper(int32_t* chunkbytes, int32_t first, int32_t last) {
@@ -475,4 +518,23 @@ const char* CR_DriveName(int index) {
   std::lock_guard lock(g_tocmutex);
   if (g_engine == nullptr || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return "";
   return g_engine->drives[static_cast<size_t>(index)].p.DriveName;
+}
+
+bool CR_DriveText(int index, CdText* out) {
+  std::lock_guard lock(g_tocmutex);
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) {
+    *out = CdText{};
+    return false;
+  }
+  *out = g_engine->drives[static_cast<size_t>(index)].text;
+  return !out->Empty();
+}
+
+int CR_DriveAudioTrackCount(int index) {
+  std::lock_guard lock(g_tocmutex);
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;
+  const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
+  // The last entry is the lead-out; control bit 2 marks a data track.
+  return static_cast<int>(std::count_if(d.toc, d.toc + std::max(0, d.tocn - 1),
+                                        [](const TocEntry& e) { return (e.adrcontrol & 0x04) == 0; }));
 }

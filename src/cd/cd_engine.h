@@ -6,12 +6,15 @@
 //
 // Threads: the drive layer (cd_drives.h) calls the engine with its drive lock held, from
 // the GUI thread or the play thread. CR_DriveTrackCount, CR_DriveTocEntry and
-// CR_DriveName take no such lock: any thread may call them at any time.
+// CR_DriveName, CR_DriveText and CR_DriveAudioTrackCount take no such lock: any thread
+// may call them at any time.
 #pragma once
 
 #include <cstdint>
 
 #include "cd/cd_commands.h"
+
+struct CdText;
 
 struct DriveParams {
   char DriveName[256];           // identification; names the drive's settings section
@@ -54,6 +57,8 @@ int CR_DriveCount();
 void CR_SelectDrive(int index);
 int CR_GetDriveParams(DriveParams* p);
 int CR_SetCDROMParameters(const DriveParams* p);
+// Reads the TOC of the selected drive; with a disc whose TOC differs from the one read
+// before (or after the drive was not ready), also its CD-Text (READ TOC format 5).
 int CR_ReadToc();
 int CR_TrackCount();
 // Start sector of TOC entry i; 0 outside the TOC. track and adrcontrol may be null.
@@ -76,3 +81,8 @@ int32_t CR_DriveTocEntry(int index, int i);
 // replaces it. False for a track the drive's table does not hold.
 bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* next);
 const char* CR_DriveName(int index);
+// The CD-Text read with the TOC of drive index into *out; false (and *out empty) when
+// the disc has none or the drive is not known.
+bool CR_DriveText(int index, CdText* out);
+// Audio tracks in the TOC of drive index (data tracks left out); 0 outside the list.
+int CR_DriveAudioTrackCount(int index);

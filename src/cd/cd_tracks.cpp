@@ -3,12 +3,19 @@
 #include "cd/cd_drives.h"
 #include "cd/cd_engine.h"
 
+namespace {
+
+// The drive of a disc the last scan found to be an Audio CD.
+bool HoldsAudioCd(int drive) {
+  return drive >= 1 && drive <= kMaxCdDrives && drive <= g_cddrivecount && g_cddrives[drive].hasaudio != 0;
+}
+
+}  // namespace
+
 int CdaDriveTrackCount(int drive) {
-  if (drive < 1 || drive > kMaxCdDrives || drive > g_cddrivecount) return 0;
-  const CdDrive& d = g_cddrives[drive];
-  if (!d.hasaudio) return 0;
+  if (!HoldsAudioCd(drive)) return 0;
   // The record is device input: a count outside the CD range means no tracks.
-  const int n = d.tracklast.load();
+  const int n = g_cddrives[drive].tracklast.load();
   return n >= 1 && n <= 99 ? n : 0;
 }
 
@@ -18,4 +25,12 @@ int CdaDriveTrackSeconds(int drive, int track) {
   int32_t start = 0, next = 0;
   if (!CR_DriveTrackBounds(drive - 1, track, &start, &next)) return -1;
   return next > start ? (next - start) / kCdSectorsPerSecond : 0;
+}
+
+int CdaDriveAudioTrackCount(int drive) { return HoldsAudioCd(drive) ? CR_DriveAudioTrackCount(drive - 1) : 0; }
+
+bool CdaDiscText(int drive, CdText* out) {
+  if (HoldsAudioCd(drive)) return CR_DriveText(drive - 1, out);
+  *out = CdText{};
+  return false;
 }

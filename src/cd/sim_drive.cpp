@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cd/cd_commands.h"
+#include "cd/cd_text.h"
 #include "platform/log.h"
 
 uint16_t SimSample(int32_t lba, int32_t i) {
@@ -40,7 +41,91 @@ void Padded(uint8_t* to, const std::string& s, size_t n) {
   std::memcpy(to, s.data(), std::min(n, s.size()));
 }
 
+// Appends one CD-Text pack with its CRC.
+void AddPack(std::vector<uint8_t>& packs, uint8_t type, int track, int before, const uint8_t* text) {
+  uint8_t p[kCdTextPackBytes]{};
+  p[0] = type;
+  p[1] = static_cast<uint8_t>(track);
+  p[2] = static_cast<uint8_t>(packs.size() / kCdTextPackBytes);
+  p[3] = static_cast<uint8_t>(std::min(before, 15));
+  std::memcpy(p + 4, text, 12);
+  const uint16_t crc = CdTextCrc(std::span<const uint8_t>(p, 16));
+  p[16] = static_cast<uint8_t>(crc >> 8);
+  p[17] = static_cast<uint8_t>(crc & 0xFF);
+  packs.insert(packs.end(), p, p + kCdTextPackBytes);
+}
+
+// A block holds at most 256 packs: the text packs leave room for the size information.
+constexpr size_t kMaxTextPacks = 253;
+
+// Cuts the stream of one pack type into packs; trackof and before give, for each byte,
+// its string's track and the characters of that string before it. Packs beyond the
+// block's room are left out.
+void AddPacks(std::vector<uint8_t>& packs, uint8_t type, const std::string& stream,
+              const std::vector<int>& trackof, const std::vector<int>& before) {
+  for (size_t k = 0; k < stream.size() && packs.size() < kMaxTextPacks * kCdTextPackBytes; k += 12) {
+    uint8_t text[12]{};
+    std::memcpy(text, stream.data() + k, std::min<size_t>(12, stream.size() - k));
+    AddPack(packs, type, trackof[k], before[k], text);
+  }
+}
+
 }  // namespace
+
+std::vector<uint8_t> SimCdTextPacks(const std::vector<SimCdText>& texts, int lasttrack) {
+  std::vector<uint8_t> packs;
+  int counts[16] = {};
+  const auto counted = [&](uint8_t type, size_t before) {
+    counts[type - 0x80] += static_cast<int>((packs.size() - before) / kCdTextPackBytes);
+  };
+  for (uint8_t type = 0x80; type <= 0x85; ++type) {
+    std::vector<std::string> of(static_cast<size_t>(lasttrack) + 1);
+    bool any = false;
+    for (const SimCdText& t : texts)
+      if (t.type == type && t.track >= 0 && t.track <= lasttrack) {
+        of[static_cast<size_t>(t.track)] = t.text;
+        any = true;
+      }
+    if (!any) continue;
+    std::string stream;
+    std::vector<int> trackof, before;
+    for (int t = 0; t <= lasttrack; ++t) {
+      const std::string& own = of[static_cast<size_t>(t)];
+      const std::string text = t >= 2 && !own.empty() && own == of[static_cast<size_t>(t) - 1] ? "\t" : own;
+      for (size_t i = 0; i <= text.size(); ++i) {
+        stream.push_back(i < text.size() ? text[i] : '\0');
+        trackof.push_back(t);
+        before.push_back(static_cast<int>(i));
+      }
+    }
+    const size_t at = packs.size();
+    AddPacks(packs, type, stream, trackof, before);
+    counted(type, at);
+  }
+  for (const SimCdText& t : texts) {
+    if (t.type != 0x87) continue;
+    std::string stream{static_cast<char>(t.genrecode >> 8), static_cast<char>(t.genrecode & 0xFF)};
+    stream += t.text;
+    stream.push_back('\0');
+    std::vector<int> before(stream.size());
+    for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<int>(i);
+    const size_t at = packs.size();
+    AddPacks(packs, 0x87, stream, std::vector<int>(stream.size(), 0), before);
+    counted(0x87, at);
+    break;
+  }
+  // Size information: the character code (ISO-8859-1), the first and last track, the
+  // packs of each type, the last sequence number of each block, the language of each.
+  counts[0x0F] = 3;
+  uint8_t info[36]{};
+  info[1] = 1;
+  info[2] = static_cast<uint8_t>(lasttrack);
+  for (int i = 0; i < 16; ++i) info[4 + i] = static_cast<uint8_t>(counts[i]);
+  info[20] = static_cast<uint8_t>(packs.size() / kCdTextPackBytes + 2);
+  info[28] = 0x09;  // English
+  for (int i = 0; i < 3; ++i) AddPack(packs, 0x8F, i, 0, info + 12 * i);
+  return packs;
+}
 
 bool SimTransport::DeviceExists(int n) {
   return n >= 0 && n < static_cast<int>(drives.size()) && drives[static_cast<size_t>(n)].exists;
@@ -113,6 +198,7 @@ int SimTransport::Execute(int handle, ScsiRequest& r) {
         Sense(r, 2, 0x3A);
         return kScsiError;
       }
+      if ((r.cdb[2] & 0x0F) == 5) return CdTextAnswer(d, r);
       Toc(d, r);
       return kScsiOk;
     case 0x1B:
@@ -175,7 +261,7 @@ void SimTransport::Toc(SimDrive& d, ScsiRequest& r) {
   for (int i = 0; i <= n; ++i) {
     uint8_t* e = a.data() + 4 + 8 * i;
     const int32_t lba = i < n ? d.tracks[static_cast<size_t>(i)] : d.leadout;
-    e[1] = 0x10;
+    e[1] = static_cast<uint8_t>(d.datatracks.count(i + 1) != 0 ? 0x14 : 0x10);
     e[2] = static_cast<uint8_t>(i < n ? i + 1 : 0xAA);
     const auto u = static_cast<uint32_t>(lba);
     e[4] = static_cast<uint8_t>(u >> 24);
@@ -193,6 +279,102 @@ void SimTransport::Toc(SimDrive& d, ScsiRequest& r) {
   r.transferred = m;
 }
 
+int SimTransport::CdTextAnswer(SimDrive& d, ScsiRequest& r) {
+  if (d.cdtext.empty()) {
+    Sense(r, 5, 0x24);
+    return kScsiError;
+  }
+  std::vector<uint8_t> packs = SimCdTextPacks(d.cdtext, static_cast<int>(d.tracks.size()));
+  for (const int32_t bad : d.cdtextbadcrc)
+    if (bad >= 0 && (static_cast<size_t>(bad) + 1) * kCdTextPackBytes <= packs.size())
+      packs[static_cast<size_t>(bad) * kCdTextPackBytes + 17] ^= 0xFF;
+  const size_t length = packs.size() + 2;
+  std::vector<uint8_t> a = {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF), 0, 0};
+  a.insert(a.end(), packs.begin(), packs.end());
+  const uint32_t m = std::min({static_cast<uint32_t>(a.size()), r.datalen, Be(r.cdb + 7, 2)});
+  if (r.data != nullptr) std::memcpy(r.data, a.data(), m);
+  r.transferred = m;
+  return kScsiOk;
+}
+
+namespace {
+
+// Ends the line at a comment: a '#' at its start or after a blank, outside quotes; the
+// blanks before it go too.
+void CutComment(char* line) {
+  bool quoted = false;
+  char* end = line + std::strlen(line);
+  for (char* c = line; *c != '\0'; ++c) {
+    if (quoted && *c == '\\' && c[1] != '\0') {
+      ++c;
+    } else if (*c == '"') {
+      quoted = !quoted;
+    } else if (*c == '#' && !quoted && (c == line || c[-1] == ' ' || c[-1] == '\t')) {
+      end = c;
+      break;
+    }
+  }
+  while (end > line && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  *end = '\0';
+}
+
+// The ISO-8859-1 form of UTF-8 text; false for a character beyond U+00FF or bad UTF-8.
+bool Latin1(const std::string& utf8, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<uint8_t>(utf8[i]);
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+      continue;
+    }
+    if ((c & 0xE0) != 0xC0 || i + 1 >= utf8.size() || (static_cast<uint8_t>(utf8[i + 1]) & 0xC0) != 0x80) return false;
+    const int code = ((c & 0x1F) << 6) | (static_cast<uint8_t>(utf8[++i]) & 0x3F);
+    if (code < 0x80 || code > 0xFF) return false;
+    out->push_back(static_cast<char>(code));
+  }
+  return true;
+}
+
+// A line "cdtext <track> <kind> [<genre code>] "<text>"" into d; false when it is not one.
+bool CdTextLine(const char* rest, SimDrive& d) {
+  static const char* const kKinds[] = {"title", "performer", "songwriter", "composer", "arranger", "message"};
+  char* end = nullptr;
+  errno = 0;
+  const long track = std::strtol(rest, &end, 10);
+  if (end == rest || errno != 0 || track < 0 || track > 99) return false;
+  char kind[16] = {};
+  int used = 0;
+  if (std::sscanf(end, " %15s%n", kind, &used) != 1) return false;
+  const char* p = end + used;
+  SimCdText t;
+  t.track = static_cast<int>(track);
+  if (std::strcmp(kind, "genre") == 0) {
+    if (track != 0) return false;
+    t.type = 0x87;
+    const long code = std::strtol(p, &end, 10);
+    if (end == p || code < 0 || code > 0xFFFF) return false;
+    t.genrecode = static_cast<int>(code);
+    p = end;
+  } else {
+    const auto* k = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const char* n) { return std::strcmp(n, kind) == 0; });
+    if (k == std::end(kKinds)) return false;
+    t.type = static_cast<uint8_t>(0x80 + (k - std::begin(kKinds)));
+  }
+  p += std::strspn(p, " \t");
+  if (*p++ != '"') return false;
+  std::string text;
+  for (; *p != '"'; ++p) {
+    if (*p == '\0') return false;
+    if (*p == '\\' && p[1] != '\0') ++p;
+    text.push_back(*p);
+  }
+  if (p[1] != '\0' || !Latin1(text, &t.text)) return false;
+  d.cdtext.push_back(std::move(t));
+  return true;
+}
+
+}  // namespace
+
 int SimLoadDescription(const char* path, SimTransport& t) {
   FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
   if (f == nullptr) {
@@ -205,8 +387,9 @@ int SimLoadDescription(const char* path, SimTransport& t) {
   while (result == 0 && std::fgets(line, sizeof line, f) != nullptr) {
     ++lineno;
     line[std::strcspn(line, "\r\n")] = '\0';
+    CutComment(line);
     char* p = line + std::strspn(line, " \t");
-    if (*p == '\0' || *p == '#') continue;
+    if (*p == '\0') continue;
     char word[32] = {};
     int used = 0;
     if (std::sscanf(p, "%31s%n", word, &used) != 1) continue;
@@ -244,6 +427,8 @@ int SimLoadDescription(const char* path, SimTransport& t) {
       t.drives.back().leadout = static_cast<int32_t>(v);
     } else if (std::strcmp(word, "nodisc") == 0) {
       t.drives.back().disc = false;
+    } else if (std::strcmp(word, "cdtext") == 0) {
+      ok = CdTextLine(rest, t.drives.back());
     } else {
       ok = false;
     }

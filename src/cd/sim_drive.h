@@ -18,6 +18,22 @@
 uint16_t SimSample(int32_t lba, int32_t i);
 uint8_t SimSectorByte(int32_t lba, int32_t b);
 
+// One CD-Text string of a simulated disc: track 0 is the album. type is the pack type
+// (0x80 title, 0x81 performer, 0x82 songwriter, 0x83 composer, 0x84 arranger, 0x85
+// message, 0x87 genre with genrecode); text holds ISO-8859-1 bytes, as a disc does.
+struct SimCdText {
+  int track = 0;
+  uint8_t type = 0x80;
+  std::string text;
+  int genrecode = 0;
+};
+
+// The packs a drive answers to READ TOC format 5 for texts (the answer's header not
+// included): the first block only, in ISO-8859-1, each pack type's strings track after
+// track from the album to lasttrack, a string that repeats the track before's sent as
+// a tab, then the three size-information packs; with their CRCs.
+std::vector<uint8_t> SimCdTextPacks(const std::vector<SimCdText>& texts, int lasttrack);
+
 struct SimDrive {
   std::string vendor = "SONIVAR";  // 8 characters of identification (blank-padded)
   std::string product = "SIM CD";  // 16 characters
@@ -27,6 +43,8 @@ struct SimDrive {
   bool disc = true;                 // a disc is in the drive
   std::vector<int32_t> tracks{0};   // start LBA of tracks 1..n
   int32_t leadout = 75 * 60;        // start of the lead-out
+  std::vector<SimCdText> cdtext;    // none: READ TOC format 5 is refused
+  std::set<int32_t> datatracks;     // tracks (1..n) the TOC marks as data tracks
   // Faults.
   std::set<int32_t> failreads;  // a read covering one of these sectors fails
   int32_t unitattention = 0;    // the next commands answer "media changed"
@@ -34,6 +52,7 @@ struct SimDrive {
   bool notready = false;        // TEST UNIT READY and reads fail
   int32_t tocanswerlength = -1; // >= 0: the TOC answer's data length field is this
   bool failopen = false;        // Open fails
+  std::set<int32_t> cdtextbadcrc;  // the CD-Text packs (0, 1, ...) sent with a wrong CRC
   // State.
   bool trayopen = false;
   bool locked = false;
@@ -64,6 +83,7 @@ class SimTransport final : public ScsiTransport {
  private:
   int Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r);
   void Toc(SimDrive& d, ScsiRequest& r);
+  int CdTextAnswer(SimDrive& d, ScsiRequest& r);
 };
 
 // Reads a text description of drives and discs into t (format in the README): 0, or 1

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/song_types.h"
+#include "decoders/cda_tags.h"
 #include "decoders/replay_gain.h"
 #include "decoders/taglib_span_stream.h"
 
@@ -206,7 +207,8 @@ SongMetadata ReadFrom(TagLib::IOStream* stream) {
 }  // namespace
 
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
-  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
+  if (path == nullptr || path[0] == '\0') return {};
+  if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
   if (bytes.empty()) {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};

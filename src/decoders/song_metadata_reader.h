@@ -1,8 +1,9 @@
 // Reads the tags a converted file carries over (output/song_metadata.h) from a song:
 // ID3v1, ID3v2 and APE of MP3, Vorbis comments of Ogg and FLAC (with FLAC PICTURE blocks
 // and Ogg METADATA_BLOCK_PICTURE covers), MP4 items (covr), ASF attributes (WM/Picture)
-// and the ID3v2 chunks of WAV and AIFF, through TagLib. CD tracks have none. Any
-// thread; each call works on its own data.
+// and the ID3v2 chunks of WAV and AIFF, through TagLib; an Audio CD track's from its
+// disc's TOC and CD-Text (decoders/cda_tags.h). Any thread; each call works on its own
+// data.
 #pragma once
 
 #include <span>
@@ -11,5 +12,5 @@
 
 // The metadata of the song at path, read from its bytes in memory when bytes is not empty
 // (path then names the song; its extension chooses the format). Empty for a song without
-// tags or one TagLib cannot read.
+// tags or one TagLib cannot read, and for a CD track of no drive the last scan found.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes = {});

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "cd/cd_drives.h"
 #include "core/decode_session.h"
 #include "core/song_types.h"
 #include "decoders/decoder_table.h"
@@ -158,16 +159,27 @@ ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int thre
                             const std::function<void(size_t, ConvertResult)>& report) {
   const auto start = std::chrono::steady_clock::now();
   const FileFormatOptions options = FileFormatOptions::FromSettings();
+  // A CD track's tags come from the scan that found its disc, and are taken before the
+  // track's own scan: the drives are scanned here when none is known yet.
+  if (g_cddrivecount == 0 && std::any_of(jobs.begin(), jobs.end(), [](const ConvertJob& job) {
+        return !job.output.empty() && GetSongType(job.song.c_str()) == kSongTypeCda;
+      }))
+    CdaInitCDRom();
   std::atomic<size_t> next{0};
   std::mutex lock;  // guards summary and the report calls
+  // The drive layer reads one CD track at a time (cd/cd_drives.h): CD tracks take turns.
+  std::mutex cdtrack;
   ConvertSummary summary;
   int64_t ms = 0;
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
       int64_t length = 0;
+      std::unique_lock<std::mutex> turn(cdtrack, std::defer_lock);
+      if (GetSongType(jobs[i].song.c_str()) == kSongTypeCda) turn.lock();
       const ConvertResult result = control != nullptr && control->Cancelled()
                                        ? ConvertResult::kStopped
                                        : ConvertOne(jobs[i], type, options, control, &length);
+      if (turn.owns_lock()) turn.unlock();
       std::lock_guard<std::mutex> hold(lock);
       if (result == ConvertResult::kWritten)
         ++summary.written;

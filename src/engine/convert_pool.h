@@ -91,6 +91,9 @@ std::vector<ConvertJob> ConvertJobs(const std::vector<std::string>& songs, int t
 // failed) leaves no file behind. report(index, result) after each song (index into jobs),
 // in the order they end. control (may be null) can stop the conversion and tells its
 // progress; a song it stops counts as stopped, and the songs not yet started as well.
+// Each file gets its song's tags (FileSongMetadata); for an Audio CD track, when no CD
+// drive is known yet, the drives are scanned first, on the caller's thread; CD tracks
+// are converted one at a time (the drive layer reads one track at a time).
 ConvertSummary ConvertSongs(std::span<const ConvertJob> jobs, int type, int threads,
                             ConvertControl* control,
                             const std::function<void(size_t, ConvertResult)>& report);

@@ -154,6 +154,16 @@ TEST_F(CdDrives, SimulationDescription) {
       {"drive X\nleadout 0\n", "SimLoadDescription bad line 2"},
       {"drive X\nspin 3\n", "SimLoadDescription bad line 2"},
       {"drive X\ntracks 0 500\nleadout 400\n", "SimLoadDescription lead-out before the last track"},
+      {"drive X\ntracks 0 100 # two#\ntracks 1 2#3\n", "SimLoadDescription bad line 3"},
+      {"cdtext 0 title \"A\"\n", "SimLoadDescription bad line 1"},
+      {"drive X\ncdtext 100 title \"A\"\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 name \"A\"\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 title A\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 title \"A\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 title \"A\" B\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 title \"\xE2\x82\xAC\"\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 1 genre 8 \"\"\n", "SimLoadDescription bad line 2"},
+      {"drive X\ncdtext 0 genre \"Jazz\"\n", "SimLoadDescription bad line 2"},
   };
   for (const Case& c : cases) {
     WriteBytes(home_ / "bad.txt", c.text);
@@ -161,6 +171,55 @@ TEST_F(CdDrives, SimulationDescription) {
     EXPECT_EQ(SimLoadDescription((home_ / "bad.txt").c_str(), bad), 1) << c.text;
     EXPECT_TRUE(LogHas(c.log)) << c.text;
   }
+}
+
+// Comments after a line's items, and the CD-Text lines; the README's own example.
+TEST_F(CdDrives, SimulationDescriptionCommentsAndCdText) {
+  WriteBytes(home_ / "sim.txt",
+             "# one line per item; '#' starts a comment\n"
+             "drive SONIVAR Virtual CD 1     # a drive: its 24-character identification follows\n"
+             "tracks 0 13000 26000           # start sectors (LBA) of tracks 1, 2, 3 ...\n"
+             "leadout 40000                  # start of the lead-out: the disc's end\n"
+             "cdtext 0 title \"Album Title\"   # CD-Text of the disc: track 0 is the album\n"
+             "cdtext 0 performer \"Band\"\n"
+             "cdtext 2 title \"Second Song\"\n"
+             "drive SONIVAR Empty drive      # a second drive ...\n"
+             "nodisc                         # ... without a disc\n"
+             "drive SONIVAR CD#2\t\n"
+             "tracks 0 100\t# tab before the comment\n"
+             "cdtext 1 title \"Caf\xC3\xA9 # 1 \\\"live\\\" \\\\ \" # a comment\n"
+             "cdtext 0 genre 14 \"\"\n");
+  SimTransport t;
+  ASSERT_EQ(SimLoadDescription((home_ / "sim.txt").c_str(), t), 0);
+  ASSERT_EQ(t.drives.size(), 3u);
+  EXPECT_EQ(t.drives[0].product, "Virtual CD 1");
+  EXPECT_EQ(t.drives[0].tracks, (std::vector<int32_t>{0, 13000, 26000}));
+  EXPECT_EQ(t.drives[0].leadout, 40000);
+  ASSERT_EQ(t.drives[0].cdtext.size(), 3u);
+  EXPECT_EQ(t.drives[0].cdtext[0].track, 0);
+  EXPECT_EQ(t.drives[0].cdtext[0].type, 0x80);
+  EXPECT_EQ(t.drives[0].cdtext[0].text, "Album Title");
+  EXPECT_EQ(t.drives[0].cdtext[1].type, 0x81);
+  EXPECT_EQ(t.drives[0].cdtext[2].track, 2);
+  EXPECT_EQ(t.drives[0].cdtext[2].text, "Second Song");
+  EXPECT_EQ(t.drives[1].product, "Empty drive");
+  EXPECT_FALSE(t.drives[1].disc);
+  EXPECT_EQ(t.drives[2].product, "CD#2");
+  EXPECT_EQ(t.drives[2].tracks, (std::vector<int32_t>{0, 100}));
+  ASSERT_EQ(t.drives[2].cdtext.size(), 2u);
+  EXPECT_EQ(t.drives[2].cdtext[0].text, "Caf\xE9 # 1 \"live\" \\ ") << "ISO-8859-1, as the disc has it";
+  EXPECT_EQ(t.drives[2].cdtext[1].type, 0x87);
+  EXPECT_EQ(t.drives[2].cdtext[1].genrecode, 14);
+  // The drive answers with the texts.
+  sim_.drives = t.drives;
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  CdText text;
+  ASSERT_TRUE(CdaDiscText(1, &text));
+  EXPECT_EQ(text.tracks[0].title, "Album Title");
+  EXPECT_EQ(text.tracks[2].title, "Second Song");
+  ASSERT_TRUE(CdaDiscText(3, &text));
+  EXPECT_EQ(text.tracks[1].title, "Caf\xC3\xA9 # 1 \"live\" \\ ");
+  EXPECT_EQ(text.genre, "Jazz");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cd/cd_drives.h"
+#include "cd/scsi_transport.h"
+#include "cd/sim_drive.h"
 #include "core/decode_session.h"
 #include "engine/convert_pool.h"
 #include "engine/player_output.h"
@@ -202,6 +205,87 @@ TEST_F(ConvertPoolTest, CancelStopsEverySong) {
   EXPECT_EQ(p.started, 2);
   EXPECT_EQ(p.written, 0);
   EXPECT_EQ(p.current, "b");
+}
+
+// Audio CD tracks of a simulated disc converted by the pool: the files carry the tags of
+// the disc's TOC and CD-Text, as they read back from the files.
+class ConvertCdTest : public ConvertPoolTest {
+ protected:
+  void SetUp() override {
+    // Two-second tracks; the drives are not scanned yet, as in `sonivar --convert`.
+    SimDrive text;
+    text.product = "CD TEXT";
+    text.tracks = {0, 150, 300};
+    text.leadout = 450;
+    text.cdtext = {{0, 0x80, "Album Title"}, {0, 0x81, "Band"}, {1, 0x80, "First Song"},
+                   {2, 0x80, "Second Song"}, {2, 0x81, "Guest Singer"}};
+    SimDrive plain = text;
+    plain.product = "NO TEXT";
+    plain.cdtext.clear();
+    sim_.drives = {text, plain};
+    sim_.keeplog = false;
+    UseScsiTransport(&sim_);
+    ConvertPoolTest::SetUp();
+  }
+  void TearDown() override {
+    CdaShutdown();
+    UseScsiTransport(nullptr);
+    CdaForgetDrives();
+  }
+  // The tags read back from the file song becomes, converted to type.
+  SongMetadata Converted(const std::string& song, int type) {
+    const std::string out = home_ / "out";
+    const std::map<std::string, bool> reported = Convert({song}, type, out, 1);
+    EXPECT_TRUE(reported.at(song)) << song;
+    const std::vector<ConvertJob> jobs = ConvertJobs({song}, type, out);
+    EXPECT_TRUE(fs::exists(jobs[0].output)) << jobs[0].output;
+    return ReadSongMetadata(jobs[0].output.c_str());
+  }
+
+  // The tags of a track of the disc: number and total, and with the album's texts.
+  static SongMetadata Tags(const char* title, const char* artist, unsigned track, bool album = true) {
+    SongMetadata m;
+    m.title = title;
+    m.artist = artist;
+    if (album) {
+      m.album = "Album Title";
+      m.albumartist = "Band";
+    }
+    m.track = track;
+    m.tracktotal = 3;
+    return m;
+  }
+
+  SimTransport sim_;
+};
+
+TEST_F(ConvertCdTest, TracksGetTheDiscsTexts) {
+  for (int type : {kOutputFlac, kOutputOgg, kOutputWav, kOutputAif}) {
+    SCOPED_TRACE(OutputExtension(type));
+    EXPECT_EQ(Converted("D:/Track02.cda", type), Tags("Second Song", "Guest Singer", 2));
+  }
+  EXPECT_EQ(Converted("D:/Track01.cda", kOutputFlac), Tags("First Song", "Band", 1))
+      << "the album's performer";
+}
+
+// Tracks of one disc on several threads take turns at the drive: each file is the one
+// the track gives converted alone.
+TEST_F(ConvertCdTest, TracksOnSeveralThreadsGiveTheFilesEachGivesAlone) {
+  const std::vector<std::string> songs = {"D:/Track01.cda", "D:/Track02.cda", "E:/Track01.cda"};
+  const std::map<std::string, bool> reported = Convert(songs, kOutputWav, home_ / "three", 3);
+  for (const std::string& song : songs) {
+    SCOPED_TRACE(song);
+    EXPECT_TRUE(reported.at(song));
+    Convert({song}, kOutputWav, home_ / "alone", 1);
+    const std::string name = fs::path(ConvertJobs({song}, kOutputWav, "/")[0].output).filename().string();
+    const std::vector<char> alone = Bytes(home_ / ("alone/" + name));
+    EXPECT_GT(alone.size(), 150u * 2352);
+    EXPECT_TRUE(Bytes(home_ / ("three/" + name)) == alone);
+  }
+}
+
+TEST_F(ConvertCdTest, ADiscWithoutTextGivesTheNumbers) {
+  EXPECT_EQ(Converted("E:/Track02.cda", kOutputFlac), Tags("", "", 2, false));
 }
 
 }  // namespace
