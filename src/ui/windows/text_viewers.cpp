@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/player_app.h"
+#include "ui/windows/escape_closes.h"
 
 namespace {
 
@@ -319,28 +321,22 @@ class AboutFrame : public wxFrame {
       : wxFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE, "about") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
-    const wxSize b = wxButton::GetDefaultSize();
-    close_ = new wxButton(panel, ID_CLOSEBUTTON, "Close", wxPoint((size.x - b.x) / 2, size.y - b.y - 26));
-    address_ = new wxTextCtrl(panel, wxID_ANY, kProductAddress, wxPoint(1, size.y - b.y - 54),
-                              wxSize(size.x - 2, 26));
-    text_ = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(AboutText()), wxPoint(1, -1),
-                           wxSize(size.x - 2, size.y - b.y - 56), wxTE_MULTILINE | wxTE_READONLY);
+    close_ = new wxButton(panel, ID_CLOSEBUTTON, "Close");
+    address_ = new wxTextCtrl(panel, wxID_ANY, kProductAddress);
+    text_ = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(AboutText()), wxDefaultPosition,
+                           wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    Place(GetClientSize());
     text_->SetFocus();
-    last_ = size;
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
       if (e.GetId() == ID_CLOSEBUTTON) Close(false);
     });
+    CloseOnEscape(this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
       const wxSize s = e.GetSize();
       g_sets.aboutw = s.x;
       g_sets.abouth = s.y;
-      const int dw = s.x - last_.x, dh = s.y - last_.y;
-      last_ = s;
-      close_->Move(close_->GetPosition() + wxPoint(dw / 2, dh));
-      address_->Move(address_->GetPosition() + wxPoint(0, dh));
-      address_->SetSize(address_->GetSize() + wxSize(dw, 0));
-      text_->SetSize(text_->GetSize() + wxSize(dw, dh));
+      Place(GetClientSize());
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
@@ -354,10 +350,18 @@ class AboutFrame : public wxFrame {
   }
 
  private:
+  // The text fills the area inside the frame above the address line, and the Close
+  // button sits centred below them.
+  void Place(const wxSize& client) {
+    const wxSize b = wxButton::GetDefaultSize();
+    close_->SetSize((client.x - b.x) / 2, client.y - b.y - 26, b.x, b.y);
+    address_->SetSize(1, client.y - b.y - 54, client.x - 2, 26);
+    text_->SetSize(1, 0, client.x - 2, std::max(client.y - b.y - 57, 1));
+  }
+
   wxButton* close_;
   wxTextCtrl* address_;
   wxTextCtrl* text_;
-  wxSize last_;
 };
 
 }  // namespace
