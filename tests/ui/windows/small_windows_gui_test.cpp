@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app_fixture.h"
 #include "engine/key_commands.h"
+#include "engine/text_viewer.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "settings/settings_record.h"
@@ -323,12 +325,14 @@ TEST_F(SmallWindows, EscapeClosesEveryDialogWindow) {
 }
 
 // With a window manager (tests/ui/windows/under_window_manager.sh) the frames have a
-// title bar and borders, and every control of a dialog window lies inside what they
-// leave of the window.
+// title bar and borders, and every control of a dialog window and of a text viewer lies
+// inside what they leave of the window.
 TEST_F(SmallWindows, DialogWindowsHoldTheirControlsWithinTheirFrames) {
   if (std::getenv("SV_WINDOW_MANAGER") == nullptr)
     GTEST_SKIP() << "needs a window manager: run by under_window_manager.sh";
-  for (const DialogWindow& d : kDialogWindows) {
+  std::vector<DialogWindow> windows(std::begin(kDialogWindows), std::end(kDialogWindows));
+  windows.push_back({"Log viewer", WINDOWLOG, [] { svLogView(); }});
+  for (const DialogWindow& d : windows) {
     SCOPED_TRACE(d.name);
     d.open();
     wxFrame* frame = LiveWindow(d.window);
@@ -359,6 +363,18 @@ class Viewers : public ::testing::Test {
   Home home_;
   StartedProgram program_;
 };
+
+// The user guide in the README viewer: its text as the file has it, and a picture.
+TEST_F(Viewers, ReadmeViewerShowsTheUserGuide) {
+  svViewReadme(SV_GUIDE_FILE);
+  wxTextCtrl* text = TextArea(WINDOWREADME);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(LiveWindow(WINDOWREADME)->GetTitle(), "Sonivar README");
+  std::ifstream in(SV_GUIDE_FILE, std::ios::binary);
+  EXPECT_EQ(text->GetValue().utf8_string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  Picture(WINDOWREADME, "readme_viewer");
+  LiveWindow(WINDOWREADME)->Close(false);
+}
 
 TEST_F(Viewers, LogViewerWithoutALogFile) {
   const std::string path = home_.Path("gone.txt");
