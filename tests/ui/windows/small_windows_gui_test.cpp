@@ -1,6 +1,7 @@
 // The Advanced Settings, File Output and Prompt Number windows and the text viewers on
 // the real toolkit, in the started program: what each shows, what its controls change,
-// and pictures of each for people to look at.
+// Escape in the windows that act as dialogs, their controls inside their frames under a
+// window manager, and pictures of each for people to look at.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
