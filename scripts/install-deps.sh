@@ -27,6 +27,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   # the windows on the virtual display, listed by name (xwininfo)
   x11-utils
+  # a window manager on the virtual display, for the tests of window decorations
+  openbox
   # desktop integration: icons (libpng, for the picture generator), the media
   # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)
   libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils

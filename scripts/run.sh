@@ -17,5 +17,7 @@ MSG
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_TESTS=OFF -DSV_BENCH=OFF
-cmake --build build/release --target sonivar
+# The whole tree, which without tests and benchmarks is what `cmake --install` installs:
+# the program, the user guide beside it and the desktop icons.
+cmake --build build/release
 exec build/release/sonivar "$@"

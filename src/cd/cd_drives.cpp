@@ -40,6 +40,9 @@ bool g_cdinit = false;        // the engine was initialised by CR_Init
 int32_t g_readeropenedat = 0;  // the sector at which the reader was last opened
 int32_t g_rangeend = 0;        // start of the disc's last track: the end of the readable range
 int32_t g_chunkbytes = 0;      // the reader's buffer size
+// "no drive found" was logged in this run: a machine without a drive would otherwise
+// log it at every scan. CdaShutdown ends the run.
+bool g_nodrivelogged = false;
 
 bool DriveIndexOk(int drive) { return drive >= 1 && drive <= kMaxCdDrives; }
 
@@ -126,7 +129,8 @@ int ScanLocked() {
     if (attempt == 2) {
       Publish(found);
       g_cddrivecount = 0;
-      svLog("CdaInitCDRom no cdrom drive found");
+      if (!g_nodrivelogged) svLog("CdaInitCDRom no cdrom drive found");
+      g_nodrivelogged = true;
       return 1;
     }
     // The host-adapter library of other systems does not exist here: switching to it
@@ -376,6 +380,7 @@ void CdaShutdown() {
   DriveLock lock(g_drivemutex);
   CR_Shutdown();
   g_cdinit = false;
+  g_nodrivelogged = false;
 }
 
 int IsAudioCd(const char* path) {

@@ -57,11 +57,12 @@ extern std::atomic<int> g_cdactive;
 extern std::vector<uint8_t> g_cdabuf;
 
 // (Re)scans the drives. Returns 0, or 1 when no drive holds an Audio CD (logged when the
-// scan itself failed).
+// scan itself failed; a machine without drives is logged at the first such scan of a
+// run only, until CdaShutdown).
 int CdaInitCDRom();
 // Empties every drive record (no drives known), as before the first scan.
 void CdaForgetDrives();
-// Shuts the CD reading engine down at program exit.
+// Shuts the CD reading engine down at program exit, which ends the run.
 void CdaShutdown();
 // The first CD drive letter 'C'..'Z' not yet held by records 1..n; 0 when none.
 int GetNextCDDriveLetter(int n);

@@ -116,6 +116,8 @@ void KeyFileOutWindow() {
   } else if (g_sets.output >= 1 && g_sets.output <= 4) {
     ShowKeyMessage("FileOut window on");
     DoWindowFileOut(1);
+  } else {
+    ShowFileOutCommand(1);
   }
 }
 

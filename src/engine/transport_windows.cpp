@@ -129,6 +129,18 @@ void DoWindowFileOut(int show) {
   WarnMissingFolder(g_sets.outputs[kOutputSlotOfType[type]].folder);
 }
 
+void ShowFileOutCommand(int show) {
+  DoWindowFileOut(show);
+  const int type = svSetLoad(g_sets.output);
+  if (show == 0 || (type >= 1 && type <= 4)) return;
+  ShowMessage(
+      "The File Output window applies to file output, and the output is the sound device "
+      "now.\n\nTo write the songs to files, choose \"ogg file\", \"flac file\", "
+      "\"wav file\" or \"aif file\" in the output chooser of the main window (it shows "
+      "\"Sound\" now) while nothing plays: the File Output window then opens.",
+      "File Output", SV_OK | SV_ICON_INFORMATION);
+}
+
 void FillFileOutWindow(int window) {
   const int type = svSetLoad(g_sets.output);
   if (type < 1 || type > 4 || !WindowExists(window)) return;

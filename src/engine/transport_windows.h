@@ -12,6 +12,10 @@ void DoWindowEffects(int show);
 // closed first; one opens only when the output is a file and show is set. A missing
 // output folder is warned about.
 void DoWindowFileOut(int show);
+// Show > File Output and its key: DoWindowFileOut, and when the window is asked for
+// while the output is the sound device, a message box saying that the window belongs
+// to file output and how to choose one.
+void ShowFileOutCommand(int show);
 
 // The File Output window's controls from the settings of the current output slot: the
 // folder text and, for Ogg Vorbis, the bitrate and mode choosers; disabled while a

@@ -2,6 +2,7 @@
 // the TOC, the active drive, eject, and a machine without drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -114,10 +115,21 @@ TEST_F(CdDrives, EjectOpensTheTrayOrNamesTheDrive) {
 TEST_F(CdDrives, NoDriveAtAll) {
   EXPECT_EQ(CdaInitCDRom(), 1);
   EXPECT_EQ(g_cddrivecount, 0);
-  EXPECT_EQ(LogMessages(), std::vector<std::string>{"CdaInitCDRom no cdrom drive found"});
+  const std::vector<std::string> once{"CdaInitCDRom no cdrom drive found"};
+  EXPECT_EQ(LogMessages(), once);
+  // Every later scan of the run fails the same way without a line of its own, on
+  // either path that scans.
   EXPECT_EQ(CdaInitCDRom(), 1);
+  EXPECT_EQ(CdaSetActiveDriveLetter('D'), 1);
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                               once[0], "CdaSetActiveDriveLetter CdaInitCDRom failed driveletter 'D' (68)"}));
   EXPECT_EQ(IsAudioCd("D:/Track01.cda"), 0);
   EXPECT_EQ(CdaDriveTrackSeconds(1, 1), -1);
+  // The next run logs it again.
+  CdaShutdown();
+  EXPECT_EQ(CdaInitCDRom(), 1);
+  const std::vector<std::string> log = LogMessages();
+  EXPECT_EQ(std::count(log.begin(), log.end(), once[0]), 2);
 }
 
 }  // namespace

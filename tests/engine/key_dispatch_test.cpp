@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands_fixture.h"
+#include "engine/transport_windows.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 
@@ -260,9 +261,15 @@ TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
     return open;
   };
   WindowSetTitle(WINDOWMAIN, "Sonivar");
-  EXPECT_EQ(KeyDispatch('Y'), 0);  // sound device: nothing, not even a message
+  // Sound device: no window and no key notice, but a message box saying that the
+  // window belongs to file output and how to choose one.
+  EXPECT_EQ(KeyDispatch('Y'), 0);
   EXPECT_EQ(Title(), "Sonivar");
   EXPECT_FALSE(anyopen());
+  auto boxes = headless::CallsNamed("ShowMessage");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("The File Output window applies to file output", 0), 0u);
+  EXPECT_NE(boxes[0].text.find("output chooser of the main window"), std::string::npos);
 
   g_sets.output = 3;
   EXPECT_EQ(KeyDispatch('Y'), 0);
@@ -271,6 +278,12 @@ TEST_F(KeyDispatchTest, FileOutWindowOnlyForFileOutput) {
   EXPECT_EQ(KeyDispatch('Y'), 0);
   EXPECT_EQ(Title(), "key : FileOut window off");
   EXPECT_FALSE(anyopen());
+  // With a file output neither way asks anything.
+  ShowFileOutCommand(1);
+  EXPECT_TRUE(anyopen());
+  ShowFileOutCommand(0);
+  EXPECT_FALSE(anyopen());
+  EXPECT_EQ(headless::CallsNamed("ShowMessage").size(), 1u);
 }
 
 }  // namespace

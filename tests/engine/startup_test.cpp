@@ -239,6 +239,37 @@ TEST_F(Startup, CorruptRegistryFileIsReplacedByZeros) {
   EXPECT_EQ(g_instance, 1);
 }
 
+// The user guide beside the program in the build tree (where it is run from there),
+// and in <prefix>/share/sonivar beside the installed program's bin folder.
+TEST_F(Startup, ReadmeIsTheGuideOfTheBuildTreeOrTheInstall) {
+  ASSERT_EQ(OnInit_(), 1);
+  const fs::path prefix = home_ / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/sonivar");
+  std::ofstream(prefix / "share/sonivar/README") << "installed";
+  struct Case {
+    const char* name;
+    std::string bindir, opened;
+  } cases[] = {
+      {"build tree", SV_PROGRAM_DIR, std::string(SV_PROGRAM_DIR) + "/README"},
+      {"installed", (prefix / "bin").string(), (prefix / "bin/../share/sonivar/README").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    g_startcwd = home_ / "svsonglists";
+    l_bindir = c.bindir;
+    OnMenuReadme();
+    auto calls = headless::CallsNamed("svViewReadmePath");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, c.opened);
+  }
+  std::ifstream copy(std::string(SV_PROGRAM_DIR) + "/README", std::ios::binary);
+  std::ifstream guide(SV_GUIDE_FILE, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}),
+            std::string(std::istreambuf_iterator<char>(guide), {}));
+}
+
 TEST_F(Startup, ReadmeFoundInHomeIsOpened) {
   ASSERT_EQ(OnInit_(), 1);
   std::ofstream(home_ / "README") << "hello";

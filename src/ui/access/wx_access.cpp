@@ -56,11 +56,8 @@ void PushButtonSimulateClick(int window, int id) {
   if (auto* b = Find<PushButton>("PushButtonSimulateClick nocb", window, id)) b->SimulateClick();
 }
 void PushButtonSetDescriptor(int window, int id, const char* text) {
-  if (auto* b = Find<PushButton>("PushButtonSetDescriptor nocb", window, id)) {
-    wxString label = FromUtf8(text);
-    b->SetLabel(label);
-    b->SetToolTip(label);  // the image shows no text: the descriptor is its tooltip
-  }
+  if (auto* b = Find<PushButton>("PushButtonSetDescriptor nocb", window, id))
+    b->SetDescriptor(FromUtf8(text));
 }
 
 // ---- Popup buttons --------------------------------------------------------------------

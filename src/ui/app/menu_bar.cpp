@@ -169,7 +169,7 @@ const Item kShowMenu[] = {
     {MENU_SHOWLISTS, "Lists", Kind::kCheck, DoWindowList},
     {MENU_SHOWEQ, "Equalizer", Kind::kCheck, DoWindowEq},
     {MENU_SHOWEFFECTS, "Effects", Kind::kCheck, DoWindowEffects},
-    {MENU_SHOWFILEOUT, "File Output", Kind::kCheck, DoWindowFileOut},
+    {MENU_SHOWFILEOUT, "File Output", Kind::kCheck, ShowFileOutCommand},
     kSeparator,
     {MENU_ALTSIZES, "Alt Sizes", Kind::kCheck, OnMenuAltSizes},
     {MENU_SAVEDSIZES, "Saved Sizes", Kind::kPlain, [](int) { OnMenuSavedSize(); }},

@@ -16,6 +16,21 @@ PushButton::PushButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &PushButton::OnCaptureLost, this);
 }
 
+void PushButton::SetTipName(const wxString& name) {
+  tipname_ = name;
+  SetToolTip(name);
+}
+
+void PushButton::SetDescriptor(const wxString& descriptor) {
+  SetLabel(descriptor);
+  if (tipname_.empty())
+    SetToolTip(descriptor);  // the image shows no text: the descriptor is its tooltip
+  else if (descriptor.StartsWith("("))
+    SetToolTip(tipname_ + " " + descriptor);
+  else
+    SetToolTip(tipname_);
+}
+
 bool PushButton::Enable(bool enable) {
   if (!enable) LetGo();
   bool changed = wxControl::Enable(enable);

@@ -30,6 +30,13 @@ class PushButton : public wxControl {
 
   bool AcceptsFocus() const override { return false; }
 
+  // The name the button's tooltip shows: what the button stands for (a view of the List
+  // window). The descriptor then stays its label, and the tooltip shows the name, with
+  // a descriptor in parentheses (a note on the button's state) after it. Without a
+  // name the descriptor is the tooltip.
+  void SetTipName(const wxString& name);
+  void SetDescriptor(const wxString& descriptor);
+
  protected:
   wxSize DoGetBestSize() const override { return size_; }
 
@@ -49,4 +56,5 @@ class PushButton : public wxControl {
   bool held_ = false;       // the left button went down here and has not come up
   bool overhead_ = false;   // while held: the pointer is over the button
   bool forced_ = false;
+  wxString tipname_;
 };

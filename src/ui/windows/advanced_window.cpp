@@ -18,6 +18,7 @@
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/panel_font.h"
+#include "ui/windows/escape_closes.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class AdvancedFrame : public wxFrame {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
       if (e.GetId() == ID_CLOSEBUTTON) Close(false);
     });
+    CloseOnEscape(this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
       GetPosition(&g_advancedrect.x, &g_advancedrect.y);

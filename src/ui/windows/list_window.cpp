@@ -26,17 +26,19 @@ namespace {
 constexpr int kListTop = 71;
 constexpr int kColumnMargin = 20;
 
-// The four view buttons in their order.
+// The four view buttons in their order, with the name of the view each shows (the
+// window's title in that view) as its tooltip.
 struct ViewButton {
   int id;
   int32_t view;
   const Symbol* symbol;
+  const char* tip;
 };
 const ViewButton kViewButtons[] = {
-    {ID_VIEWPLAYERINFO, kListViewPlayerInfo, &LIST_PLAYERINFO},
-    {ID_VIEWSONGLIST, kListViewSongList, &LIST_SONGLIST},
-    {ID_VIEWLOADED, kListViewLoaded, &LIST_LOADED},
-    {ID_VIEWSONGINFO, kListViewSongInfo, &LIST_SONGINFO},
+    {ID_VIEWPLAYERINFO, kListViewPlayerInfo, &LIST_PLAYERINFO, "Player Info"},
+    {ID_VIEWSONGLIST, kListViewSongList, &LIST_SONGLIST, "Song List"},
+    {ID_VIEWLOADED, kListViewLoaded, &LIST_LOADED, "Songs Loaded"},
+    {ID_VIEWSONGINFO, kListViewSongInfo, &LIST_SONGINFO, "Song Info"},
 };
 
 struct ShowCheck {
@@ -67,7 +69,8 @@ ListFrame::ListFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 
   const ButtonBackgrounds backgrounds = LoadButtonBackgrounds();
   for (const ViewButton& b : kViewButtons) {
-    MakeSymbolButton(panel_, b.id, wxPoint(cursorx_, cursory_), backgrounds, *b.symbol);
+    MakeSymbolButton(panel_, b.id, wxPoint(cursorx_, cursory_), backgrounds, *b.symbol)
+        ->SetTipName(b.tip);
     cursorx_ += kPushButtonWidth;
   }
   for (const ShowCheck& c : kShowChecks)

@@ -14,16 +14,20 @@
 #include "ui/access/wx_windows.h"
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/panel_font.h"
+#include "ui/windows/escape_closes.h"
 
 namespace {
 
 // The field holds at most this many characters of the number.
 constexpr std::size_t kNumberRead = 61;
+constexpr int kClientWidth = 354, kClientHeight = 144;
 
 class PromptNumberFrame : public wxFrame {
  public:
   PromptNumberFrame(const wxString& title, const wxPoint& pos)
-      : wxFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxSize(354, 144), wxCAPTION, "promptnumber") {
+      : wxFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxDefaultSize, wxCAPTION, "promptnumber") {
+    // The layout is of the area inside the title bar and borders.
+    SetClientSize(kClientWidth, kClientHeight);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
     SetupPanel(panel);
@@ -41,6 +45,7 @@ class PromptNumberFrame : public wxFrame {
         Close(false);
     });
     number_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Accept(); });
+    CloseOnEscape(this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
       g_windows[WINDOWPROMPTNUM] = nullptr;

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/player_app.h"
+#include "ui/windows/escape_closes.h"
 
 namespace {
 
@@ -147,19 +149,16 @@ class ViewerFrame : public wxFrame {
         path_(path) {
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
-    const wxSize b = wxButton::GetDefaultSize();
-    text_ = new TextArea(panel_, wxPoint(1, -1), wxSize(size.x - 2, size.y - b.y - 56),
-                         [this](const wxString& s) {
-                           search_->SetValue(s);
-                           Search();
-                         });
-    search_ = new SearchField(panel_, wxPoint(1, size.y - b.y - 54), wxSize(size.x - 2, 26),
-                              [this] { Search(); });
-    find_ = new wxButton(panel_, ID_VIEWFIND, "Find", wxPoint(3, size.y - b.y - 26));
-    result_ = new wxStaticText(panel_, ID_VIEWRESULT, "", wxPoint(b.x + 3, size.y - b.y - 26));
-    edit_ = new wxButton(panel_, ID_VIEWEDIT, "Edit", wxPoint(size.x - 2 * b.x - 3, size.y - b.y - 26));
-    close_ = new wxButton(panel_, ID_CLOSEBUTTON, "Close", wxPoint(size.x - b.x - 3, size.y - b.y - 26));
-    last_ = size;
+    text_ = new TextArea(panel_, wxDefaultPosition, wxDefaultSize, [this](const wxString& s) {
+      search_->SetValue(s);
+      Search();
+    });
+    search_ = new SearchField(panel_, wxDefaultPosition, wxDefaultSize, [this] { Search(); });
+    find_ = new wxButton(panel_, ID_VIEWFIND, "Find");
+    result_ = new wxStaticText(panel_, ID_VIEWRESULT, "");
+    edit_ = new wxButton(panel_, ID_VIEWEDIT, "Edit");
+    close_ = new wxButton(panel_, ID_CLOSEBUTTON, "Close");
+    Place(GetClientSize());
 
     text_->Freeze();
     text_->SetValue(ShownText(ViewerText(kind, path)));
@@ -242,25 +241,26 @@ class ViewerFrame : public wxFrame {
       svLog("MyFrameViewer OnButtonEditSave fclose errno=%d '%s'", errno, path_.c_str());
   }
 
-  // The search row and the buttons follow the bottom edge, the text area and the search
-  // field the width.
+  // The text area fills the area inside the frame above the search field; the field and
+  // the row of buttons below it follow the bottom edge, and Edit and Close the right one.
+  void Place(const wxSize& client) {
+    const wxSize b = wxButton::GetDefaultSize();
+    const int row = client.y - b.y - 26;
+    text_->SetSize(1, 0, client.x - 2, std::max(client.y - b.y - 57, 1));
+    search_->SetSize(1, client.y - b.y - 54, client.x - 2, 26);
+    find_->Move(3, row);
+    result_->Move(b.x + 3, row);
+    edit_->Move(client.x - 2 * b.x - 3, row);
+    close_->Move(client.x - b.x - 3, row);
+  }
+
   void OnSize(wxSizeEvent& e) {
     e.Skip();
     const wxSize size = e.GetSize();
     const RectRef r = RectOf(kind_);
     *r.w = size.x;
     *r.h = size.y;
-    const int dw = size.x - last_.x, dh = size.y - last_.y;
-    last_ = size;
-    if (dw == 0 && dh == 0) return;
-    auto shift = [](wxWindow* w, int dx, int dy) { w->Move(w->GetPosition() + wxPoint(dx, dy)); };
-    shift(search_, 0, dh);
-    shift(find_, 0, dh);
-    shift(result_, 0, dh);
-    shift(edit_, dw, dh);
-    shift(close_, dw, dh);
-    search_->SetSize(search_->GetSize() + wxSize(dw, 0));
-    text_->SetSize(text_->GetSize() + wxSize(dw, dh));
+    Place(GetClientSize());
   }
 
   int kind_;
@@ -272,7 +272,6 @@ class ViewerFrame : public wxFrame {
   wxStaticText* result_ = nullptr;
   wxButton* edit_ = nullptr;
   wxButton* close_ = nullptr;
-  wxSize last_;
 };
 
 // Opens the viewer of kind on path at its rectangle; false when the window could not be
@@ -319,28 +318,22 @@ class AboutFrame : public wxFrame {
       : wxFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE, "about") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
-    const wxSize b = wxButton::GetDefaultSize();
-    close_ = new wxButton(panel, ID_CLOSEBUTTON, "Close", wxPoint((size.x - b.x) / 2, size.y - b.y - 26));
-    address_ = new wxTextCtrl(panel, wxID_ANY, kProductAddress, wxPoint(1, size.y - b.y - 54),
-                              wxSize(size.x - 2, 26));
-    text_ = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(AboutText()), wxPoint(1, -1),
-                           wxSize(size.x - 2, size.y - b.y - 56), wxTE_MULTILINE | wxTE_READONLY);
+    close_ = new wxButton(panel, ID_CLOSEBUTTON, "Close");
+    address_ = new wxTextCtrl(panel, wxID_ANY, kProductAddress);
+    text_ = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(AboutText()), wxDefaultPosition,
+                           wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    Place(GetClientSize());
     text_->SetFocus();
-    last_ = size;
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
       if (e.GetId() == ID_CLOSEBUTTON) Close(false);
     });
+    CloseOnEscape(this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
       const wxSize s = e.GetSize();
       g_sets.aboutw = s.x;
       g_sets.abouth = s.y;
-      const int dw = s.x - last_.x, dh = s.y - last_.y;
-      last_ = s;
-      close_->Move(close_->GetPosition() + wxPoint(dw / 2, dh));
-      address_->Move(address_->GetPosition() + wxPoint(0, dh));
-      address_->SetSize(address_->GetSize() + wxSize(dw, 0));
-      text_->SetSize(text_->GetSize() + wxSize(dw, dh));
+      Place(GetClientSize());
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
@@ -354,10 +347,18 @@ class AboutFrame : public wxFrame {
   }
 
  private:
+  // The text fills the area inside the frame above the address line, and the Close
+  // button sits centred below them.
+  void Place(const wxSize& client) {
+    const wxSize b = wxButton::GetDefaultSize();
+    close_->SetSize((client.x - b.x) / 2, client.y - b.y - 26, b.x, b.y);
+    address_->SetSize(1, client.y - b.y - 54, client.x - 2, 26);
+    text_->SetSize(1, 0, client.x - 2, std::max(client.y - b.y - 57, 1));
+  }
+
   wxButton* close_;
   wxTextCtrl* address_;
   wxTextCtrl* text_;
-  wxSize last_;
 };
 
 }  // namespace

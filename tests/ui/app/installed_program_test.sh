@@ -40,6 +40,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 share=$prefix/share
 [ -x "$prefix/bin/sonivar" ] || fail "no program in $prefix/bin"
 [ -f "$share/sonivar/README" ] || fail "no README in $share/sonivar"
+cmp -s "$share/sonivar/README" "$(dirname "$0")/../../../doc/guide.txt" ||
+  fail "the installed README is not the user guide"
 desktop-file-validate "$share/applications/sonivar.desktop" || fail "desktop entry not valid"
 grep -qx 'Exec=sonivar %F' "$share/applications/sonivar.desktop" || fail "Exec line"
 for size in 16 22 24 32 48 64 128 256; do

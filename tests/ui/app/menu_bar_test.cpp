@@ -384,6 +384,18 @@ TEST_F(MenuBar, PlainItemsReachTheirCommands) {
       EXPECT_FALSE(std::filesystem::exists(svLogPath()));
     }
   }
+  // Show > File Output while the output is the sound device: a message saying what the
+  // window is for and how to get it, and the item stays unticked.
+  ASSERT_EQ(g_sets.output, 0);
+  const std::size_t asked = program_.dialogs().Requests().size();
+  Choose(MENU_SHOWFILEOUT);
+  ASSERT_EQ(program_.dialogs().Requests().size(), asked + 1);
+  EXPECT_EQ(program_.dialogs().Requests().back().text.rfind(
+                "The File Output window applies to file output", 0),
+            0u);
+  EXPECT_EQ(program_.dialogs().Requests().back().caption, "Sonivar : File Output");
+  EXPECT_EQ(MenuIsChecked(MENU_SHOW, MENU_SHOWFILEOUT), 0);
+  for (int t = 1; t <= 4; ++t) EXPECT_FALSE(WindowExists(WindowOutOfType(t)));
   // Pause while nothing plays stays unticked.
   Choose(MENU_PAUSE);
   EXPECT_EQ(MenuIsChecked(MENU_CONTROLS, MENU_PAUSE), 0);

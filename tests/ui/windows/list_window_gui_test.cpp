@@ -16,6 +16,8 @@
 #include "engine/list_views.h"
 #include "core/player_state.h"
 #include "engine/settings_commands.h"
+#include "engine/song_buffer.h"
+#include "engine/transport_settings.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
@@ -89,11 +91,11 @@ TEST_F(ListWindow, EveryControlInItsPlace) {
     int id;
     char kind;  // P push button, C check
     int x, y, w, h;
-    const char* text;
+    const char* text;  // a check's label, a push button's tooltip
   };
   const Expected table[] = {
-      {6063, 'P', 2, 21, 50, 48, nullptr},     {6062, 'P', 52, 21, 50, 48, nullptr},
-      {6061, 'P', 102, 21, 50, 48, nullptr},   {6064, 'P', 152, 21, 50, 48, nullptr},
+      {6063, 'P', 2, 21, 50, 48, "Player Info"},   {6062, 'P', 52, 21, 50, 48, "Song List"},
+      {6061, 'P', 102, 21, 50, 48, "Songs Loaded"}, {6064, 'P', 152, 21, 50, 48, "Song Info"},
       {6052, 'C', 206, 24, 80, 12, "Show index"}, {6053, 'C', 206, 40, 80, 12, "Show dir"},
       {6054, 'C', 206, 56, 80, 12, "Show path"},
   };
@@ -105,6 +107,7 @@ TEST_F(ListWindow, EveryControlInItsPlace) {
     if (e.kind == 'P') {
       EXPECT_NE(dynamic_cast<PushButton*>(c), nullptr);
       EXPECT_EQ(c->GetSize(), wxSize(e.w, e.h));
+      EXPECT_EQ(c->GetToolTipText(), e.text);
     } else {
       auto* check = dynamic_cast<CheckButton*>(c);
       ASSERT_NE(check, nullptr);
@@ -113,6 +116,15 @@ TEST_F(ListWindow, EveryControlInItsPlace) {
       EXPECT_EQ(check->GetDescriptor(), e.text);
     }
   }
+  // The Songs Loaded button's state note follows the view's name.
+  auto* loaded = dynamic_cast<PushButton*>(Control(ID_VIEWLOADED));
+  ASSERT_NE(loaded, nullptr);
+  SetBufferMode(kBufferDirect);
+  EXPECT_EQ(loaded->GetToolTipText(), "Songs Loaded (Direct)");
+  EXPECT_EQ(loaded->GetLabel(), "(Direct)");
+  SetBufferMode(kBufferMemory);
+  EXPECT_EQ(loaded->GetToolTipText(), "Songs Loaded");
+  EXPECT_EQ(loaded->GetLabel(), "Load");
   // The list fills the window below the buttons, one column, one row selectable.
   const wxSize client = Frame()->GetClientSize();
   EXPECT_EQ(Rows()->GetId(), ID_LISTCTRL);

@@ -1,6 +1,7 @@
 // The Advanced Settings, File Output and Prompt Number windows and the text viewers on
 // the real toolkit, in the started program: what each shows, what its controls change,
-// and pictures of each for people to look at.
+// Escape in the windows that act as dialogs, their controls inside their frames under a
+// window manager, and pictures of each for people to look at.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -9,14 +10,18 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app_fixture.h"
 #include "engine/file_conversion.h"
 #include "engine/key_commands.h"
+#include "engine/text_viewer.h"
 #include "engine/transport_settings.h"
 #include "engine/transport_windows.h"
 #include "settings/settings_record.h"
@@ -286,11 +291,118 @@ TEST(SmallWindowsPlaying, PlayIndexOpensOneWindowAndPlaysTheChosenSong) {
   LiveWindow(WINDOWPROMPTNUM)->Close(false);
 }
 
+// The windows that act as dialogs: how each is opened, and the window slot it takes.
+struct DialogWindow {
+  const char* name;
+  int window;
+  void (*open)();
+};
+const DialogWindow kDialogWindows[] = {
+    {"Prompt Number", WINDOWPROMPTNUM, [] { OnKeyPlayIndex(); }},
+    {"Advanced Settings", WINDOWADVANCED, [] { DoWindowAdvanced(1); }},
+    {"About", WINDOWABOUT, [] { svViewAbout(); }},
+};
+
+// The rectangle of a window inside the client area of its frame.
+wxRect RectInFrame(wxWindow* w) {
+  wxRect r = w->GetRect();
+  for (wxWindow* p = w->GetParent(); p != nullptr && !p->IsTopLevel(); p = p->GetParent())
+    r.Offset(p->GetPosition());
+  return r;
+}
+
+// Every control of a window, its children's included.
+std::vector<wxControl*> Controls(wxWindow* window) {
+  std::vector<wxControl*> found;
+  std::vector<wxWindow*> todo(window->GetChildren().begin(), window->GetChildren().end());
+  while (!todo.empty()) {
+    wxWindow* w = todo.back();
+    todo.pop_back();
+    if (auto* c = dynamic_cast<wxControl*>(w); c != nullptr && c->IsShown()) found.push_back(c);
+    todo.insert(todo.end(), w->GetChildren().begin(), w->GetChildren().end());
+  }
+  return found;
+}
+
+// Escape closes each of them as its Cancel or Close button does, typed in whichever
+// control has the focus.
+TEST_F(SmallWindows, EscapeClosesEveryDialogWindow) {
+  for (const DialogWindow& d : kDialogWindows) {
+    SCOPED_TRACE(d.name);
+    d.open();
+    wxFrame* frame = LiveWindow(d.window);
+    ASSERT_NE(frame, nullptr);
+    gui::PumpFor(50);
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* target = focus != nullptr && wxGetTopLevelParent(focus) == frame ? focus : frame;
+    // Another key leaves the window open.
+    wxKeyEvent other(wxEVT_CHAR_HOOK);
+    other.m_keyCode = 'a';
+    other.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(other);
+    EXPECT_EQ(LiveWindow(d.window), frame);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_EQ(LiveWindow(d.window), nullptr);
+    gui::PumpFor(20);
+  }
+  // The Prompt Number window closed as Cancel closes it: the commands take keys again.
+  EXPECT_FALSE(PlayIndexPromptPending());
+}
+
+// With a window manager (tests/ui/windows/under_window_manager.sh) the frames have a
+// title bar and borders, and every control of a dialog window and of a text viewer lies
+// inside what they leave of the window.
+TEST_F(SmallWindows, DialogWindowsHoldTheirControlsWithinTheirFrames) {
+  if (std::getenv("SV_WINDOW_MANAGER") == nullptr)
+    GTEST_SKIP() << "needs a window manager: run by under_window_manager.sh";
+  std::vector<DialogWindow> windows(std::begin(kDialogWindows), std::end(kDialogWindows));
+  windows.push_back({"Log viewer", WINDOWLOG, [] { svLogView(); }});
+  for (const DialogWindow& d : windows) {
+    SCOPED_TRACE(d.name);
+    d.open();
+    wxFrame* frame = LiveWindow(d.window);
+    ASSERT_NE(frame, nullptr);
+    // The client area is known once the window manager has put its frame around it.
+    EXPECT_TRUE(gui::PumpUntil([frame] { return frame->GetSize().y > frame->GetClientSize().y; },
+                               20000));
+    gui::PumpFor(200);
+    const wxRect client(frame->GetClientSize());
+    const std::vector<wxControl*> controls = Controls(frame);
+    EXPECT_FALSE(controls.empty());
+    for (wxControl* c : controls) {
+      const wxRect r = RectInFrame(c);
+      EXPECT_TRUE(client.Contains(r))
+          << "'" << c->GetLabel() << "' at " << r.x << "," << r.y << " " << r.width << "x"
+          << r.height << " outside the client area " << client.width << "x" << client.height;
+    }
+    std::string picture = std::string("framed_") + d.name;
+    std::replace(picture.begin(), picture.end(), ' ', '_');
+    Picture(d.window, picture);
+    frame->Close(false);
+    gui::PumpFor(20);
+  }
+}
+
 class Viewers : public ::testing::Test {
  protected:
   Home home_;
   StartedProgram program_;
 };
+
+// The user guide in the README viewer: its text as the file has it, and a picture.
+TEST_F(Viewers, ReadmeViewerShowsTheUserGuide) {
+  svViewReadme(SV_GUIDE_FILE);
+  wxTextCtrl* text = TextArea(WINDOWREADME);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(LiveWindow(WINDOWREADME)->GetTitle(), "Sonivar README");
+  std::ifstream in(SV_GUIDE_FILE, std::ios::binary);
+  EXPECT_EQ(text->GetValue().utf8_string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  Picture(WINDOWREADME, "readme_viewer");
+  LiveWindow(WINDOWREADME)->Close(false);
+}
 
 TEST_F(Viewers, LogViewerWithoutALogFile) {
   const std::string path = home_.Path("gone.txt");
