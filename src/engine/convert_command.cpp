@@ -147,6 +147,7 @@ int svConvertMain(int argc, char** argv) {
     std::fprintf(stderr, "sonivar: no songs found\n");
     return 1;
   }
+  CleanPartialFiles(folder);  // what a killed conversion into the folder left
   const std::vector<ConvertJob> work = ConvertJobs(songs, type, folder);
   ConvertControl control;
   InterruptWatch watch(control);

@@ -84,6 +84,7 @@ int FileOutputWindow() {
 }
 
 void Begin(int total, const std::string& folder) {
+  CleanPartialFiles(folder);  // what a killed conversion into the folder left
   g_tally = Tally{};
   g_tally.active = true;
   g_tally.total = total;

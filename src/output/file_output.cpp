@@ -1,6 +1,12 @@
 #include "output/file_output.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "platform/file_utils.h"
@@ -37,6 +43,12 @@ FileFormatOptions FileFormatOptions::FromSettings() {
   return {svSetLoad(slot.flags), svSetLoad(slot.param1)};
 }
 
+namespace {
+
+constexpr const char* kPartialPrefix = ".svpart-";
+
+}  // namespace
+
 FileOutput::FileOutput() = default;
 
 FileOutput::~FileOutput() = default;
@@ -50,10 +62,12 @@ int FileOutput::Open(int outtype, int songrate, const FileFormatOptions& opts) {
     svLog("svOpenOutputFile bad output type %d", outtype);
     return 1;
   }
+  path = PartialFileName(name);
+  opened_ = name;
   if (outtype == kOutputFlac) {
     fp = kFlacFileMarker;  // the encoder opens the file itself
   } else {
-    fp = svfopen(name.c_str(), "w+b");
+    fp = svfopen(path.c_str(), "w+b");
     if (fp == nullptr) {
       svLog("svOpenOutputFile svfopen '%s'", name.c_str());
       return 1;
@@ -110,7 +124,7 @@ int FileOutput::CloseWriter() {
   return r;
 }
 
-int FileOutput::Close() {
+int FileOutput::Close(bool commit) {
   if (fp == nullptr) {
     svLog("svCloseOutputFile file not open '%s'", name.c_str());
     return 1;
@@ -124,18 +138,30 @@ int FileOutput::Close() {
     NoteWriteFailure();
     r = 1;
   }
-  if (error != 0) {
-    // A file that could not be written whole is no conversion of the song: it goes.
-    if (svunlink(name.c_str()) != 0 && errno != ENOENT)
-      svLog("svCloseOutputFile svunlink errno=%d on '%s'", errno, name.c_str());
-    svLog("svCloseOutputFile write failed errno=%d, partial file removed '%s'", error,
-          name.c_str());
-    failedfile_ = name;
-    failederror_.store(error);
-    error = 0;
-    r = 1;
+  if (error != 0) return Fail();
+  return commit ? Commit() : r;
+}
+
+int FileOutput::Commit() {
+  if (std::rename(path.c_str(), opened_.c_str()) != 0) {
+    svLog("svCloseOutputFile rename errno=%d '%s'", errno, opened_.c_str());
+    NoteWriteFailure();
+    return Fail();
   }
-  return r;
+  return 0;
+}
+
+int FileOutput::Fail() {
+  // A file that could not be written whole is no conversion of the song: it goes.
+  if (svunlink(path.c_str()) != 0 && errno != ENOENT)
+    svLog("svCloseOutputFile svunlink errno=%d on '%s'", errno, path.c_str());
+  else
+    svLog("svCloseOutputFile write failed errno=%d, partial file removed '%s'", error,
+          opened_.c_str());
+  failedfile_ = opened_;
+  failederror_.store(error);
+  error = 0;
+  return 1;
 }
 
 int FileOutput::TakeFailure(std::string* file) {
@@ -146,8 +172,37 @@ int FileOutput::TakeFailure(std::string* file) {
 
 void FileOutput::Reset() {
   name.clear();
+  path.clear();
   fp = nullptr;
   type = 0;
   error = 0;
   failederror_ = 0;
+}
+
+std::string PartialFileName(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string file = name.substr(start, 200);
+  return name.substr(0, start) + kPartialPrefix + std::to_string(getpid()) + "-" + file;
+}
+
+int CleanPartialFiles(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(kPartialPrefix, 0) != 0) continue;
+    // The writer's process id: a file of a process that runs is being written now.
+    const std::size_t at = std::strlen(kPartialPrefix);
+    char* end = nullptr;
+    const long pid = std::strtol(file.c_str() + at, &end, 10);
+    if (end == file.c_str() + at || *end != '-' || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    std::error_code rec;
+    if (std::filesystem::remove(entry.path(), rec)) {
+      svLog("CleanPartialFiles removed '%s'", entry.path().c_str());
+      ++removed;
+    }
+  }
+  return removed;
 }

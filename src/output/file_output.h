@@ -61,6 +61,9 @@ class FileOutput {
 
   // The full path of the output file, given before the open.
   std::string name;
+  // The file being written: a hidden file beside name (PartialFileName) while the song
+  // is written, which Close renames to name once it is whole. A kill leaves only it.
+  std::string path;
 
   // Opens name and starts the writer of type (kOutputOgg..kOutputAif) for a song at rate.
   // 0, or 1 (logged: "svOpenOutputFile bad output type %d", "svOpenOutputFile svfopen
@@ -72,11 +75,15 @@ class FileOutput {
   // Runs the close operation of the open file's writer (headers patched, encoder
   // finished). 0, or 1 when it failed.
   int CloseWriter();
-  // Closes the file after the writer's close. 0, or 1 (logged). When opening, writing or
-  // closing the file failed (a full disk), the partial file is removed
-  // ("svCloseOutputFile write failed errno=%d, partial file removed '%s'") and the
-  // failure kept for TakeFailure.
-  int Close();
+  // Closes the file after the writer's close and, when whole, puts it in place under name
+  // (commit false: the owner does with Commit, once it has tagged path). 0, or 1
+  // (logged). When opening, writing, closing or renaming the file failed (a full disk),
+  // the partial file is removed ("svCloseOutputFile write failed errno=%d, partial file
+  // removed '%s'") and the failure kept for TakeFailure.
+  int Close(bool commit = true);
+  // Renames the closed whole file path to the name it was opened for. 0, or 1 as a
+  // failed Close.
+  int Commit();
   // The error number of the output file whose writing failed last (its path in *file),
   // and forgets it; 0 when none failed since the last call. Owner's thread, after the
   // close.
@@ -121,11 +128,21 @@ class FileOutput {
   void NoteWriteFailure();
 
  private:
+  // The file could not be written whole: it goes, and the failure is kept. 1.
+  int Fail();
+  std::string opened_;  // the name the open file was opened for
   // The error number and the name of the failed file last closed, until the owner takes
   // them.
   std::atomic<int> failederror_{0};
   std::string failedfile_;
 };
+
+// The hidden name a file at name is written under until it is whole:
+// ".svpart-<process id>-<file name>" in its folder (the file name cut to 200 bytes).
+std::string PartialFileName(const std::string& name);
+// Removes from folder the partial files left by processes that no longer run (a kill),
+// each with "CleanPartialFiles removed '%s'". The number removed.
+int CleanPartialFiles(const std::string& folder);
 
 // The writers. Blocks are 16-bit little-endian stereo frames, any whole number of frames
 // up to one output block. open and write return 0 or 1; close 0, or 1 when a size patch

@@ -52,7 +52,7 @@ int OpenWriteFlac(FileOutput& f) {
     return 1;
   }
   FLAC__StreamEncoderInitStatus status =
-      FLAC__stream_encoder_init_file(w.encoder, f.name.c_str(), nullptr, nullptr);
+      FLAC__stream_encoder_init_file(w.encoder, f.path.c_str(), nullptr, nullptr);
   w.state = static_cast<int>(FLAC__stream_encoder_get_state(w.encoder));
   if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     svLog("OpenWriteFlac FLAC__stream_encoder_init_file failed, state=%d '%s'",

@@ -368,7 +368,12 @@ void OutputStage::Close(int wait) {
     const int type = file_.type;
     file_.CloseWriter();
     // Only a whole file gets the song's tags; a failed one is gone.
-    if (file_.Close() == 0) WriteSongMetadata(file_.name, type, metadata_);
+    // The tags go in while the file is still the hidden partial one; then it is put in
+    // place whole.
+    if (file_.Close(false) == 0) {
+      WriteSongMetadata(file_.path, type, metadata_);
+      file_.Commit();
+    }
   }
 }
 

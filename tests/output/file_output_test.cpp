@@ -1,6 +1,7 @@
 // File output: the writers checked byte for byte and with the reference tools (sox,
 // flac, oggdec), the size limit, and the output file names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -381,6 +382,36 @@ TEST_F(FileOutputTest, FileFoundStillOpenAtOpenIsClosedProperly) {
   ASSERT_EQ(f.size(), 4044u);
   EXPECT_EQ(Le32(f, 40), 4000u);
   EXPECT_EQ(Le32(f, 4), 4036u);
+}
+
+// A song's file is written under a hidden partial name and appears under its own name
+// only once whole: a kill while writing leaves no file that looks finished. What a
+// killed process left is cleaned away, a running one's partial file is not.
+TEST_F(FileOutputTest, FilesAppearOnlyWhole) {
+  for (int type : {kOutputOgg, kOutputFlac, kOutputWav, kOutputAif}) {
+    SCOPED_TRACE(type);
+    FileOutput file;
+    file.name = home_ / (std::string("song") + OutputExtension(type));
+    ASSERT_EQ(file.Open(type, kRate, {}), 0);
+    std::vector<uint8_t> pcm = Pattern(4000);
+    ASSERT_EQ(file.Write(reinterpret_cast<int16_t*>(pcm.data()), 1000, 4000), 0);
+    EXPECT_EQ(file.path, home_ / (".svpart-" + std::to_string(getpid()) + "-song" + OutputExtension(type)));
+    EXPECT_TRUE(std::filesystem::exists(file.path));
+    EXPECT_FALSE(std::filesystem::exists(file.name));
+    file.CloseWriter();
+    ASSERT_EQ(file.Close(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file.name));
+    EXPECT_FALSE(std::filesystem::exists(file.path));
+  }
+  const std::string dead = ".svpart-999999999-killed.flac";  // above any process id
+  const std::string running = ".svpart-" + std::to_string(getpid()) + "-running.flac";
+  for (const std::string& f : {dead, running, std::string(".svpart-x-odd.flac"), std::string("kept.flac")})
+    std::ofstream(home_ / f) << "x";
+  EXPECT_EQ(CleanPartialFiles(home_.path()), 1);
+  EXPECT_FALSE(std::filesystem::exists(home_ / dead));
+  for (const char* f : {"kept.flac", ".svpart-x-odd.flac"}) EXPECT_TRUE(std::filesystem::exists(home_ / f)) << f;
+  EXPECT_TRUE(std::filesystem::exists(home_ / running));
+  EXPECT_TRUE(Logged("CleanPartialFiles removed '" + home_ / dead + "'"));
 }
 
 TEST_F(FileOutputTest, CloseWithoutAnOpenFileIsLogged) {
