@@ -409,6 +409,8 @@ int FillSongBuffer(int mode) {
     }
     return 0;
   }
+  // The session is over while its last box is up: the media controls say so.
+  g_playing = 0;
   if (skipped > 0)
     ShowWarning("No song of the list could be read.\n\nSee the log for the songs skipped.");
   else if (noneleft && ConversionTitle(nullptr))

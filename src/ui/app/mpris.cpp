@@ -24,6 +24,7 @@
 #include "settings/settings_record.h"
 #include "songlist/playlist_file.h"
 #include "ui/access/wx_windows.h"
+#include "ui/app/player_app.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar* int
     if (m == "Raise")
       Later(RaiseMainWindow);
     else if (m == "Quit")
-      Later(DoQuit);
+      Later(QuitFromOutside);
   } else if (m == "Next") {
     Later(OnButtonNext);
   } else if (m == "Previous") {

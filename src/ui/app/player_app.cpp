@@ -41,23 +41,10 @@ FocusHolder* FindFocusHolder(wxWindow* parent) {
 
 std::string g_abouttoolkit;
 
-// The Quit command for a quit signal. A modal box or dialog holds the code below it (a
-// step of the player waiting for the answer to "All songs in the list have played", say)
-// and no one is there to answer: it is ended as its Cancel or No would end it, and the
-// Quit runs once the code below has gone on; a box that code opens next is ended too.
-void QuitOnSignal() {
-  if (svShutdownDone()) return;
-  if (EndModalDialogs() > 0) {
-    wxTheApp->CallAfter([] { QuitOnSignal(); });
-    return;
-  }
-  DoQuit();
-}
-
 // A quit signal arrived (its byte is in the pipe): the Quit command, on the GUI thread,
 // as the Quit button runs it. Signals after the shutdown only empty the pipe.
 gboolean OnQuitSignal(gint, GIOCondition, gpointer) {
-  if (QuitSignalsTake() != 0) QuitOnSignal();
+  if (QuitSignalsTake() != 0) QuitFromOutside();
   return G_SOURCE_CONTINUE;
 }
 
@@ -67,6 +54,15 @@ void WatchQuitSignals() {
 }
 
 }  // namespace
+
+void QuitFromOutside() {
+  if (svShutdownDone()) return;
+  if (EndModalDialogs() > 0) {
+    wxTheApp->CallAfter([] { QuitFromOutside(); });
+    return;
+  }
+  DoQuit();
+}
 
 const std::string& AboutToolkitText() {
   if (g_abouttoolkit.empty())

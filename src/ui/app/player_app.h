@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// The Quit command asked for from outside the windows (a quit signal, the media
+// controls' Quit). A modal box or dialog holds the code below it (a step of the player
+// waiting for the answer to "All songs in the list have played", say) and no one is
+// there to answer: it is ended as its Cancel or No would end it, and the Quit runs once
+// the code below has gone on; a box that code opens next is ended too. GUI thread.
+void QuitFromOutside();
+
 class PlayerApp : public wxApp {
  public:
   // Startup, then the quit signals (SIGTERM, SIGINT and SIGHUP run the Quit command,
