@@ -3,8 +3,9 @@
 // reference tools doing the same work in the same run:
 //   - flac, one song after the other (the same FLAC library; for MP3 songs, ffmpeg's
 //     decode piped into flac, which then writes no tags);
-//   - ffmpeg on every core at once, one "ffmpeg -i song -c:a flac out.flac" per song
-//     (a pool of processes: the next starts as soon as one ends).
+//   - ffmpeg on every core at once, one "ffmpeg -i song -c:a flac -sample_fmt s16
+//     out.flac" per song (16-bit files as ours; a pool of processes: the next starts
+//     as soon as one ends).
 // Three cases of songs made here with sox (each song its own sweep and noise, 44100 Hz
 // stereo 16-bit): WAV songs without tags, FLAC songs tagged by flac, MP3 songs tagged by
 // ffmpeg (title, artist, album, album artist, track number and total, date, genre and a
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -326,7 +328,8 @@ struct Ours {
   bench::ProgramSetup setup;
   std::string work;
   bool keep = false;
-  std::string home;  // the current run's
+  std::string home;               // the current run's
+  std::vector<std::string> env;   // its environment
 
   // A fresh home for the next run. False (printed) when it cannot be made.
   bool NewHome() {
@@ -336,6 +339,7 @@ struct Ours {
       std::fprintf(stderr, "cannot prepare the home %s\n", home.c_str());
       return false;
     }
+    env = bench::ProgramEnvironment(home, "", "");
     return true;
   }
 
@@ -345,12 +349,19 @@ struct Ours {
     std::vector<std::string> args = {setup.program, "--convert", type, "--to", dir, "--jobs",
                                      std::to_string(jobs)};
     for (const Song& s : c.songs) args.push_back(s.path);
-    const std::vector<std::string> env = bench::ProgramEnvironment(home, "", "");
     if (bench::Run(args, {&env, home + "/out"})) return true;
     std::printf("  sonivar --convert %s failed; its output:\n%s", type, ReadBytes(home + "/out").c_str());
     return false;
   }
 };
+
+// The bytes of the FLAC files in dir, in MB.
+double FlacMegabytes(const std::string& dir) {
+  std::uintmax_t bytes = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".flac") bytes += e.file_size();
+  return static_cast<double>(bytes) / 1e6;
+}
 
 bool FreshFolder(const std::string& dir) {
   std::error_code ec;
@@ -431,10 +442,13 @@ bool RunCase(Case& c, Ours& ours, unsigned cores, int rounds, int seconds) {
   };
   if (!bench::TimeAlternated(sides, rounds)) return false;
 
+  // Where each side's last run left its files.
+  const std::string folders[] = {"ours-" + jobs, "flac", "ours-1", "ffmpeg"};
   std::vector<bench::Spread> spread;
-  for (const bench::Side& s : sides) {
-    spread.push_back(bench::SpreadOf(s.seconds));
-    std::printf("  %-34s %s\n", s.name.c_str(), bench::FormatSpread(spread.back()).c_str());
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    spread.push_back(bench::SpreadOf(sides[i].seconds));
+    std::printf("  %-34s %s, files %.2f MB\n", sides[i].name.c_str(),
+                bench::FormatSpread(spread.back()).c_str(), FlacMegabytes(dir + "/" + folders[i]));
   }
   std::printf("  checked: %d runs of ours, %zu files each: samples equal to %s, %s; each "
               "reference's files once (samples)%s\n",
