@@ -28,6 +28,7 @@
 
 #include "core/song_types.h"
 #include "decoders/replay_gain.h"
+#include "output/song_metadata.h"
 #include "decoders/taglib_span_stream.h"
 
 namespace {
@@ -175,6 +176,7 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
 
 SongMetadata ReadFrom(TagLib::IOStream* stream) {
   SongMetadata m;
+  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
