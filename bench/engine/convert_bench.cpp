@@ -23,7 +23,8 @@
 //   sonivar_bench_convert [songs, default 40] [seconds per song, default 30]
 //                         [rounds, default 5] [--program PATH] [--keep]
 //
-// --keep leaves the work folder (songs, the last outputs of each side, our homes).
+// --keep leaves the work folder (the songs and each side's last files) and the homes of
+// our runs (<temp>/svconvert-run-*, their output in "out", the program's log).
 #include <unistd.h>
 
 #include <algorithm>
