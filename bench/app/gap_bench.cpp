@@ -45,15 +45,10 @@
 #include <vector>
 
 #include "bench/app/capture_pipe.h"
+#include "bench/app/neutral_defaults.h"
 #include "bench/app/program_run.h"
 #include "bench/app/virtual_display.h"
 #include "bench/run_tool.h"
-#include "platform/app_paths.h"
-#include "engine/startup.h"
-#include "support/headless_access.h"
-#include "settings/default_settings.h"
-#include "settings/settings_record.h"
-#include "support/neutral_playback.h"
 
 namespace fs = std::filesystem;
 
@@ -168,29 +163,6 @@ bool MakeMp3Halves(Song* first, Song* second, const std::string& dir) {
     }
   }
   return true;
-}
-
-// The default settings file of a home where the program plays its songs as they are:
-// made by a first start of the program's engine (on the headless screen) in a folder of
-// its own. Returns the file's path, or "" on failure.
-std::string MakeNeutralDefaults(const std::string& dir) {
-  setenv("SONIVAR_HOME", dir.c_str(), 1);
-  static char prog[] = "sonivar";
-  static char* args[] = {prog, nullptr};
-  g_argc = 1;
-  g_argv = args;
-  headless::Reset();
-  if (OnInit_() != 1) return "";
-  SetNeutralPlayback(&g_sets);
-  // MPEG songs too: no automatic limiter, and their level at 0 dB (the factory level
-  // raises them by 4 dB).
-  g_sets.limitermode = 0;
-  g_sets.limiterlevel = 32;
-  const int err = SaveSettingsAsDefault();
-  const std::string path = g_defaultsetspath;
-  svShutdown();
-  unsetenv("SONIVAR_HOME");
-  return err == 0 ? path : "";
 }
 
 // Where a song lies in the device streams: the stream, the frame where its first
@@ -541,12 +513,8 @@ int main(int argc, char** argv) {
       !MakeSong(&d48, media, "d48.wav", 48000, 10, {"square", "330", "whitenoise"}) ||
       !MakeMp3Halves(&half1, &half2, media))
     return fail("the media could not be made");
-  // The engine's first start below runs in this process: no bus for it either.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-  setup.defaults = MakeNeutralDefaults(work + "/first");
-  if (setup.defaults.empty()) return fail("the first start did not save its default settings");
-  setup.defaultsrel = fs::relative(setup.defaults, work + "/first").string();
+  if (!bench::MakeNeutralDefaults(work + "/first", &setup))
+    return fail("the first start did not save its default settings");
   bench::VirtualDisplay xvfb;
   setup.display = xvfb.Start();
   if (setup.display.empty()) return fail("Xvfb did not start");

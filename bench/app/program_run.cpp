@@ -1,6 +1,5 @@
 #include "bench/app/program_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,48 +11,13 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
+#include "bench/run_tool.h"
 
 namespace bench {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The caller's environment (sanitizer options, PATH, the disk driver's delay) with
-// everything that could reach the user's session, settings or sound replaced by the
-// run's own.
-std::vector<std::string> ProgramEnvironment(const std::string& home, const std::string& display,
-                                            const std::string& capture) {
-  const std::vector<std::pair<std::string, std::string>> own = {
-      {"SONIVAR_HOME", home},
-      {"HOME", home + "/user"},
-      {"XDG_CONFIG_HOME", home + "/user/.config"},
-      {"XDG_DATA_HOME", home + "/user/.local/share"},
-      {"XDG_CACHE_HOME", home + "/user/.cache"},
-      {"XDG_STATE_HOME", home + "/user/.local/state"},
-      {"XDG_RUNTIME_DIR", home + "/run"},
-      {"DISPLAY", display},
-      {"GDK_BACKEND", "x11"},
-      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
-      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent"},
-      {"NO_AT_BRIDGE", "1"},
-      {"GTK_A11Y", "none"},
-      {"GSETTINGS_BACKEND", "memory"},
-      {"SDL_AUDIODRIVER", "disk"},
-      {"SDL_DISKAUDIOFILE", capture},
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    const std::string key = v.substr(0, v.find('='));
-    const bool replaced = key == "WAYLAND_DISPLAY" ||
-                          std::any_of(own.begin(), own.end(), [&](const auto& o) { return o.first == key; });
-    if (!replaced) env.push_back(v);
-  }
-  for (const auto& [key, value] : own) env.push_back(key + "=" + value);
-  return env;
-}
 
 // Waits up to ms for pid to end; true with its wait status when it did.
 bool WaitEnd(pid_t pid, int ms, int* status) {
@@ -77,40 +41,68 @@ std::string LastLines(const std::string& path, std::size_t n) {
 
 }  // namespace
 
+std::vector<std::string> ProgramEnvironment(const std::string& home, const std::string& display,
+                                            const std::string& capture) {
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"SONIVAR_HOME", home},
+      {"HOME", home + "/user"},
+      {"XDG_CONFIG_HOME", home + "/user/.config"},
+      {"XDG_DATA_HOME", home + "/user/.local/share"},
+      {"XDG_CACHE_HOME", home + "/user/.cache"},
+      {"XDG_STATE_HOME", home + "/user/.local/state"},
+      {"XDG_RUNTIME_DIR", home + "/run"},
+      {"GDK_BACKEND", "x11"},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent"},
+      {"NO_AT_BRIDGE", "1"},
+      {"GTK_A11Y", "none"},
+      {"GSETTINGS_BACKEND", "memory"},
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string v = *e;
+    const std::string key = v.substr(0, v.find('='));
+    const bool replaced = key == "WAYLAND_DISPLAY" || key == "DISPLAY" ||
+                          key == "SDL_AUDIODRIVER" || key == "SDL_DISKAUDIOFILE" ||
+                          std::any_of(own.begin(), own.end(), [&](const auto& o) { return o.first == key; });
+    if (!replaced) env.push_back(v);
+  }
+  for (const auto& [key, value] : own) env.push_back(key + "=" + value);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  env.push_back(capture.empty() ? "SDL_AUDIODRIVER=dummy" : "SDL_AUDIODRIVER=disk");
+  if (!capture.empty()) env.push_back("SDL_DISKAUDIOFILE=" + capture);
+  return env;
+}
+
+bool PrepareHome(const ProgramSetup& setup, const std::string& home) {
+  std::error_code ec;
+  fs::create_directories(fs::path(home) / fs::path(setup.defaultsrel).parent_path(), ec);
+  if (!ec) fs::create_directories(home + "/user", ec);
+  if (!ec) fs::create_directories(home + "/run", ec);
+  if (!ec) fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!ec) fs::copy_file(setup.defaults, fs::path(home) / setup.defaultsrel, ec);
+  return !ec;
+}
+
 ProgramRun RunProgram(const ProgramSetup& setup, const std::string& home,
                       const std::vector<std::string>& items, const StreamsDone& done,
                       int waitms, int quitms) {
   ProgramRun run;
-  fs::create_directories(fs::path(home) / fs::path(setup.defaultsrel).parent_path());
-  fs::create_directories(home + "/user");
-  fs::create_directories(home + "/run");
-  fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(setup.defaults, fs::path(home) / setup.defaultsrel);
+  if (!PrepareHome(setup, home)) {
+    run.end = "the home folder could not be made";
+    return run;
+  }
   const std::string capture = home + "/device.fifo";
   CapturePipe pipe;
   if (!pipe.Start(capture)) {
     run.end = "the capture pipe could not be made";
     return run;
   }
-  // Everything the child needs is made before the fork: it only redirects and execs.
   const std::vector<std::string> env = ProgramEnvironment(home, setup.display, capture);
   std::vector<std::string> args = {setup.program};
   args.insert(args.end(), items.begin(), items.end());
-  std::vector<char*> envp, argv;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
   const std::string out = home + "/out";
-  const int outfd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = outfd >= 0 ? fork() : -1;
-  if (pid == 0) {
-    dup2(outfd, STDOUT_FILENO);
-    dup2(outfd, STDERR_FILENO);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  if (outfd >= 0) close(outfd);
+  const pid_t pid = Start(args, {&env, out});
   if (pid < 0) {
     run.end = "the program could not be started";
     return run;

@@ -31,6 +31,17 @@ struct ProgramRun {
 
 using StreamsDone = std::function<bool(const std::vector<DeviceStream>&)>;
 
+// Makes home a run's home: the folders the environment below names, and the setup's
+// default settings file in its place. False when they cannot be made.
+bool PrepareHome(const ProgramSetup& setup, const std::string& home);
+
+// The caller's environment (sanitizer options, PATH, the disk driver's delay) with
+// everything that could reach the user's session, settings or sound replaced by the
+// run's own in home. display "": no display at all (DISPLAY and WAYLAND_DISPLAY
+// removed); capture "": no sound device (SDL's dummy driver), else the disk driver's file.
+std::vector<std::string> ProgramEnvironment(const std::string& home, const std::string& display,
+                                            const std::string& capture);
+
 // Runs the program with items in a new home folder home: waits up to waitms for
 // done(streams) (looked at every 20 ms), then sends SIGTERM and waits up to quitms for
 // the program's end (then SIGKILL).

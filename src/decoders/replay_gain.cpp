@@ -24,6 +24,7 @@
 #include <string>
 
 #include "decoders/taglib_span_stream.h"
+#include "output/song_metadata.h"
 #include "settings/loudness_cache.h"
 
 namespace {
@@ -104,6 +105,7 @@ struct Found {
 
 bool ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
   *info = ReplayGainInfo{};
+  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return false;

@@ -29,6 +29,7 @@
 #include "core/song_types.h"
 #include "decoders/cda_tags.h"
 #include "decoders/replay_gain.h"
+#include "output/song_metadata.h"
 #include "decoders/taglib_span_stream.h"
 
 namespace {
@@ -176,6 +177,7 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
 
 SongMetadata ReadFrom(TagLib::IOStream* stream) {
   SongMetadata m;
+  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;

@@ -19,6 +19,8 @@
 
 namespace {
 
+std::mutex g_taglibmutex;  // HoldTagLibrary
+
 TagLib::String Utf8(const std::string& s) { return TagLib::String(s, TagLib::String::UTF8); }
 
 TagLib::ByteVector CoverBytes(const SongMetadata& meta) {
@@ -122,6 +124,8 @@ bool Tag(const char* path, int type, const SongMetadata& meta) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> HoldTagLibrary() { return std::unique_lock<std::mutex>(g_taglibmutex); }
+
 int WriteSongMetadata(const std::string& path, int type, const SongMetadata& meta) {
   if (meta.Empty()) return 0;
   // The tags go into a copy, which replaces the file only once it is whole: a failed
@@ -130,7 +134,10 @@ int WriteSongMetadata(const std::string& path, int type, const SongMetadata& met
   std::error_code ec;
   bool done = std::filesystem::copy_file(path, work,
                                          std::filesystem::copy_options::overwrite_existing, ec);
-  done = done && Tag(work.c_str(), type, meta);
+  if (done) {
+    const auto hold = HoldTagLibrary();
+    done = Tag(work.c_str(), type, meta);
+  }
   if (done) std::filesystem::rename(work, path, ec);
   if (!done || ec) {
     std::filesystem::remove(work, ec);

@@ -4,6 +4,7 @@
 // converted the song to, once the file is closed (WriteSongMetadata).
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct SongMetadata {
   bool Empty() const { return *this == SongMetadata{}; }
   bool operator==(const SongMetadata&) const = default;
 };
+
+// TagLib fills some of its tables on their first use without a lock (the ID3v2 frame
+// names among them), so two threads in it at once can fill one together. Every use of
+// TagLib, reading tags as well as writing them, holds this lock.
+std::unique_lock<std::mutex> HoldTagLibrary();
 
 // Writes meta into the closed output file at path of output type (kOutputOgg..kOutputAif):
 // Vorbis comments and a PICTURE block (FLAC), Vorbis comments with a

@@ -19,7 +19,14 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,6 +385,47 @@ TEST_F(SongMetadataTest, FileThatCannotBeTaggedKeepsItsSound) {
   EXPECT_EQ(ReadBytes(path), std::vector<unsigned char>(100, 'x'));
   EXPECT_FALSE(std::filesystem::exists(path + ".tagging"));
   EXPECT_EQ(LogMessages(), std::vector<std::string>{"WriteSongMetadata failed to tag '" + path + "'"});
+}
+
+// TagLib fills its ID3v2 frame-name tables on their first use. Converter threads that
+// tagged their first files at once filled them together (LeakSanitizer saw the lost
+// nodes; a torn table could give wrong tags or a crash). Each child process here starts
+// with the tables unfilled (ctest runs each test in a process of its own, which has not
+// used TagLib before the fork) and has eight threads, released together, tag a WAV copy
+// of a song each and read it back; every child must end in order.
+TEST_F(SongMetadataTest, FilesTaggedOnManyThreadsAtOnce) {
+  constexpr int kChildren = 32;
+  constexpr int kThreads = 8;
+  const std::string wav = Media("sine_s16_44100_2.wav").path();
+  const SongMetadata tags = Tagged();
+  for (int c = 0; c < kChildren; ++c) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::latch start(kThreads);
+      std::atomic<int> failed{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        const std::string out =
+            home_ / ("threads-" + std::to_string(c) + "-" + std::to_string(t) + ".wav");
+        threads.emplace_back([&, out] {
+          std::error_code ec;
+          std::filesystem::copy_file(wav, out, std::filesystem::copy_options::overwrite_existing, ec);
+          start.arrive_and_wait();
+          if (ec || WriteSongMetadata(out, kOutputWav, tags) != 0 ||
+              ReadSongMetadata(out.c_str()).title != tags.title)
+            ++failed;
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      std::exit(failed.load() == 0 ? 0 : 1);  // LeakSanitizer looks at the heap in exit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "child " << c << ", wait status " << status;
+  }
 }
 
 }  // namespace
