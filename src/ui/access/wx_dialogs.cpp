@@ -25,6 +25,7 @@ static_assert(SV_FD_OPEN == wxFD_OPEN && SV_FD_SAVE == wxFD_SAVE &&
 namespace {
 
 DialogHook g_dialoghook;
+bool g_refusedialogs = false;  // RefuseDialogs was called
 // The message boxes being shown, innermost last. The toolkit's box is not a dialog of
 // its own loop: only its "response" signal ends it.
 std::vector<wxMessageDialog*> g_openboxes;
@@ -55,6 +56,7 @@ int MessageBoxFlags(int flags) {
 bool RunFileDialog(const char* kind, int window, const char* message, const char* folder,
                    const char* file, const char* wildcard, long style,
                    std::vector<std::string>* paths) {
+  if (g_refusedialogs) return false;
   if (g_dialoghook) {
     DialogRequest request{kind, window, Text(message), "", Text(folder), Text(file),
                           Text(wildcard), static_cast<int>(style)};
@@ -82,6 +84,7 @@ bool RunFileDialog(const char* kind, int window, const char* message, const char
 int RunMessageBox(const std::string& text, const std::string& caption, int flags) {
   std::string full = g_title + " : " + caption;
   flags = MessageBoxFlags(flags);
+  if (g_refusedialogs) return SV_NO;
   if (g_dialoghook) {
     DialogRequest request{"message", -1, text, full, "", "", "", flags};
     return g_dialoghook(request).button == SV_YES ? SV_YES : SV_NO;
@@ -97,6 +100,8 @@ int RunMessageBox(const std::string& text, const std::string& caption, int flags
 }  // namespace
 
 void SetDialogHook(DialogHook hook) { g_dialoghook = std::move(hook); }
+
+void RefuseDialogs() { g_refusedialogs = true; }
 
 int EndModalDialogs() {
   int ended = 0;
@@ -143,6 +148,7 @@ void svFileDialogFree(FileDialogResult* result) {
 }
 
 int DirDialog(std::string* path, const char* message) {
+  if (g_refusedialogs) return 1;
   std::string chosen;
   if (g_dialoghook) {
     DialogRequest request{"dir", -1, Text(message), "", "", "", "", 0};

@@ -78,3 +78,6 @@ void SetDialogHook(DialogHook hook);
 // nobody gives (a signal from the desktop's logout): the code waiting below the box
 // goes on as after that answer.
 int EndModalDialogs();
+// From now on no box or dialog is shown: each is answered at once as its No or Cancel
+// would answer it (the quit that came during the startup, before windows can quit).
+void RefuseDialogs();

@@ -251,7 +251,14 @@ void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar* int
     if (m == "Raise")
       Later(RaiseMainWindow);
     else if (m == "Quit")
-      Later(QuitFromOutside);
+      // From the main loop itself, not the toolkit's queue of calls: a modal box holds
+      // that queue until it is answered, and the Quit is what ends the box.
+      g_idle_add(
+          [](gpointer) -> gboolean {
+            QuitFromOutside();
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
   } else if (m == "Next") {
     Later(OnButtonNext);
   } else if (m == "Previous") {

@@ -40,6 +40,8 @@ FocusHolder* FindFocusHolder(wxWindow* parent) {
 }
 
 std::string g_abouttoolkit;
+bool g_started = false;   // the startup is done (GUI thread)
+bool g_quitasked = false; // a quit came during the startup (GUI thread)
 
 // A quit signal arrived (its byte is in the pipe): the Quit command, on the GUI thread,
 // as the Quit button runs it. Signals after the shutdown only empty the pipe.
@@ -57,6 +59,14 @@ void WatchQuitSignals() {
 
 void QuitFromOutside() {
   if (svShutdownDone()) return;
+  if (!g_started) {
+    // The startup runs (a box of it may be up): it goes on without boxes, and the Quit
+    // comes once it is done.
+    g_quitasked = true;
+    RefuseDialogs();
+    EndModalDialogs();
+    return;
+  }
   if (EndModalDialogs() > 0) {
     wxTheApp->CallAfter([] { QuitFromOutside(); });
     return;
@@ -83,9 +93,13 @@ bool PlayerApp::OnInit() {
   g_argv = argv_.data();
   AboutToolkitText();
   ConnectInputHandlers(this);
-  if (OnInit_() == 0) return false;
+  // Signals are watched from the start: one that comes while a box of the startup is
+  // up ends the box and quits once the startup is done.
   WatchQuitSignals();
+  if (OnInit_() == 0) return false;
+  g_started = true;
   MprisStart();
+  if (g_quitasked) CallAfter([] { QuitFromOutside(); });
   return true;
 }
 

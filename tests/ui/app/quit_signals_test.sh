@@ -10,7 +10,10 @@
 #
 #   quit_signals_test.sh PROGRAM
 #
-# Needs a display (it runs with the GUI tests), sox, python3 and xwininfo. Every wait is for something the
+# Then Quit from the media controls with that box up, and SIGTERM with a file output
+# chosen (the songs not started).
+#
+# Needs a display (it runs with the GUI tests), sox, python3, xwininfo, dbus-daemon and gdbus. Every wait is for something the
 # program leaves behind, bounded.
 set -euo pipefail
 
@@ -91,4 +94,55 @@ box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
 wait_for 60 "the all-songs-played box" box_shown
 end_by TERM "SIGTERM with the box up"
 echo "SIGTERM with a message box up: the program ended in order"
+
+# The same box up, and Quit from the media controls on a session bus of the test's own.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+busaddress=$(echo "$bus" | sed -n 1p)
+buspid=$(echo "$bus" | sed -n 2p)
+trap 'kill "$buspid" 2>/dev/null || true; cleanup' EXIT
+env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device3.raw" \
+    DBUS_SESSION_BUS_ADDRESS="$busaddress" NO_AT_BRIDGE=1 \
+    "$prog" "$work/song.wav" > "$home/out" 2>&1 &
+pid=$!
+wait_for 60 "the all-songs-played box (on a bus)" box_shown
+owned() {
+  DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+    org.mpris.MediaPlayer2.sonivar | grep -q true
+}
+wait_for 60 "the media controls on the bus" owned
+DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.mpris.MediaPlayer2.sonivar \
+  --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit > /dev/null
+wait_for 60 "the program to end after Quit with the box up" ended
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "Quit with the box up: exit status $status"
+echo "media controls' Quit with a message box up: the program ended in order"
+
+# A file output chosen (WAV, the output word at byte 3056 of the record): the songs of
+# the command line wait for Play, and SIGTERM ends the idle program.
+python3 - "$home/svsettings/svdrop.svs" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = len(data) - 6032 + 3056
+data[at:at + 4] = struct.pack("<i", 3)
+open(path, "wb").write(data)
+PY
+start "$home" "$home/device4.raw"
+main_shown() { xwininfo -root -tree | grep -q '"Sonivar'; }
+wait_for 60 "the main window with a file output" main_shown
+end_by TERM "SIGTERM with a file output chosen"
+echo "SIGTERM with a file output chosen: the program ended in order"
+# The very first start, no list and no songs: SIGTERM while its "No song list." box is
+# up, before the startup is done.
+home=$work/first
+mkdir -p "$home"
+env SONIVAR_HOME="$home" SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    NO_AT_BRIDGE=1 "$prog" > "$home/out" 2>&1 &
+pid=$!
+wait_for 60 "the No song list box" box_shown
+end_by TERM "SIGTERM with the first start's box up"
+echo "SIGTERM during the first start's box: the program ended in order"
 echo "quit signals: all checks passed"
