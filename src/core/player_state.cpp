@@ -2,9 +2,21 @@
 
 #include <cstring>
 
+#include "platform/file_utils.h"
+
 PlayerState::PlayerState() { marks = &g_marks; }
 
 PlayerState g_state;
+
+std::string SongText(const SongNames& names, const char* path) {
+  if (!names.title.empty())
+    return names.artist.empty() ? names.title : names.artist + " - " + names.title;
+  char name[kPathCapacity];
+  if (FilenameFromPathname(path, name, sizeof name) != 0) return path != nullptr ? path : "";
+  return name;
+}
+
+std::string PlayingSongText() { return SongText(g_state.names, g_state.path); }
 
 int32_t g_playstate = kPlayStopped;
 std::atomic<int32_t> g_playing{0};

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,17 @@ inline constexpr int32_t kPlayConverting = 5; // the list is converted to files 
 
 inline constexpr int kMaxLoaded = 128;  // songs in a loaded group
 
+// A song's names as its tags give them ("" where they give none; an Audio CD track's
+// from its disc's CD-Text).
+struct SongNames {
+  std::string title;
+  std::string artist;
+  std::string album;
+};
+// The text that names a song: "Artist - Title" from its names, "Title" when it has no
+// artist, else (no title) the file name of path, or path itself when it has none.
+std::string SongText(const SongNames& names, const char* path);
+
 // The record of the song being played: the player's decode session, and the play
 // thread that runs it. The same type serves as the local song record of the song
 // information dump.
@@ -36,7 +48,13 @@ struct PlayerState : DecodeSession {
   std::thread* thread = nullptr;    // the play thread (the process-wide thread object)
   int32_t normalpriority = 0; // priority used when High Priority is off (always 0)
   int32_t highpriority = 0;   // priority class of the song type (1 above normal, 2 highest)
+  // The song's names, read once as it starts (LaunchPlayThread). GUI thread only; the
+  // play thread never reads them.
+  SongNames names;
 };
+
+// SongText of the song being played (g_state). GUI thread.
+std::string PlayingSongText();
 
 extern PlayerState g_state;
 

@@ -191,9 +191,15 @@ bool ReadReplayGain(const char* path, std::span<const unsigned char> bytes, Repl
 
 ReplayGainSource SongReplayGain(const char* path, std::span<const unsigned char> bytes,
                                 ReplayGainInfo* info) {
-  *info = ReplayGainInfo{};
-  const bool read = bytes.empty() ? ReadReplayGain(path, info) : ReadReplayGain(path, bytes, info);
-  if (read && (info->has_track || info->has_album)) return ReplayGainSource::kTags;
+  ReplayGainInfo tags;
+  const bool read = bytes.empty() ? ReadReplayGain(path, &tags) : ReadReplayGain(path, bytes, &tags);
+  return SongReplayGainOf(path, read ? tags : ReplayGainInfo{}, info);
+}
+
+ReplayGainSource SongReplayGainOf(const char* path, const ReplayGainInfo& tags,
+                                  ReplayGainInfo* info) {
+  *info = tags;
+  if (info->has_track || info->has_album) return ReplayGainSource::kTags;
   *info = ReplayGainInfo{};
   LoudnessEntry scanned;
   if (path == nullptr || !CachedLoudness(path, &scanned)) return ReplayGainSource::kNone;

@@ -53,6 +53,10 @@ enum class ReplayGainSource {
 // the file at path (when it is not stale), track and album gain and peak both.
 ReplayGainSource SongReplayGain(const char* path, std::span<const unsigned char> bytes,
                                 ReplayGainInfo* info);
+// The same for a song whose tags were read already: tags, the ReplayGain values they gave
+// (ReadSongMetadata), else the loudness cache's entry of path.
+ReplayGainSource SongReplayGainOf(const char* path, const ReplayGainInfo& tags,
+                                  ReplayGainInfo* info);
 
 // The song-info view's line of the values: "ReplayGain: track -6.02 dB (peak 0.500000),
 // album -3.00 dB" (a part for each gain the song has, its peak when given), followed by

@@ -175,7 +175,7 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
   }
 }
 
-SongMetadata ReadFrom(TagLib::IOStream* stream) {
+SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
   SongMetadata m;
   const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, false);
@@ -199,23 +199,28 @@ SongMetadata ReadFrom(TagLib::IOStream* stream) {
   if (const std::string total = First(map, "DISCTOTAL"); !total.empty())
     NumberPair(total, &m.disctotal, nullptr);
   FromCover(&m, file);
-  ReplayGainInfo info;
-  ReplayGainOfFile(*file, &info);
-  AddReplayGain(&m, info);
+  ReplayGainOfFile(*file, info);
+  AddReplayGain(&m, *info);
   return m;
 }
-
 
 }  // namespace
 
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
+  ReplayGainInfo gain;
+  return ReadSongMetadata(path, bytes, &gain);
+}
+
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
+                              ReplayGainInfo* gain) {
+  *gain = ReplayGainInfo{};
   if (path == nullptr || path[0] == '\0') return {};
   if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
   if (bytes.empty()) {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};
-    return ReadFrom(&stream);
+    return ReadFrom(&stream, gain);
   }
   SpanStream stream(path, bytes);
-  return ReadFrom(&stream);
+  return ReadFrom(&stream, gain);
 }

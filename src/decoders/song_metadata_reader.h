@@ -10,7 +10,14 @@
 
 #include "output/song_metadata.h"
 
+struct ReplayGainInfo;
+
 // The metadata of the song at path, read from its bytes in memory when bytes is not empty
 // (path then names the song; its extension chooses the format). Empty for a song without
 // tags or one TagLib cannot read, and for a CD track of no drive the last scan found.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes = {});
+// The same, with the ReplayGain values the song's tags carry in *gain as well
+// (ReplayGainOfFile; cleared first, none for a CD track or a song TagLib cannot read),
+// from the one read: for the player, which needs both at a song's start.
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
+                              ReplayGainInfo* gain);

@@ -167,6 +167,8 @@ void ShowPlayerInfo() {
   }
   Row("");
   Row(StrFormat("%d songs, %d plays", g_nsongs, g_nplayed));
+  // The song playing, named as the title names it.
+  if (g_playing.load() != 0 && g_playstate == kPlayPlaying) Row("Playing : " + PlayingSongText());
   Row("");
   if (g_sets.buffermode == kBufferMemory)
     Row(StrFormat("Current buffer = %.2f Mb", static_cast<double>(SongMemSize()) / 1048576.0));

@@ -34,6 +34,8 @@ int ListViewColumn(int32_t view);
 void ShowView();
 // The four views. Each sets the window title "<g_title> <view title>", clears the rows
 // and sets the column header first.
+// Player info: the list, its songs and plays, the song playing ("Playing : " and its
+// PlayingSongText, while a song plays), the buffer and the CD drives.
 void ShowPlayerInfo();
 // 0, or 2 when the list file cannot be opened (logged; the rows so far stay).
 int ShowSongList();

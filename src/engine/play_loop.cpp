@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "decoders/decoder_table.h"
+#include "decoders/replay_gain.h"
+#include "decoders/song_metadata_reader.h"
 #include "dsp/channel_mode.h"
 #include "dsp/effects.h"
 #include "dsp/equalizer.h"
@@ -364,6 +367,7 @@ int LaunchPlayThread(const char* path) {
   const int type = GetSongType(path);
   if (type == kSongTypeUnknown) return -1;
   std::snprintf(g_state.path, sizeof g_state.path, "%s", path);
+  g_state.names = SongNames{};
   g_state.type = type;
   // A song larger than the song memory plays from its own file, as in Direct mode.
   const bool fromfile =
@@ -371,8 +375,13 @@ int LaunchPlayThread(const char* path) {
   g_state.fromfile = fromfile ? 1 : 0;
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
-  g_state.gain = PlayerSongGain(path, g_state.memory);
-  svOutputSongMetadata(path, g_state.memory, g_state.gain);
+  // The song's tags are read once: its names for the title, its ReplayGain values and
+  // what its output file (if any) carries.
+  ReplayGainInfo tagged;
+  SongMetadata meta = ReadSongMetadata(path, g_state.memory, &tagged);
+  g_state.names = SongNames{meta.title, meta.artist, meta.album};
+  g_state.gain = PlayerSongGainOf(path, tagged);
+  svOutputSongMetadata(std::move(meta), g_state.gain);
   const DecoderEntry& entry = DecoderForType(type);
   if (entry.thread == nullptr) {
     svLog("LaunchPlayThread no player for type %d '%s'", type, path);

@@ -1,7 +1,6 @@
 #include "engine/player_display.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/displays.h"
 #include "engine/file_conversion.h"
@@ -50,13 +49,9 @@ void ShowSongTitle() {
     if (WindowExists(WINDOWMAIN)) WindowSetTitle(WINDOWMAIN, converting.c_str());
   } else if (WindowExists(WINDOWMAIN)) {
     switch (g_sets.titlemode) {
-      case 1: {
-        char name[kPathCapacity];
-        if (FilenameFromPathname(g_state.path, name, sizeof name) != 0)
-          std::snprintf(name, sizeof name, "%s", g_state.path);
-        WindowSetTitle(WINDOWMAIN, name);
+      case 1:
+        WindowSetTitle(WINDOWMAIN, PlayingSongText().c_str());
         break;
-      }
       case 2:
         ShowNumbersTitle();
         break;

@@ -18,8 +18,8 @@ extern int32_t g_titlerestore;  // 1 while a short notice replaces the song titl
 std::string TimeText(int32_t ms);
 inline constexpr char kTimeUnknown[] = "--:--:--.-";
 
-// The title of the current title mode: 0 the plain title, 1 the song's file name,
-// 2 the numbers title. Clears the notice counter and refreshes the List window's view.
+// The title of the current title mode: 0 the plain title, 1 the song's names
+// (PlayingSongText: "Artist - Title", else its file name), 2 the numbers title. Clears the notice counter and refreshes the List window's view.
 void ShowSongTitle();
 // Title mode 2: list name, song numbers and the time left of the song.
 void ShowNumbersTitle();

@@ -93,14 +93,17 @@ int OutputFilePath(const std::string& folder, std::string name, int type, std::s
   return 0;
 }
 
-SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
-  SongMetadata meta = ReadSongMetadata(path, bytes);
+SongMetadata FileSongMetadata(SongMetadata meta, double gain) {
   if (gain != 1.0) meta.trackgain = meta.trackpeak = meta.albumgain = meta.albumpeak = "";
   return meta;
 }
 
-void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
-  PlayerOutput().SetSongMetadata(svSetLoad(g_sets.output) != 0 ? FileSongMetadata(path, bytes, gain)
+SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
+  return FileSongMetadata(ReadSongMetadata(path, bytes), gain);
+}
+
+void svOutputSongMetadata(SongMetadata meta, double gain) {
+  PlayerOutput().SetSongMetadata(svSetLoad(g_sets.output) != 0 ? FileSongMetadata(std::move(meta), gain)
                                                                 : SongMetadata{});
 }
 

@@ -48,13 +48,16 @@ std::string OutputFolderOfType(int type);
 // folder of the name become '_', a name too long for a file name is cut, the type's
 // extension is added. 0, or 1 after "MakeOutputFileName output path too long '%s'".
 int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path);
-// Hands the player's stage the tags of the song at path (its bytes in memory when bytes is
-// not empty) for its output file, when the settings' output is a file; none for the sound
+// Hands the player's stage the tags of the song about to play (meta, as ReadSongMetadata
+// read them) for its output file, when the settings' output is a file; none for the sound
 // device. gain: the factor the song plays at; a song whose file gets a gain other than 1
 // (ReplayGain applied to file output) keeps no ReplayGain tags, which would apply it twice.
-void svOutputSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
-// The tags a converted file of the song at path gets (its bytes in memory when bytes is
-// not empty), by the rule above for the gain it is converted at.
+void svOutputSongMetadata(SongMetadata meta, double gain);
+// The tags a converted file of a song with tags meta gets, by the rule above for the gain
+// it is converted at.
+SongMetadata FileSongMetadata(SongMetadata meta, double gain);
+// The same for the song at path, its tags read from its bytes in memory when bytes is not
+// empty, else from the file.
 SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).

@@ -60,20 +60,38 @@ void SetReplayGainFileOutput(int on) {
 
 namespace {
 
-double SongGain(const char* path, std::span<const unsigned char> bytes, bool tofile) {
+// False when the song at path plays unchanged whatever its tags say.
+bool GainApplies(const char* path, bool tofile) {
   const ReplayGainSettings& settings = g_replaygain;
-  if (settings.mode == kReplayGainOff) return 1.0;
-  if (tofile && !settings.apply_to_file_output) return 1.0;
-  if (GetSongType(path) == kSongTypeCda) return 1.0;
+  if (settings.mode == kReplayGainOff) return false;
+  if (tofile && !settings.apply_to_file_output) return false;
+  return GetSongType(path) != kSongTypeCda;
+}
+
+// The factor of the values found (none: 1.0).
+double Factor(ReplayGainSource source, const ReplayGainInfo& info) {
+  if (source == ReplayGainSource::kNone) return 1.0;
+  return ReplayGainFactor(info, g_replaygain, g_sets.random != 0);
+}
+
+double SongGain(const char* path, std::span<const unsigned char> bytes, bool tofile) {
+  if (!GainApplies(path, tofile)) return 1.0;
   ReplayGainInfo info;
-  if (SongReplayGain(path, bytes, &info) == ReplayGainSource::kNone) return 1.0;
-  return ReplayGainFactor(info, settings, g_sets.random != 0);
+  const ReplayGainSource source = SongReplayGain(path, bytes, &info);
+  return Factor(source, info);
 }
 
 }  // namespace
 
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
   return SongGain(path, bytes, g_sets.output != 0);
+}
+
+double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags) {
+  if (!GainApplies(path, g_sets.output != 0)) return 1.0;
+  ReplayGainInfo info;
+  const ReplayGainSource source = SongReplayGainOf(path, tags, &info);
+  return Factor(source, info);
 }
 
 double FileOutputSongGain(const char* path) { return SongGain(path, {}, true); }

@@ -5,6 +5,8 @@
 
 #include <span>
 
+struct ReplayGainInfo;
+
 // Reads the instance's ReplayGain settings file (defaults when it is missing).
 void LoadReplayGain();
 // The Settings menu's ReplayGain items: mode kReplayGainOff..kReplayGainAuto (the
@@ -23,6 +25,9 @@ void ShowReplayGainChecks();
 // settings: 1.0 with ReplayGain off, for output to a file unless "apply to file output"
 // is on, for a CD track and for a song with neither.
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes);
+// The same for a song whose tags were read already: tags, the ReplayGain values they gave
+// (ReadSongMetadata). Nothing is read but the loudness scan's entry.
+double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags);
 // The gain factor of the song at path converted to a file, by the same rule as
 // PlayerSongGain with the output a file (1.0 unless the settings apply ReplayGain to
 // file output). Read from the file.

@@ -1,6 +1,6 @@
 // Audio CD play sessions, headless: Play CD makes the Audio CD list from the TOC of a
-// simulated disc and plays its tracks into the fake sound device; Next, Eject and a
-// Play CD with no disc left.
+// simulated disc and plays its tracks into the fake sound device; the title of a disc
+// with CD-Text; Next, Eject and a Play CD with no disc left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
 #include "engine_fixture.h"
+#include "support/headless_access.h"
 #include "support/neutral_playback.h"
 
 using namespace engine_test;
@@ -51,6 +52,7 @@ class CdSession : public EngineTest {
     d.product = "SESSION";
     d.tracks.assign(std::begin(kTrackStart), std::end(kTrackStart));
     d.leadout = kLeadOut;
+    d.cdtext = cdtext_;
     sim_.drives = {d};
     // The startup scans the drives: the simulated one is in place before it.
     UseScsiTransport(&sim_);
@@ -92,6 +94,17 @@ class CdSession : public EngineTest {
   }
 
   SimTransport sim_;
+  std::vector<SimCdText> cdtext_;  // the disc's CD-Text; none unless a fixture sets it
+};
+
+// The disc with CD-Text: the album's title and performer, a title for tracks 1 and 2,
+// a performer of its own for track 2; nothing for track 3.
+class CdTextSession : public CdSession {
+ protected:
+  CdTextSession() {
+    cdtext_ = {{0, 0x80, "Album Title"}, {0, 0x81, "Band"}, {1, 0x80, "First Song"},
+               {2, 0x80, "Second Song"}, {2, 0x81, "Guest Singer"}};
+  }
 };
 
 // Play CD lists the disc's three tracks, plays them from their first sector with the
@@ -115,6 +128,21 @@ TEST_F(CdSession, PlayCdPlaysTheTracksOfTheDisc) {
   EXPECT_EQ(device_.rate(), 44100);
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
   EXPECT_EQ(g_nplayed, 3);
+}
+
+// In title mode 1 each track is named by its disc's CD-Text, the performer the track's
+// own or else the album's; a track without a title by its file name.
+TEST_F(CdTextSession, TitleNamesEachTrackByTheDiscsText) {
+  PlayCd();
+  g_sets.titlemode = 1;
+  std::vector<std::string> titles;
+  Session s = Run([&](Session& s) {
+    if (s.started.size() > titles.size()) titles.push_back(headless::WindowTitle(WINDOWMAIN));
+  });
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Band - First Song", "Guest Singer - Second Song",
+                                              "Track03.cda"}));
+  EXPECT_EQ(g_state.names.album, "Album Title");
 }
 
 // Next while the first track plays: the second track starts at its own first sector and

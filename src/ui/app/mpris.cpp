@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "decoders/song_tags.h"
 #include "dsp/channel_mode.h"
 #include "platform/app_paths.h"
 #include "core/player_state.h"
@@ -157,18 +156,6 @@ std::string Utf8(const std::string& text) {
   return out;
 }
 
-// The tags of the song at path, read once per song.
-const SongTags& TagsOf(const std::string& path) {
-  static std::string cachedpath;
-  static SongTags cached;
-  if (path != cachedpath) {
-    cachedpath = path;
-    // CD tracks ("D:/Track01.cda") and songs that cannot be read have no tags.
-    if (path.empty() || path.front() != '/' || !ReadSongTags(path.c_str(), cached)) cached = SongTags{};
-  }
-  return cached;
-}
-
 GVariant* Metadata() {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
@@ -178,7 +165,8 @@ GVariant* Metadata() {
   if (!path.empty()) {
     const int64_t length = int64_t{g_state.duration.load()} * 1000;
     if (length > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(length));
-    const SongTags& tags = TagsOf(path);
+    // The names the player read as the song started, as the title shows them.
+    const SongNames& tags = g_state.names;
     const std::string title = Utf8(tags.title.empty() ? TitleOfPath(path) : tags.title);
     g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(title.c_str()));
     if (!tags.artist.empty()) {
