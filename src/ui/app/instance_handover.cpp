@@ -1,6 +1,7 @@
 #include "ui/app/instance_handover.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -13,6 +14,7 @@
 #include "engine/startup.h"
 #include "platform/app_paths.h"
 #include "platform/home_folder.h"
+#include "platform/locks.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "songlist/list_file.h"
@@ -55,6 +57,16 @@ std::string HomeFolderOfThisStart() {
   HomeFolderFacts facts;
   if (!ReadHomeFolderFacts(facts)) return "";
   return ChooseHomeFolder(facts);
+}
+
+// One log line in the home folder's log, before the startup has set the log up; only
+// into a folder that exists and can be written, as no toolkit is there for a warning.
+void LogInHome(const std::string& home, const char* message) {
+  if (access(home.c_str(), W_OK) != 0) return;
+  svLocksSetDir(home);
+  svLogSetPath(home + kPathSep + "svLog.txt");
+  svLog("HandItemsToRunningInstance Open failed, starting an instance: %s", message);
+  svLogSetPath("");
 }
 
 struct Connecting {
@@ -222,11 +234,7 @@ bool HandItemsToRunningInstance(int argc, const char* const* argv) {
                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
                           (remote != nullptr && std::strcmp(remote, kOtherHomeError) == 0);
     g_free(remote);
-    if (!expected) {
-      svLogSetPath(home + kPathSep + "svLog.txt");
-      svLog("HandItemsToRunningInstance Open failed, starting an instance: %s", error->message);
-      svLogSetPath("");
-    }
+    if (!expected) LogInHome(home, error->message);
     g_clear_error(&error);
   }
   g_dbus_connection_close_sync(connection, nullptr, nullptr);

@@ -4,7 +4,8 @@
 # status 0, taking no registry slot; that instance makes them the dropped-files list and
 # plays it. Starts that go on as before and take slot 2 of the registry with a list of
 # their own: --new-instance, no items, no session bus variable, a bus that cannot be
-# reached. A start of another home folder is not taken and becomes instance 1 there.
+# reached, an instance that does not answer. A start of another home folder is not taken
+# and becomes instance 1 there.
 # When the first instance ends, the second takes the bus name over and is handed songs.
 #
 #   running_instance_test.sh PROGRAM
@@ -174,6 +175,20 @@ end "$other" "the other home's instance"
 file_is "$drop" "$work/b song.wav
 $work/c.wav" || fail "the other home's songs went to this instance: $(cat "$drop")"
 echo "another home folder: an instance of its own"
+
+# An instance that does not answer (stopped here) holds a start only a few seconds: the
+# start logs the failed call and comes up as another instance.
+kill -s STOP "$first"
+sv -- "$work/c.wav" > "$work/second.out" 2>&1 &
+second=$!
+pids+=("$second")
+wait_for 30 "the start past a silent instance to take slot 2" slot_is "$home" 2 "$second"
+grep -q "^0 .*HandItemsToRunningInstance Open failed, starting an instance: " "$home/svLog.txt" ||
+  fail "no log line of the unanswered call"
+wait_for 60 "the start past a silent instance to be up" on_bus
+end "$second" "the instance past a silent one"
+kill -s CONT "$first"
+echo "a silent instance: another instance started"
 
 # ---- The name passes on -------------------------------------------------------------------
 sv -- --new-instance "$work/c.wav" > "$work/second.out" 2>&1 &
