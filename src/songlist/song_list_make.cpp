@@ -28,11 +28,6 @@ namespace {
 constexpr char kSaveListMessage[] = "Enter a new songlist name or select a list to overwrite";
 constexpr char kOverwriteQuestion[] = "This songlist already exists and will be overwritten\n\n'";
 
-// "D:/..." : a drive-letter path of the CD layer.
-bool IsDrivePath(const std::string& path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         path[2] == kPathSep;
-}
 bool IsDriveRoot(const std::string& path) { return path.size() == 3 && IsDrivePath(path); }
 
 bool HasLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
@@ -41,18 +36,6 @@ bool HasLineBreak(const std::string& path) { return path.find_first_of("\r\n") !
 std::string Printable(std::string path) {
   std::replace_if(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   return path;
-}
-
-// The form a list keeps: a relative path is made absolute, so the list still works
-// when the program runs from another folder.
-std::string LongForm(std::string path) {
-  if (path.empty() || path[0] == kPathSep || IsDrivePath(path)) return path;
-  char cwd[kPathCapacity];
-  if (svgetcwd(cwd, sizeof cwd) == nullptr) return path;
-  while (path.compare(0, 2, "./") == 0) path.erase(0, 2);
-  std::string folder = cwd;
-  if (folder.empty() || folder.back() != kPathSep) folder += kPathSep;
-  return folder + path;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -83,6 +66,21 @@ int ListWriteFailed(const std::string& file, int error) {
 }
 
 }  // namespace
+
+bool IsDrivePath(const std::string& path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         path[2] == kPathSep;
+}
+
+std::string LongForm(std::string path) {
+  if (path.empty() || path[0] == kPathSep || IsDrivePath(path)) return path;
+  char cwd[kPathCapacity];
+  if (svgetcwd(cwd, sizeof cwd) == nullptr) return path;
+  while (path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  std::string folder = cwd;
+  if (folder.empty() || folder.back() != kPathSep) folder += kPathSep;
+  return folder + path;
+}
 
 bool NameLess(const std::string& a, const std::string& b) {
   int c = strcasecmp(a.c_str(), b.c_str());

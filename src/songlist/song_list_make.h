@@ -78,5 +78,13 @@ int svSongListAddFromPlaylist(SongListMaking* making, const std::string& playlis
 // 0 with the path in *chosen, or 1 when the user cancels or refuses.
 int AskSongListFile(const char* proposed, std::string* chosen, bool playlists = false);
 
+// "D:/...": a drive-letter path of the CD layer (a drive root or a track on it).
+bool IsDrivePath(const std::string& path);
+// The form a list keeps of an item: a relative path is made absolute against the
+// current folder, so the list still works when the program runs from another folder; an
+// absolute path and a CD drive path ("D:/...") stay as they are. When the current
+// folder cannot be read the path is returned as it is (logged).
+std::string LongForm(std::string path);
+
 // Folder listing order: by name with case ignored, ties in byte order.
 bool NameLess(const std::string& a, const std::string& b);

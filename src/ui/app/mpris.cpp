@@ -1,14 +1,11 @@
 #include "ui/app/mpris.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <wx/app.h>
-#include <wx/frame.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "dsp/channel_mode.h"
@@ -22,7 +19,7 @@
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "songlist/playlist_file.h"
-#include "ui/access/wx_windows.h"
+#include "ui/app/instance_handover.h"
 #include "ui/app/player_app.h"
 
 namespace {
@@ -102,6 +99,7 @@ struct Bus {
   guint playerid = 0;
   guint nameid = 0;
   guint watchid = 0;
+  OpenService open;  // the Open method of a new start's items
   bool started = false;
   Shown shown;
 };
@@ -199,13 +197,6 @@ void Later(F f) {
     f();
     CheckChanges(nullptr);
   });
-}
-
-void RaiseMainWindow() {
-  if (wxFrame* frame = LiveWindow(WINDOWMAIN)) {
-    if (frame->IsIconized()) frame->Iconize(false);
-    frame->Raise();
-  }
 }
 
 // A seek to ms of the song, as the position slider let go at that time.
@@ -407,6 +398,7 @@ void OnConnected(GObject*, GAsyncResult* result, gpointer) {
   }
   g_bus.connection = connection;
   g_dbus_connection_set_exit_on_close(connection, FALSE);
+  g_bus.open = OpenServiceStart(connection);
   g_bus.node = g_dbus_node_info_new_for_xml(kIntrospection, &error);
   if (g_bus.node == nullptr) {
     svLog("MprisStart bad introspection data: %s", error != nullptr ? error->message : "?");
@@ -429,25 +421,6 @@ void OnConnected(GObject*, GAsyncResult* result, gpointer) {
   g_bus.shown = Shown{};
   CheckChanges(nullptr);  // what the desktop reads first is what it is told
   g_bus.watchid = g_timeout_add(250, CheckChanges, nullptr);
-}
-
-// The address of the session bus, when one exists; never one that would start a bus.
-std::string SessionBusAddress() {
-  const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (env != nullptr && *env != '\0') {
-    // "autolaunch:" would start a bus; that is not ours to do.
-    if (std::string(env).rfind("autolaunch:", 0) == 0) return "";
-    return env;
-  }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return "";
-  const std::string socket = std::string(runtime) + "/bus";
-  struct stat st{};
-  if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return "";
-  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-  std::string address = std::string("unix:path=") + escaped;
-  g_free(escaped);
-  return address;
 }
 
 }  // namespace
@@ -496,6 +469,7 @@ void MprisStop() {
   if (g_bus.watchid != 0) g_source_remove(g_bus.watchid);
   if (g_bus.nameid != 0) g_bus_unown_name(g_bus.nameid);
   if (g_bus.connection != nullptr) {
+    OpenServiceStop(g_bus.connection, &g_bus.open);
     if (g_bus.rootid != 0) g_dbus_connection_unregister_object(g_bus.connection, g_bus.rootid);
     if (g_bus.playerid != 0) g_dbus_connection_unregister_object(g_bus.connection, g_bus.playerid);
     g_dbus_connection_flush_sync(g_bus.connection, nullptr, nullptr);

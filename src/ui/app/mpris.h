@@ -14,7 +14,8 @@
 //
 // The bus is only reached through an address that exists: $DBUS_SESSION_BUS_ADDRESS, or
 // the socket $XDG_RUNTIME_DIR/bus. Nothing here starts a bus; without one the program
-// runs as before after one log line. GUI thread.
+// runs as before after one log line. The same connection serves the Open method that
+// hands a new start's items to this instance (instance_handover.h). GUI thread.
 #pragma once
 
 #include <string>
