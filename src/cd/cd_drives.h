@@ -15,7 +15,6 @@
 inline constexpr int kMaxCdDrives = 16;
 inline constexpr int kCdSectorsPerRead = 10;  // g_cdsectorsperread: one read is 23520 bytes
 inline constexpr int kCdSectorsPerSecond = 75;
-inline constexpr int kCdFramesPerSector = 588;  // stereo 16-bit frames: 2352 bytes
 
 // The time of sectors sectors in ms, rounded to the nearest ms (a sector lasts 40/3 ms).
 inline int64_t CdSectorsToMs(int64_t sectors) {
