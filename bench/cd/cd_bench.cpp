@@ -1,44 +1,120 @@
-// Audio CD reading speed: a simulated 74-minute disc of 20 tracks played track by track
-// through the CD player and file output into WAV files, next to sox writing the same
-// length of 16-bit stereo WAV in the same run. The simulated drive answers at once, so
-// this measures the engine: x realtime (seconds of sound per second of wall time), the
-// command blocks sent per second of sound, and the ratio of sox's time to ours.
+// Audio CD reading: a simulated disc of 20 tracks (of lengths that are not whole seconds)
+// read track by track through the drive layer, as the CD player reads a track: the scan,
+// the TOC and the reader opened per track, then reads to the track's last sector. The
+// simulated drive answers at once, so this measures the reading engine and the drive
+// layer: x realtime (seconds of sound per second of wall time) and the SCSI commands
+// sent per second of sound, counted where they enter the transport, by opcode. The
+// sectors read must be the disc's: the figures of a run that missed one are refused.
+//
+// Each reading mode is one entry of kModes: a function that reads one track whole.
 //
 //   sonivar_cd_bench [minutes of disc, default 74]
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/run_tool.h"
+#include "cd/cd_commands.h"
 #include "cd/cd_drives.h"
+#include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
-#include "decoders/decoder_table.h"
-#include "engine/player_output.h"
-#include "dsp/channel_mode.h"
 #include "platform/app_paths.h"
-#include "core/player_state.h"
-#include "core/song_types.h"
-#include "output/file_output.h"
-#include "output/output.h"
-#include "output/output_buffers.h"
-#include "output/output_stage.h"
 #include "platform/locks.h"
 #include "platform/log.h"
-#include "settings/default_settings.h"
-#include "settings/settings_record.h"
 
 namespace {
 
-using bench::Run;
+constexpr int kTracks = 20;
+constexpr int kDrive = 1;  // the record of the simulated drive, letter D
+
+// Forwards every call to the simulated drive and counts the commands by opcode.
+class CountingTransport final : public ScsiTransport {
+ public:
+  explicit CountingTransport(SimTransport& sim) : sim_(sim) {}
+  bool DeviceExists(int n) override { return sim_.DeviceExists(n); }
+  int Open(int n, bool readwrite) override { return sim_.Open(n, readwrite); }
+  int Address(int handle, ScsiAddress* addr) override { return sim_.Address(handle, addr); }
+  int Execute(int handle, ScsiRequest& r) override {
+    if (r.cdb != nullptr && r.cdblen > 0) ++byop_[r.cdb[0]];
+    return sim_.Execute(handle, r);
+  }
+  void Close(int handle) override { sim_.Close(handle); }
+
+  int64_t Total() const {
+    int64_t n = 0;
+    for (const auto& [op, count] : byop_) n += count;
+    return n;
+  }
+  const std::map<uint8_t, int64_t>& ByOpcode() const { return byop_; }
+  void Clear() { byop_.clear(); }
+
+ private:
+  SimTransport& sim_;
+  std::map<uint8_t, int64_t> byop_;
+};
+
+// Opens track as the CD player does (the drive scanned and made active, the TOC read,
+// the reader set up); false when the drive layer refused.
+bool OpenTrack(int track) {
+  int first = 0, last = 0;
+  if (CdaSetActiveDriveLetter('D') != 0 || CdaGetCdInfo(kDrive, &first, &last) != 0) return false;
+  CdDrive& d = g_cddrives[kDrive];
+  d.track = track;
+  if (CdaGetTrackStartEnd(kDrive) != 0 || d.lbalast <= d.lbastart) return false;
+  d.lba = d.lbastart.load();
+  g_cdabuf.assign(static_cast<size_t>(kCdSectorsPerRead) * kCdSectorBytes, 0);
+  return CdaOpenRipper() == 0;
+}
+
+// The player's reading: chunks of kCdSectorsPerRead sectors from the track's start to its
+// end. The sectors delivered, -1 on a failure.
+int64_t ReadTrackBurst(int track) {
+  if (!OpenTrack(track)) return -1;
+  CdDrive& d = g_cddrives[kDrive];
+  int64_t sectors = 0;
+  while (d.lba < d.lbalast) {
+    int32_t bytes = 0;
+    if (CdaReadTrack(kDrive, &bytes) != 0 || bytes <= 0) {
+      sectors = -1;
+      break;
+    }
+    d.lba += bytes / kCdSectorBytes;
+    sectors += bytes / kCdSectorBytes;
+  }
+  CdaClose(kDrive);
+  return sectors;
+}
+
+struct Mode {
+  const char* name;
+  int64_t (*readtrack)(int track);
+};
+
+const Mode kModes[] = {
+    {"burst", ReadTrackBurst},
+};
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+const char* OpcodeName(uint8_t op) {
+  switch (op) {
+    case 0x00: return "TEST UNIT READY";
+    case 0x12: return "INQUIRY";
+    case 0x43: return "READ TOC";
+    case 0xBB: return "SET CD SPEED";
+    case 0xBE: return "READ CD";
+    case 0x1E: return "PREVENT/ALLOW";
+    case 0x15:
+    case 0x55: return "MODE SELECT";
+    default: return "other";
+  }
 }
 
 }  // namespace
@@ -54,69 +130,56 @@ int main(int argc, char** argv) {
   svLocksSetDir(dir);
   svLogSetPath(dir + "/svLog.txt");
   g_settingsdir = dir;
-  FactorySettings();
-  g_sets.eqflags &= ~1;
-  g_sets.effectflags = 0;
-  g_sets.output = kOutputWav;
-  ComputeMixWeights();
-  if (svAllocBuffers() != 0) return 1;
 
-  // 20 tracks of equal length on a disc of the given minutes.
-  const int32_t sectors = static_cast<int32_t>(minutes * 60 * 75);
+  // 20 tracks on a disc of the given minutes, starting off whole seconds.
+  const auto sectors = static_cast<int32_t>(minutes * 60 * kCdSectorsPerSecond);
   SimTransport sim;
   sim.keeplog = false;
   SimDrive d;
   d.product = "BENCH DISC";
   d.tracks.clear();
-  for (int t = 0; t < 20; ++t) d.tracks.push_back(sectors / 20 * t);
+  for (int t = 0; t < kTracks; ++t)
+    d.tracks.push_back(static_cast<int32_t>(static_cast<int64_t>(sectors) * t / kTracks) + (t * 37) % 75);
   d.leadout = sectors;
   sim.drives = {d};
-  UseScsiTransport(&sim);
+  CountingTransport counting(sim);
+  UseScsiTransport(&counting);
+  int status = 0;
   if (CdaInitCDRom() != 0) {
     std::fprintf(stderr, "the simulated drive was not found\n");
-    return 1;
+    status = 1;
   }
-
-  std::printf("Simulated %.1f-minute disc, 20 tracks, CD player -> file output (WAV):\n", minutes);
-  auto t0 = std::chrono::steady_clock::now();
-  double sound = 0;
-  uintmax_t written = 0;
-  for (int t = 1; t <= 20; ++t) {
-    std::snprintf(g_state.path, sizeof g_state.path, "D:/Track%02d.cda", t);
-    g_state.type = GetSongType(g_state.path);
-    g_state.fromfile = 1;
-    g_state.stop = 0;
-    PlayerOutput().SetOutputFile(dir + "/track" + std::to_string(t) + ".wav");
-    DecoderForType(g_state.type).play(g_state);
-    sound += g_state.duration.load() / 1000.0;
-    svOutputClose(0);
-    std::error_code ec;
-    written += std::filesystem::file_size(PlayerOutput().OutputFile(), ec);
-    std::filesystem::remove(PlayerOutput().OutputFile(), ec);
+  const double sound = static_cast<double>(sectors) / kCdSectorsPerSecond;
+  if (status == 0)
+    std::printf("Simulated %.1f-minute disc (%d sectors), %d tracks read through the drive layer:\n", minutes,
+                sectors, kTracks);
+  for (const Mode& mode : kModes) {
+    if (status != 0) break;
+    counting.Clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t read = 0;
+    for (int t = 1; t <= kTracks && read >= 0; ++t) {
+      const int64_t n = mode.readtrack(t);
+      read = n < 0 ? -1 : read + n;
+    }
+    const double took = Seconds(t0);
+    if (read != sectors) {
+      std::printf("  %-8s: FAILED (%lld sectors read of %d)\n", mode.name, static_cast<long long>(read), sectors);
+      status = 1;
+      continue;
+    }
+    const int64_t commands = counting.Total();
+    std::printf("  %-8s: %8.1f x realtime (%.2f s for %.0f s of sound), %lld commands, %.2f per second of sound\n",
+                mode.name, sound / took, took, sound, static_cast<long long>(commands),
+                static_cast<double>(commands) / sound);
+    for (const auto& [op, count] : counting.ByOpcode())
+      std::printf("            0x%02X %-16s %8lld  %7.2f/s\n", op, OpcodeName(op), static_cast<long long>(count),
+                  static_cast<double>(count) / sound);
   }
-  const double ours = Seconds(t0);
-  const int64_t commands = sim.commands;
-  std::printf("  sonivar : %8.1f x realtime (%.2f s for %.0f s of sound, %.1f MB written)\n", sound / ours,
-              ours, sound, written / 1e6);
-  std::printf("  command blocks: %lld, %.1f per second of sound\n", static_cast<long long>(commands),
-              commands / sound);
-
-  const std::string ref = dir + "/sox.wav";
-  t0 = std::chrono::steady_clock::now();
-  bool soxok = Run({"sox", "-R", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", ref, "synth",
-                    std::to_string(sound), "sine", "440", "sine", "1000", "vol", "0.5"});
-  const double theirs = Seconds(t0);
-  std::error_code ec;
-  std::filesystem::remove(ref, ec);
-  if (soxok)
-    std::printf("  sox     : %8.1f x realtime (%.2f s); sox time / ours = %.2f\n", sound / theirs, theirs,
-                theirs / ours);
-  else
-    std::printf("  sox     : FAILED\n");
 
   CdaShutdown();
   UseScsiTransport(nullptr);
-  svFreeBuffers();
+  std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return soxok ? 0 : 1;
+  return status;
 }

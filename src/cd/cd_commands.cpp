@@ -40,6 +40,8 @@ Cdb CdbReadCdText(int lun, uint16_t length) {
   return c;
 }
 
+Cdb CdbReadSessionInfo(int lun) { return Make(10, {0x43, Lun(lun), 1, 0, 0, 0, 0, 0, 12, 0}); }
+
 Cdb CdbStartStop(int lun, bool eject) { return Make(6, {0x1B, Lun(lun), 0, 0, static_cast<uint8_t>(eject ? 2 : 3), 0}); }
 
 Cdb CdbPreventAllow(int lun, bool lock) { return Make(6, {0x1E, Lun(lun), 0, 0, static_cast<uint8_t>(lock ? 1 : 0), 0}); }
@@ -132,4 +134,27 @@ int ParseTocAnswer(std::span<const uint8_t> received, TocEntry* entries) {
     entries[i].lba = static_cast<int32_t>((static_cast<uint32_t>(d[4]) << 24) | (d[5] << 16) | (d[6] << 8) | d[7]);
   }
   return count;
+}
+
+int ParseLastSessionTrack(std::span<const uint8_t> received) {
+  // The header's first and last session, then one descriptor: the last session's first
+  // track (byte 2) and its start.
+  if (received.size() < 8) return 0;
+  const int first = received[2], last = received[3];
+  return last > first && last > 1 ? received[6] : 0;
+}
+
+bool TocTrackSpan(std::span<const TocEntry> toc, int track, int lastsessiontrack, int32_t* start, int32_t* end) {
+  if (track < 1 || static_cast<size_t>(track) >= toc.size()) return false;
+  const TocEntry& own = toc[static_cast<size_t>(track) - 1];
+  const TocEntry& next = toc[static_cast<size_t>(track)];
+  *start = own.lba;
+  *end = next.lba;
+  // The lead-out is the last entry: a data entry before it is a data track.
+  const bool datanext = static_cast<size_t>(track) + 1 < toc.size() && TocIsData(next);
+  if (!TocIsData(own) && datanext && lastsessiontrack == next.track) {
+    const int64_t sessionend = static_cast<int64_t>(next.lba) - kCdSessionGapSectors;
+    if (sessionend > own.lba) *end = static_cast<int32_t>(sessionend);
+  }
+  return true;
 }

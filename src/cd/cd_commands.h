@@ -18,6 +18,7 @@ Cdb CdbTestUnitReady();
 Cdb CdbInquiry(int lun);                    // allocation length 36
 Cdb CdbReadToc(int lun);                    // LBA form, from track 1, 2048 bytes
 Cdb CdbReadCdText(int lun, uint16_t length); // READ TOC/PMA/ATIP format 5, length bytes asked for
+Cdb CdbReadSessionInfo(int lun);            // READ TOC format 1 (sessions), LBA form, 12 bytes
 Cdb CdbStartStop(int lun, bool eject);      // 2 eject, 3 load
 Cdb CdbPreventAllow(int lun, bool lock);
 // SET CD SPEED with nSpeed x 176 kB/s (0xFFFF from 48 on), write speed 0xFFFF.
@@ -48,3 +49,25 @@ struct TocEntry {
 // is the answer's own (length - 2) / 8, clamped to what was received and to 100.
 // Returns the number of entries stored.
 int ParseTocAnswer(std::span<const uint8_t> received, TocEntry* entries);
+
+// The first track of the disc's last session, from the received part of a READ TOC
+// format 1 answer, when that answer shows more than one session; else 0 (one session,
+// or an answer too short to tell).
+int ParseLastSessionTrack(std::span<const uint8_t> received);
+
+// Sectors between the end of an enhanced CD's audio session and its data track: the
+// first session's lead-out (6750), the second's lead-in (4500) and the pre-gap of its
+// first track (150).
+inline constexpr int32_t kCdSessionGapSectors = 11400;
+
+// The sectors [*start, *end) of track 1..n of a TOC of n tracks and the lead-out (toc
+// holds n + 1 entries). A track runs from its start to the next entry's start (the last
+// one to the lead-out), with one exception: an audio track followed by a data track (the
+// data session of an enhanced CD) ends where its own session does, so that the gap before
+// the data track is not played. When the data track is the first of a second session
+// (lastsessiontrack: the first track of the last session, 0 for a single session or
+// not known), that is kCdSessionGapSectors before the data track's start; when the TOC
+// shows no second session, the data track's start. False for a track outside the TOC.
+bool TocTrackSpan(std::span<const TocEntry> toc, int track, int lastsessiontrack, int32_t* start, int32_t* end);
+// Control bit 2 of a TOC entry marks a data track.
+inline bool TocIsData(const TocEntry& e) { return (e.adrcontrol & 0x04) != 0; }

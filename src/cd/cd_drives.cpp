@@ -1,5 +1,6 @@
 #include "cd/cd_drives.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -36,10 +37,9 @@ namespace {
 std::mutex g_drivemutex;
 using DriveLock = std::lock_guard<std::mutex>;
 
-bool g_cdinit = false;        // the engine was initialised by CR_Init
-int32_t g_readeropenedat = 0;  // the sector at which the reader was last opened
-int32_t g_rangeend = 0;        // start of the disc's last track: the end of the readable range
-int32_t g_chunkbytes = 0;      // the reader's buffer size
+bool g_cdinit = false;       // the engine was initialised by CR_Init
+int32_t g_readernext = -1;    // the sector the open reader delivers next; -1: none open
+int32_t g_chunkbytes = 0;     // the reader's buffer size
 // "no drive found" was logged in this run: a machine without a drive would otherwise
 // log it at every scan. CdaShutdown ends the run.
 bool g_nodrivelogged = false;
@@ -264,9 +264,10 @@ int CdaGetTrackStartEnd(int drive) {
   }
   CdDrive& d = g_cddrives[drive];
   DriveLock lock(g_drivemutex);
-  const int start = TrackStartSecondsLocked(d.track);
-  d.lbastart = start * kCdSectorsPerSecond;
-  d.lbalast = (start + TrackLengthSecondsLocked(d.track)) * kCdSectorsPerSecond;
+  int32_t start = 0, end = 0;
+  if (!CR_DriveTrackBounds(drive - 1, d.track, &start, &end)) start = end = 0;
+  d.lbastart = start;
+  d.lbalast = end;
   return 0;
 }
 
@@ -304,13 +305,13 @@ int CdaOpenRipper() {
     return 1;
   }
   CR_ReadToc();
-  const int32_t first = CR_TocEntry(0);
-  g_rangeend = CR_TocEntry(CR_TrackCount() - 1);
-  if (CR_OpenRipper(&g_chunkbytes, first, g_rangeend - 1) != 0) {
+  // The engine takes the settings: a range it refuses fails here. The first read opens
+  // the range of the track it reads.
+  if (CR_OpenRipper(&g_chunkbytes, CR_TocEntry(0), CR_TocEntry(0)) != 0) {
     svLog("CdaOpenRipper CR_OpenRipper failed");
     return 1;
   }
-  g_readeropenedat = 0;
+  g_readernext = -1;
   return 0;
 }
 
@@ -327,19 +328,35 @@ int CdaReadTrack(int drive, int32_t* bytes) {
     svLog("CdaReadTrack drive=%d NULL buf (lba=%d)", drive, d.lba.load());
     return 1;
   }
-  if (g_readeropenedat != d.lba) {
+  const int32_t lba = d.lba.load(), end = d.lbalast.load();
+  if (lba >= end) return 0;
+  if (g_readernext != lba) {
+    // A range of the engine holds at least kCdSectorsPerRead sectors: near the track's
+    // end it opens that many before the end (the sectors before lba are dropped), so
+    // that no read goes past the end, which may be the disc's.
+    const int32_t from = std::max(0, std::min(lba, end - kCdSectorsPerRead));
     CR_CloseReader();
-    if (CR_OpenRipper(&g_chunkbytes, d.lba, g_rangeend - 1) != 0) {
-      svLog("CdaReadTrack CR_OpenRipper failed lba=%d lbasperread=%d", d.lba.load(), kCdSectorsPerRead);
+    if (CR_OpenRipper(&g_chunkbytes, from, end - 1) != 0) {
+      svLog("CdaReadTrack CR_OpenRipper failed lba=%d lbasperread=%d", lba, kCdSectorsPerRead);
+      g_readernext = -1;
       return 1;
     }
-    g_readeropenedat = d.lba;
+    g_readernext = from;
   }
   // The engine's chunk never exceeds the buffer: sectors per read is set to its size.
   if (g_chunkbytes > static_cast<int32_t>(g_cdabuf.size()) || CR_RipChunk(g_cdabuf.data(), bytes) == 1) {
-    svLog("CdaReadTrack CR_RipChunk failed lba=%d lbasperread=%d", d.lba.load(), kCdSectorsPerRead);
+    svLog("CdaReadTrack CR_RipChunk failed lba=%d lbasperread=%d", lba, kCdSectorsPerRead);
+    g_readernext = -1;
     return 1;
   }
+  const int32_t got = *bytes / kCdSectorBytes;
+  const int32_t skip = std::clamp(lba - g_readernext, 0, got);
+  const int32_t keep = std::clamp(end - lba, 0, got - skip);
+  g_readernext += got;
+  if (skip > 0)
+    std::memmove(g_cdabuf.data(), g_cdabuf.data() + static_cast<size_t>(skip) * kCdSectorBytes,
+                 static_cast<size_t>(keep) * kCdSectorBytes);
+  *bytes = keep * kCdSectorBytes;
   return 0;
 }
 
@@ -371,6 +388,7 @@ int CdaCleanup(int drive) {
 int CdaClose(int drive) {
   DriveLock lock(g_drivemutex);
   CR_CloseReader();
+  g_readernext = -1;
   CdaCleanup(drive);
   std::vector<uint8_t>().swap(g_cdabuf);
   return 0;

@@ -16,6 +16,14 @@ inline constexpr int kMaxCdDrives = 16;
 inline constexpr int kCdSectorsPerRead = 10;  // g_cdsectorsperread: one read is 23520 bytes
 inline constexpr int kCdSectorsPerSecond = 75;
 
+// The time of sectors sectors in ms, rounded to the nearest ms (a sector lasts 40/3 ms).
+inline int64_t CdSectorsToMs(int64_t sectors) {
+  return (sectors * 1000 + kCdSectorsPerSecond / 2) / kCdSectorsPerSecond;
+}
+// The sector (from a track's start) nearest to ms from it: the inverse of CdSectorsToMs,
+// so that a seek to a time shown for a sector lands on that sector.
+inline int64_t CdMsToSectors(int64_t ms) { return (ms * kCdSectorsPerSecond + 500) / 1000; }
+
 // One drive record. Scans write it, on the GUI thread while stopped and on the play
 // thread before a track opens (CdaSetActiveDriveLetter scans again); the GUI thread reads
 // it at any time (IsAudioCd, the song lists, the player information), so every number
@@ -28,9 +36,9 @@ struct CdDrive {
   std::atomic<int32_t> hasaudio;   // 1 when the drive held a disc with more than one track at the last scan
   std::atomic<int32_t> track;      // track being played, 1..99; play thread
   std::atomic<int32_t> tracklast;  // number of tracks on the disc
-  std::atomic<int32_t> sectors;    // lbalast - lbastart + 1 for the track being played; play thread
-  std::atomic<int32_t> lbastart;   // first sector of the track, rounded down to a whole second; play thread
-  std::atomic<int32_t> lbalast;    // end sector of the track (whole seconds); play thread
+  std::atomic<int32_t> sectors;    // lbalast - lbastart: the sectors of the track being played; play thread
+  std::atomic<int32_t> lbastart;   // first sector of the track, from the TOC; play thread
+  std::atomic<int32_t> lbalast;    // the sector after the track's last (CR_DriveTrackBounds); play thread
   std::atomic<int32_t> lba;        // next sector to read; play thread
   std::atomic<int32_t> seconds;    // length of the track in whole seconds; play thread
   // The drive's root path, "%c:%c" (letter, separator). Rewritten only when a scan gives
@@ -68,6 +76,8 @@ void CdaShutdown();
 int GetNextCDDriveLetter(int n);
 int CdaSetActiveDriveLetter(int letter);
 int CdaGetCdInfo(int drive, int* first, int* last);
+// Sets lbastart and lbalast of drive's record to the sectors of its track, from the TOC
+// as CR_DriveTrackBounds gives them.
 int CdaGetTrackStartEnd(int drive);
 // Whole seconds from the TOC of the selected drive; 0 outside the TOC.
 int CdaTrackStartSeconds(int track);
@@ -77,7 +87,9 @@ int CdaMediaPresent();
 int CdaSetBlockSize(int drive, int size);
 int CdaSetSpindleSpeed(int drive, int speed);
 int CdaOpenRipper();
-// Reads kCdSectorsPerRead sectors at the record's lba into g_cdabuf; *bytes delivered.
+// Reads up to kCdSectorsPerRead sectors at the record's lba into g_cdabuf, never beyond
+// the track's end (lbalast); *bytes delivered, whole sectors from lba on. Reads that
+// follow each other go on in one open range of the reading engine.
 int CdaReadTrack(int drive, int32_t* bytes);
 // Ejects the disc of drive 1..16; 0 also when the drive refused (logged).
 int CdaEject(int drive);

@@ -26,6 +26,9 @@ struct DriveRec {
   // the GUI thread may read it (the track lengths of the song lists): both under g_tocmutex.
   TocEntry toc[kCdMaxTocEntries];
   int32_t tocn = 0;
+  // The first track of the disc's last session when the TOC has a data track after an
+  // audio track (an enhanced CD) and the drive shows a second session; else 0.
+  int lastsessiontrack = 0;
   // The CD-Text of the disc of that TOC, under g_tocmutex too. textread: it was asked
   // for since the disc came (the TOC changed or the drive was not ready in between).
   CdText text;
@@ -216,6 +219,20 @@ CdText ReadCdText(const DriveParams& p) {
   return text;
 }
 
+// The first track of the last session of the disc in the drive of p, asked for only
+// when toc has a data track right after an audio track: the layout of an enhanced CD,
+// whose audio tracks end at their own session's end. 0 otherwise, or when the drive
+// refuses the question.
+int LastSessionTrack(const DriveParams& p, const TocEntry* toc, int32_t n) {
+  bool enhanced = false;
+  for (int32_t i = 0; i + 2 < n; ++i) enhanced = enhanced || (!TocIsData(toc[i]) && TocIsData(toc[i + 1]));
+  if (!enhanced) return 0;
+  uint8_t answer[12]{};
+  uint32_t moved = 0;
+  if (Exec(p, CdbReadSessionInfo(p.nLun), ScsiDir::kIn, answer, sizeof answer, &moved) != 1) return 0;
+  return ParseLastSessionTrack(std::span<const uint8_t>(answer, std::min<uint32_t>(moved, sizeof answer)));
+}
+
 // Forgets the CD-Text of d: its disc may have changed.
 void ForgetText(DriveRec& d) {
   std::lock_guard lock(g_tocmutex);
@@ -362,9 +379,11 @@ int CR_ReadToc() {
   // holds the drive lock, as this caller does: it reads it without g_tocmutex.)
   const bool samedisc = d->textread && n > 0 && n == d->tocn && std::equal(toc, toc + n, d->toc);
   CdText text = n > 0 && !samedisc ? ReadCdText(d->p) : CdText{};
+  const int lastsessiontrack = LastSessionTrack(d->p, toc, n);
   std::lock_guard lock(g_tocmutex);
   std::copy(toc, toc + n, d->toc);
   d->tocn = n;
+  d->lastsessiontrack = lastsessiontrack;
   if (!samedisc) {
     d->text = std::move(text);
     d->textread = n > 0;
@@ -504,14 +523,12 @@ int32_t CR_DriveTocEntry(int index, int i) {
   return i >= 0 && i < d.tocn ? d.toc[i].lba : 0;
 }
 
-bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* next) {
+bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* end) {
   std::lock_guard lock(g_tocmutex);
   if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return false;
   const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
-  if (track < 1 || track >= d.tocn) return false;
-  *start = d.toc[track - 1].lba;
-  *next = d.toc[track].lba;
-  return true;
+  return TocTrackSpan(std::span<const TocEntry>(d.toc, static_cast<size_t>(std::max(0, d.tocn))), track,
+                      d.lastsessiontrack, start, end);
 }
 
 const char* CR_DriveName(int index) {
@@ -536,5 +553,5 @@ int CR_DriveAudioTrackCount(int index) {
   const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
   // The last entry is the lead-out; control bit 2 marks a data track.
   return static_cast<int>(std::count_if(d.toc, d.toc + std::max(0, d.tocn - 1),
-                                        [](const TocEntry& e) { return (e.adrcontrol & 0x04) == 0; }));
+                                        [](const TocEntry& e) { return !TocIsData(e); }));
 }

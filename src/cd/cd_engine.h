@@ -76,10 +76,12 @@ int CR_SaveSettings();
 // (-1 / 0 outside the list) and the identification ("" outside).
 int CR_DriveTrackCount(int index);
 int32_t CR_DriveTocEntry(int index, int i);
-// Track track's (1..CR_DriveTrackCount) start and the next entry's (the next track or
-// the lead-out) of drive index, both from one table of contents, even while a scan
-// replaces it. False for a track the drive's table does not hold.
-bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* next);
+// The sectors [*start, *end) of track track (1..CR_DriveTrackCount) of drive index, by
+// the rule of TocTrackSpan (cd_commands.h): to the next track's start, the last to the
+// lead-out, the last audio track before an enhanced CD's data track to the end of its
+// session. Both from one table of contents, even while a scan replaces it. False for a
+// track the drive's table does not hold.
+bool CR_DriveTrackBounds(int index, int track, int32_t* start, int32_t* end);
 const char* CR_DriveName(int index);
 // The CD-Text read with the TOC of drive index into *out; false (and *out empty) when
 // the disc has none or the drive is not known.

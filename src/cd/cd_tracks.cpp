@@ -19,12 +19,17 @@ int CdaDriveTrackCount(int drive) {
   return n >= 1 && n <= 99 ? n : 0;
 }
 
-int CdaDriveTrackSeconds(int drive, int track) {
+int64_t CdaDriveTrackMs(int drive, int track) {
   if (drive < 1 || drive > kMaxCdDrives || drive > g_cddrivecount) return -1;
-  // Both entries from one table: a scan on the play thread may replace it meanwhile.
-  int32_t start = 0, next = 0;
-  if (!CR_DriveTrackBounds(drive - 1, track, &start, &next)) return -1;
-  return next > start ? (next - start) / kCdSectorsPerSecond : 0;
+  // Both bounds from one table: a scan on the play thread may replace it meanwhile.
+  int32_t start = 0, end = 0;
+  if (!CR_DriveTrackBounds(drive - 1, track, &start, &end)) return -1;
+  return end > start ? CdSectorsToMs(static_cast<int64_t>(end) - start) : 0;
+}
+
+int CdaDriveTrackSeconds(int drive, int track) {
+  const int64_t ms = CdaDriveTrackMs(drive, track);
+  return ms < 0 ? -1 : static_cast<int>(ms / 1000);
 }
 
 int CdaDriveAudioTrackCount(int drive) { return HoldsAudioCd(drive) ? CR_DriveAudioTrackCount(drive - 1) : 0; }

@@ -3,13 +3,18 @@
 // CD-Text read along with it.
 #pragma once
 
+#include <cstdint>
+
 #include "cd/cd_text.h"
 
 // Number of audio tracks (0..99) on the disc in drive 1..16 now; 0 for no Audio CD or a
 // drive index out of range.
 int CdaDriveTrackCount(int drive);
-// Length in whole seconds of track 1..99 of the disc in drive; -1 when not known (no such
+// Length in ms of track 1..99 of the disc in drive: its sectors (CR_DriveTrackBounds) as
+// CdSectorsToMs rounds them, the length the track plays for; -1 when not known (no such
 // drive or track).
+int64_t CdaDriveTrackMs(int drive, int track);
+// The same in whole seconds (rounded down); -1 when not known.
 int CdaDriveTrackSeconds(int drive, int track);
 // Audio tracks (0..99) in the TOC of the disc in drive: data tracks are not counted; 0
 // for no Audio CD or a drive index out of range.

@@ -36,6 +36,11 @@ uint32_t Be(const uint8_t* p, int n) {
   return v;
 }
 
+void PutBe32(uint8_t* p, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (24 - 8 * i));
+}
+
 void Padded(uint8_t* to, const std::string& s, size_t n) {
   std::memset(to, ' ', n);
   std::memcpy(to, s.data(), std::min(n, s.size()));
@@ -199,7 +204,8 @@ int SimTransport::Execute(int handle, ScsiRequest& r) {
         return kScsiError;
       }
       if ((r.cdb[2] & 0x0F) == 5) return CdTextAnswer(d, r);
-      Toc(d, r);
+      if ((r.cdb[2] & 0x0F) == 1) Sessions(d, r);
+      else Toc(d, r);
       return kScsiOk;
     case 0x1B:
       if ((r.cdb[4] & 3) == 2) {
@@ -263,11 +269,7 @@ void SimTransport::Toc(SimDrive& d, ScsiRequest& r) {
     const int32_t lba = i < n ? d.tracks[static_cast<size_t>(i)] : d.leadout;
     e[1] = static_cast<uint8_t>(d.datatracks.count(i + 1) != 0 ? 0x14 : 0x10);
     e[2] = static_cast<uint8_t>(i < n ? i + 1 : 0xAA);
-    const auto u = static_cast<uint32_t>(lba);
-    e[4] = static_cast<uint8_t>(u >> 24);
-    e[5] = static_cast<uint8_t>(u >> 16);
-    e[6] = static_cast<uint8_t>(u >> 8);
-    e[7] = static_cast<uint8_t>(u);
+    PutBe32(e + 4, lba);
   }
   const int32_t length = d.tocanswerlength >= 0 ? d.tocanswerlength : static_cast<int32_t>(a.size() - 2);
   a[0] = static_cast<uint8_t>((length >> 8) & 0xFF);
@@ -276,6 +278,20 @@ void SimTransport::Toc(SimDrive& d, ScsiRequest& r) {
   a[3] = static_cast<uint8_t>(n);
   const uint32_t m = std::min<uint32_t>(static_cast<uint32_t>(a.size()), r.datalen);
   if (r.data != nullptr) std::memcpy(r.data, a.data(), m);
+  r.transferred = m;
+}
+
+void SimTransport::Sessions(SimDrive& d, ScsiRequest& r) {
+  // The header (data length 10, first and last session) and the last session's first
+  // track: its control, number and start.
+  const int n = static_cast<int>(d.tracks.size());
+  const int first = d.session2 >= 2 && d.session2 <= n ? d.session2 : 1;
+  const int32_t lba = n > 0 ? d.tracks[static_cast<size_t>(first) - 1] : 0;
+  uint8_t a[12] = {0, 10, 1, static_cast<uint8_t>(first > 1 ? 2 : 1), 0,
+                   static_cast<uint8_t>(d.datatracks.count(first) != 0 ? 0x14 : 0x10), static_cast<uint8_t>(first), 0};
+  PutBe32(a + 8, lba);
+  const uint32_t m = std::min<uint32_t>(sizeof a, r.datalen);
+  if (r.data != nullptr) std::memcpy(r.data, a, m);
   r.transferred = m;
 }
 
@@ -425,6 +441,15 @@ int SimLoadDescription(const char* path, SimTransport& t) {
       long v = std::strtol(rest, &end, 10);
       ok = end != rest && errno == 0 && v > 0 && v <= 450000;
       t.drives.back().leadout = static_cast<int32_t>(v);
+    } else if (std::strcmp(word, "data") == 0 || std::strcmp(word, "session2") == 0) {
+      // "data TRACK": the TOC marks the track a data track; "session2 TRACK": a second
+      // session begins with it.
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(rest, &end, 10);
+      ok = end != rest && *end == '\0' && errno == 0 && v >= 1 && v <= 99;
+      if (ok && word[0] == 'd') t.drives.back().datatracks.insert(static_cast<int32_t>(v));
+      else if (ok) t.drives.back().session2 = static_cast<int32_t>(v);
     } else if (std::strcmp(word, "nodisc") == 0) {
       t.drives.back().disc = false;
     } else if (std::strcmp(word, "cdtext") == 0) {

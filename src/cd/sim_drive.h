@@ -45,6 +45,7 @@ struct SimDrive {
   int32_t leadout = 75 * 60;        // start of the lead-out
   std::vector<SimCdText> cdtext;    // none: READ TOC format 5 is refused
   std::set<int32_t> datatracks;     // tracks (1..n) the TOC marks as data tracks
+  int32_t session2 = 0;             // the track (2..n) a second session begins with; 0: one session
   // Faults.
   std::set<int32_t> failreads;  // a read covering one of these sectors fails
   int32_t unitattention = 0;    // the next commands answer "media changed"
@@ -83,6 +84,7 @@ class SimTransport final : public ScsiTransport {
  private:
   int Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r);
   void Toc(SimDrive& d, ScsiRequest& r);
+  void Sessions(SimDrive& d, ScsiRequest& r);
   int CdTextAnswer(SimDrive& d, ScsiRequest& r);
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cd/cd_commands.h"
 #include "cd/cd_drives.h"
 #include "decoders/decoder.h"
 #include "output/output.h"
@@ -28,7 +29,6 @@ class CdaTrackPlayer {
   int DecodeStream();
 
   DecodeSession& s_;
-  int32_t mute_ = 0;  // bytes still to be silenced from the track's start
 };
 
 }  // namespace
@@ -85,7 +85,7 @@ int CdaTrackPlayer::DoOpen() {
     return 1;
   }
   d.lba = d.lbastart.load();
-  d.sectors = d.lbalast - d.lbastart + 1;
+  d.sectors = d.lbalast - d.lbastart;
   g_cdabuf.assign(static_cast<size_t>(kCdSectorsPerRead) * 2352, 0);
   return 0;
 }
@@ -98,7 +98,7 @@ int CdaTrackPlayer::OpenFile() {
   CdDrive& d = g_cddrives[g_cdactive];
   s_.position = 0;
   d.seconds = d.sectors / kCdSectorsPerSecond;
-  s_.duration = d.seconds * 1000;
+  s_.duration = static_cast<int32_t>(CdSectorsToMs(d.sectors));
   if (CdaOpenRipper() != 0) {
     g_cdactive = 0;
     svLog("CdaOpenFile CdaOpenRipper failed");
@@ -120,14 +120,10 @@ int CdaTrackPlayer::DecodeStream() {
           d.track.load(), d.tracklast.load(), d.lba.load(), kCdSectorsPerRead, d.lbalast.load());
     return 1;
   }
-  if (d.lba == d.lbastart) mute_ = kCdaStartMuteBytes;
-  if (mute_ > 0) {
-    const int32_t n = std::min(mute_, bytes);
-    if (n > 0) std::memset(g_cdabuf.data(), 0, static_cast<size_t>(n));
-    mute_ -= std::max(n, 0);
-  }
-  d.lba += kCdSectorsPerRead;
-  const bool finished = d.lba >= d.lbalast;
+  // Whole sectors from lba on, none past the track's end; none at all once there (or
+  // when the engine's range, shortened by a drive offset, ended before).
+  d.lba += bytes / kCdSectorBytes;
+  const bool finished = d.lba >= d.lbalast || bytes <= 0;
   if (bytes > 0 && !WriteDecodedChunk(s_, "CdaDecodeStream", g_cdabuf.data(), bytes)) return 1;
   if (!finished) return 0;
   if (s_.marks != nullptr && s_.marks->loop.load() != 0) {
@@ -158,9 +154,9 @@ void CdaTrackPlayer::Play() {
     svSleep(0);
     if (s_.stop.load() != 0) break;
     const int64_t seek = s_.seek.exchange(-1);
-    if (seek >= 0) d.lba = d.lbastart + static_cast<int32_t>(seek * kCdSectorsPerSecond / 1000);
+    if (seek >= 0) d.lba = d.lbastart + static_cast<int32_t>(std::min<int64_t>(CdMsToSectors(seek), d.sectors));
     if (DecodeStream() != 0) break;
-    s_.position = static_cast<int32_t>(static_cast<int64_t>(d.lba - d.lbastart) * 1000 / kCdSectorsPerSecond);
+    s_.position = static_cast<int32_t>(CdSectorsToMs(static_cast<int64_t>(d.lba) - d.lbastart));
   }
   EndServingSeeks(s_);
   svOutputFlush(s_);

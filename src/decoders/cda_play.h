@@ -1,13 +1,14 @@
 // The Audio CD track player: the play-thread function for ".cda" songs ("D:/Track07.cda":
 // drive letter first, two-digit track number before ".cda"). Raw CD audio needs no
-// conversion: 16-bit little-endian stereo at 44100 Hz.
+// conversion: 16-bit little-endian stereo at 44100 Hz. A track plays exactly its sectors
+// (CdaGetTrackStartEnd): tracks played one after the other give the disc's audio.
+// Its times are those of cd_drives.h: the length is CdSectorsToMs of its sectors, a seek
+// to ms goes to sector CdMsToSectors(ms) of the track.
 #pragma once
 
 #include "core/decode_session.h"
 
 #include <cstdint>
-
-inline constexpr int32_t kCdaStartMuteBytes = 35280;  // 0.2 s of silence at every track start
 
 // The play function: plays the track of the session's path from the drive of its letter.
 // The reading engine is one device (cd/cd_drives.h): one track plays at a time.

@@ -20,6 +20,7 @@ TEST(CdCommands, BlocksByteForByte) {
       {"test unit ready", CdbTestUnitReady(), {0, 0, 0, 0, 0, 0}},
       {"inquiry lun 1", CdbInquiry(1), {0x12, 0x20, 0, 0, 36, 0}},
       {"read toc", CdbReadToc(0), {0x43, 0, 0, 0, 0, 0, 1, 0x08, 0x00, 0}},
+      {"sessions", CdbReadSessionInfo(1), {0x43, 0x20, 1, 0, 0, 0, 0, 0, 12, 0}},
       {"eject", CdbStartStop(0, true), {0x1B, 0, 0, 0, 2, 0}},
       {"load", CdbStartStop(2, false), {0x1B, 0x40, 0, 0, 3, 0}},
       {"lock", CdbPreventAllow(0, true), {0x1E, 0, 0, 0, 1, 0}},
@@ -137,6 +138,63 @@ TEST(CdCommands, TocEntryCountIsClamped) {
   std::vector<uint8_t> three = {0, 26, 1};
   TocEntry entries[kCdMaxTocEntries];
   EXPECT_EQ(ParseTocAnswer(three, entries), 0);
+}
+
+// The sectors of a track by the TOC: to the next track, the last to the lead-out, the
+// last audio track of an enhanced CD to the end of its session.
+TEST(CdCommands, TrackSpansFromTheToc) {
+  auto entry = [](int track, int32_t lba, bool data = false) {
+    return TocEntry{static_cast<uint8_t>(data ? 0x14 : 0x10), static_cast<uint8_t>(track), lba};
+  };
+  const std::vector<TocEntry> audio = {entry(1, 0), entry(2, 1033), entry(3, 2101), entry(0xAA, 3017)};
+  // An enhanced CD: audio to 60000, the data track 11400 sectors on.
+  const std::vector<TocEntry> enhanced = {entry(1, 0), entry(2, 30000), entry(3, 71400, true), entry(0xAA, 90000)};
+  // A data track right behind a short audio track: no room for the sessions' gap.
+  const std::vector<TocEntry> close = {entry(1, 0), entry(2, 5000, true), entry(0xAA, 9000)};
+  // Data first (a mixed-mode disc), audio behind it.
+  const std::vector<TocEntry> mixed = {entry(1, 0, true), entry(2, 20000), entry(0xAA, 30000)};
+  struct Case {
+    const char* what;
+    const std::vector<TocEntry>& toc;
+    int track, lastsessiontrack;
+    bool ok;
+    int32_t start, end;
+  };
+  const Case cases[] = {
+      {"first track", audio, 1, 0, true, 0, 1033},
+      {"middle track", audio, 2, 0, true, 1033, 2101},
+      {"last track to the lead-out", audio, 3, 0, true, 2101, 3017},
+      {"track 0", audio, 0, 0, false, 0, 0},
+      {"the lead-out is no track", audio, 4, 0, false, 0, 0},
+      {"a second session's data track", enhanced, 2, 3, true, 30000, 60000},
+      {"no second session shown", enhanced, 2, 0, true, 30000, 71400},
+      {"the last session begins elsewhere", enhanced, 2, 2, true, 30000, 71400},
+      {"the data track itself", enhanced, 3, 3, true, 71400, 90000},
+      {"an audio track before the first", enhanced, 1, 3, true, 0, 30000},
+      {"the gap would not fit", close, 1, 2, true, 0, 5000},
+      {"audio after a data track", mixed, 2, 0, true, 20000, 30000},
+  };
+  for (const Case& c : cases) {
+    int32_t start = 0, end = 0;
+    ASSERT_EQ(TocTrackSpan(c.toc, c.track, c.lastsessiontrack, &start, &end), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(start, c.start) << c.what;
+    EXPECT_EQ(end, c.end) << c.what;
+  }
+}
+
+TEST(CdCommands, LastSessionTrackOfTheSessionsAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;
+    int want;
+  };
+  const Case cases[] = {
+      {"two sessions, the second from track 12", {0, 10, 1, 2, 0, 0x14, 12, 0, 0, 1, 0x17, 0x70}, 12},
+      {"one session", {0, 10, 1, 1, 0, 0x10, 1, 0, 0, 0, 0, 0}, 0},
+      {"cut short", {0, 10, 1, 2, 0, 0x14}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseLastSessionTrack(c.answer), c.want) << c.what;
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST_F(CdDrives, TwoDrivesDiscInTheSecond) {
   EXPECT_EQ(g_cddrives[2].active, 1);
   g_cddrives[2].track = 2;
   ASSERT_EQ(CdaGetTrackStartEnd(2), 0);
-  EXPECT_EQ(g_cddrives[2].lbastart, 12975);
-  EXPECT_EQ(g_cddrives[2].lbalast, 25950);
+  EXPECT_EQ(g_cddrives[2].lbastart, 13000);
+  EXPECT_EQ(g_cddrives[2].lbalast, 26000);
   int first = 0, last = 0;
   EXPECT_EQ(CdaGetCdInfo(2, &first, &last), 0);
   EXPECT_EQ(last, 3);
@@ -73,6 +73,62 @@ TEST_F(CdDrives, RefusedLettersAndIndexes) {
   EXPECT_TRUE(LogHas("GetNextCDDriveLetter bad drive index"));
   // After the scan record 1 holds 'D': the next free CD letter is the second drive's.
   EXPECT_EQ(GetNextCDDriveLetter(1), 'E');
+}
+
+// Track bounds and lengths are the TOC's sectors, not whole seconds: 1033, 1068 and 916
+// sectors are 13773, 14240 and 12213 ms. On an enhanced CD the last audio track ends
+// where its session does: 11400 sectors before the data track when the drive shows the
+// second session, else at the data track. Only such a disc makes the sessions asked for.
+TEST_F(CdDrives, TrackBoundsAreTheTocsSectors) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> tracks;
+    int32_t leadout;
+    int32_t datatrack, session2;
+    std::vector<int32_t> starts, ends;  // per track
+    std::vector<int64_t> ms;
+    int sessionasks;
+  };
+  const Case cases[] = {
+      {"audio disc", {0, 1033, 2101}, 3017, 0, 0, {0, 1033, 2101}, {1033, 2101, 3017}, {13773, 14240, 12213}, 0},
+      {"enhanced CD", {0, 1033, 20000}, 30000, 3, 3, {0, 1033, 20000}, {1033, 8600, 30000}, {13773, 100893, 133333}, 1},
+      {"data track, one session", {0, 1033, 20000}, 30000, 3, 0, {0, 1033, 20000}, {1033, 20000, 30000},
+       {13773, 252893, 133333}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.drives = {SimDisc("BOUNDS", c.tracks, c.leadout)};
+    if (c.datatrack != 0) sim_.drives[0].datatracks = {c.datatrack};
+    sim_.drives[0].session2 = c.session2;
+    sim_.log.clear();
+    ASSERT_EQ(CdaInitCDRom(), 0);
+    int asks = 0;
+    for (const SimCommand& cmd : sim_.log) asks += cmd.cdb[0] == 0x43 && (cmd.cdb[2] & 0x0F) == 1 ? 1 : 0;
+    EXPECT_EQ(asks, c.sessionasks);
+    ASSERT_EQ(CdaSetActiveDriveLetter('D'), 0);
+    for (int t = 1; t <= 3; ++t) {
+      g_cddrives[1].track = t;
+      ASSERT_EQ(CdaGetTrackStartEnd(1), 0);
+      EXPECT_EQ(g_cddrives[1].lbastart, c.starts[static_cast<size_t>(t) - 1]) << t;
+      EXPECT_EQ(g_cddrives[1].lbalast, c.ends[static_cast<size_t>(t) - 1]) << t;
+      EXPECT_EQ(CdaDriveTrackMs(1, t), c.ms[static_cast<size_t>(t) - 1]) << t;
+      EXPECT_EQ(CdaDriveTrackSeconds(1, t), c.ms[static_cast<size_t>(t) - 1] / 1000) << t;
+    }
+    EXPECT_EQ(CdaDriveTrackMs(1, 4), -1);
+    CdaShutdown();
+  }
+}
+
+// The times of sectors: rounded to the nearest ms, and back to the very sector.
+TEST(CdTimes, SectorsAndMsRoundTrip) {
+  EXPECT_EQ(CdSectorsToMs(1), 13);
+  EXPECT_EQ(CdSectorsToMs(2), 27);
+  EXPECT_EQ(CdSectorsToMs(75), 1000);
+  EXPECT_EQ(CdSectorsToMs(1068), 14240);
+  EXPECT_EQ(CdSectorsToMs(449999), 5999987);
+  EXPECT_EQ(CdMsToSectors(1005), 75);
+  EXPECT_EQ(CdMsToSectors(1007), 76);
+  for (int64_t n = 0; n < 100000; ++n) ASSERT_EQ(CdMsToSectors(CdSectorsToMs(n)), n) << n;
 }
 
 TEST_F(CdDrives, SingleTrackDiscIsNoAudioCd) {
@@ -140,7 +196,7 @@ namespace {
 TEST_F(CdDrives, SimulationDescription) {
   WriteBytes(home_ / "sim.txt",
              "# two drives\ndrive SONIVAR Virtual CD 1\ntracks 0 13000 26000\nleadout 40000\n"
-             "\ndrive SONIVAR Empty\n");
+             "data 3\nsession2 3\n\ndrive SONIVAR Empty\n");
   SimTransport t;
   ASSERT_EQ(SimLoadDescription((home_ / "sim.txt").c_str(), t), 0);
   ASSERT_EQ(t.drives.size(), 2u);
@@ -148,6 +204,8 @@ TEST_F(CdDrives, SimulationDescription) {
   EXPECT_EQ(t.drives[0].product, "Virtual CD 1");
   EXPECT_EQ(t.drives[0].tracks, (std::vector<int32_t>{0, 13000, 26000}));
   EXPECT_EQ(t.drives[0].leadout, 40000);
+  EXPECT_EQ(t.drives[0].datatracks, std::set<int32_t>{3});
+  EXPECT_EQ(t.drives[0].session2, 3);
   EXPECT_TRUE(t.drives[0].disc);
   EXPECT_FALSE(t.drives[1].disc);
   sim_.drives = t.drives;
@@ -176,6 +234,8 @@ TEST_F(CdDrives, SimulationDescription) {
       {"drive X\ncdtext 1 title \"\xE2\x82\xAC\"\n", "SimLoadDescription bad line 2"},
       {"drive X\ncdtext 1 genre 8 \"\"\n", "SimLoadDescription bad line 2"},
       {"drive X\ncdtext 0 genre \"Jazz\"\n", "SimLoadDescription bad line 2"},
+      {"drive X\ndata 0\n", "SimLoadDescription bad line 2"},
+      {"drive X\nsession2 3 4\n", "SimLoadDescription bad line 2"},
   };
   for (const Case& c : cases) {
     WriteBytes(home_ / "bad.txt", c.text);
@@ -192,6 +252,8 @@ TEST_F(CdDrives, SimulationDescriptionCommentsAndCdText) {
              "drive SONIVAR Virtual CD 1     # a drive: its 24-character identification follows\n"
              "tracks 0 13000 26000           # start sectors (LBA) of tracks 1, 2, 3 ...\n"
              "leadout 40000                  # start of the lead-out: the disc's end\n"
+             "data 3                         # track 3 is a data track (an enhanced CD's)\n"
+             "session2 3                     # a second session begins with track 3\n"
              "cdtext 0 title \"Album Title\"   # CD-Text of the disc: track 0 is the album\n"
              "cdtext 0 performer \"Band\"\n"
              "cdtext 2 title \"Second Song\"\n"

@@ -1,5 +1,6 @@
 // CD tracks played on the play thread from a simulated drive into the fake sound device:
-// the start mute, the whole track, a seek by LBA, Repeat without a new output, refusals.
+// the whole track and nothing else, seeks to the exact sector, Repeat without a new
+// output, refusals.
 #include <gtest/gtest.h>
 
 #include "decoders/cda_play.h"
@@ -15,7 +16,7 @@ class CdaPlay : public PlayThreadTest {
     PlayThreadTest::SetUp();
     saved_ = g_settingsdir;
     g_settingsdir = home_.path();
-    // Track 1 at 0, 2 at 13000 (lbastart 12975), 3 at 18000 (10 s to the lead-out).
+    // Track 1 at 0, 2 at 13000 (5000 sectors), 3 at 18000 (10 s to the lead-out).
     SimDrive d = SimDisc("PLAYER", {0, 13000, 18000}, 18750);
     sim_.drives = {d};
     UseScsiTransport(&sim_);
@@ -26,12 +27,6 @@ class CdaPlay : public PlayThreadTest {
     UseScsiTransport(nullptr);
     CdaForgetDrives();
     g_settingsdir = saved_;
-  }
-  // What the drive sends for sectors from..to-1 with the track's start mute.
-  static std::vector<uint8_t> MutedTrack(int32_t from, int32_t to) {
-    std::vector<uint8_t> v = SimSectors(from, to - from);
-    std::fill(v.begin(), v.begin() + kCdaStartMuteBytes, 0);
-    return v;
   }
   std::vector<int32_t> ReadLbas() const {
     std::vector<int32_t> out;
@@ -44,10 +39,10 @@ class CdaPlay : public PlayThreadTest {
   std::string saved_;
 };
 
-TEST_F(CdaPlay, TrackPlaysWholeWithItsStartSilent) {
+TEST_F(CdaPlay, TrackPlaysExactlyItsSectors) {
   EXPECT_EQ(GetSongType("D:/Track03.cda"), kSongTypeCda);
   std::vector<uint8_t> got = PlayIntoNewDevice("D:/Track03.cda", 1);
-  EXPECT_EQ(got, MutedTrack(18000, 18750));
+  EXPECT_TRUE(got == SimSectors(18000, 750)) << got.size() << " bytes";
   EXPECT_EQ(g_markb.load(), 10000);  // the end mark: the track's 10 s
   std::vector<int32_t> lbas = ReadLbas();
   ASSERT_EQ(lbas.size(), 75u);  // one read of 10 sectors per pass
@@ -55,23 +50,51 @@ TEST_F(CdaPlay, TrackPlaysWholeWithItsStartSilent) {
   EXPECT_EQ(g_state.position.load(), 0);
 }
 
-TEST_F(CdaPlay, SeekByLbaIsNotMuted) {
-  StartHeld("D:/Track02.cda", 1);
-  EXPECT_EQ(g_state.duration.load(), 66000);
-  EXPECT_EQ(DecoderForType(kSongTypeCda).seekrequest(g_state, 60000), 60000);
-  DrainUntilEnded();
-  const std::vector<int32_t> lbas = ReadLbas();
-  auto at = std::find(lbas.begin(), lbas.end(), 17475);
-  ASSERT_NE(at, lbas.end());
-  EXPECT_EQ(lbas.back(), 17915);
-  const std::vector<uint8_t> tail = SimSectors(17475, 17925 - 17475);
-  const std::vector<uint8_t> got = dev_.stream();
-  ASSERT_GT(got.size(), tail.size());
-  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size())));
+// A seek to ms lands on the sector nearest to it and plays from there to the track's
+// last sector, none of the next track's; near the disc's end no read passes the lead-out.
+TEST_F(CdaPlay, SeekLandsOnTheExactSector) {
+  struct Case {
+    const char* path;
+    int32_t duration;  // 5000 sectors: 66666.7 ms; 750: 10 s
+    int32_t ms;
+    int32_t lba, end;  // the sector it lands on, the track's end
+  };
+  const Case cases[] = {
+      {"D:/Track02.cda", 66667, 60000, 17500, 18000},
+      {"D:/Track02.cda", 66667, 60007, 17501, 18000},  // 4500.5 sectors: the nearer is 4501
+      {"D:/Track02.cda", 66667, 66653, 17999, 18000},  // the last sector alone
+      {"D:/Track03.cda", 10000, 9933, 18745, 18750},   // 5 sectors before the lead-out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.ms));
+    sim_.log.clear();
+    svLogClear();
+    const size_t before = dev_.stream().size();
+    StartHeld(c.path, 1);
+    EXPECT_EQ(g_state.duration.load(), c.duration);
+    EXPECT_EQ(DecoderForType(kSongTypeCda).seekrequest(g_state, c.ms), c.ms);
+    DrainUntilEnded();
+    const std::vector<int32_t> lbas = ReadLbas();
+    ASSERT_FALSE(lbas.empty());
+    EXPECT_LE(lbas.back() + 10, 18750);
+    const std::vector<uint8_t> tail = SimSectors(c.lba, c.end - c.lba);
+    const std::vector<uint8_t> got = dev_.stream();
+    ASSERT_GT(got.size() - before, tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size())));
+    // What came before the seek is the track's start, whole sectors of it.
+    const size_t head = got.size() - before - tail.size();
+    EXPECT_EQ(head % 2352, 0u);
+    const int32_t start = c.end == 18000 ? 13000 : 18000;
+    const std::vector<uint8_t> first = SimSectors(start, static_cast<int32_t>(head / 2352));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin() + static_cast<long>(before)));
+    EXPECT_TRUE(LogMessages().empty());
+    // The position shown is a sector's start: a seek to it goes to that very sector.
+    for (int32_t p : positions_) EXPECT_EQ(CdSectorsToMs(CdMsToSectors(p)), p);
+  }
 }
 
 TEST_F(CdaPlay, RepeatRestartsWithoutANewOutput) {
-  const std::vector<uint8_t> pass = MutedTrack(18000, 18750);
+  const std::vector<uint8_t> pass = SimSectors(18000, 750);
   std::vector<uint8_t> got = PlayRepeating("D:/Track03.cda", 0, 2 * pass.size() + 1);
   ASSERT_GT(got.size(), 2 * pass.size());
   EXPECT_TRUE(std::equal(pass.begin(), pass.end(), got.begin()));

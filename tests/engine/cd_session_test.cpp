@@ -24,25 +24,23 @@ using namespace engine_test;
 
 namespace {
 
-// Three tracks of 2 s each on the disc in /dev/sr0 (drive D:).
-constexpr int32_t kTrackStart[] = {0, 150, 300};
-constexpr int32_t kLeadOut = 450;
+// Three tracks of 1033, 1068 and 916 sectors (13.8, 14.2 and 12.2 s) on the disc in
+// /dev/sr0 (drive D:): none a whole number of seconds long or starting at one.
+constexpr int32_t kTrackStart[] = {0, 1033, 2101};
+constexpr int32_t kLeadOut = 3017;
 constexpr int32_t kSectorBytes = 2352;
 
-// What the drive sends for sectors from..to-1, the first kCdaStartMuteBytes silenced as
-// at every start of a track.
-std::vector<uint8_t> MutedSectors(int32_t from, int32_t to) {
+// What the drive sends for sectors from..to-1.
+std::vector<uint8_t> Sectors(int32_t from, int32_t to) {
   std::vector<uint8_t> v(static_cast<size_t>(to - from) * kSectorBytes);
   for (size_t k = 0; k < v.size(); ++k)
-    v[k] = k < static_cast<size_t>(kCdaStartMuteBytes)
-               ? 0
-               : SimSectorByte(from + static_cast<int32_t>(k / kSectorBytes), static_cast<int32_t>(k % kSectorBytes));
+    v[k] = SimSectorByte(from + static_cast<int32_t>(k / kSectorBytes), static_cast<int32_t>(k % kSectorBytes));
   return v;
 }
 
-std::vector<uint8_t> MutedTrack(int track) {
+std::vector<uint8_t> Track(int track) {
   const int32_t end = track < 3 ? kTrackStart[track] : kLeadOut;
-  return MutedSectors(kTrackStart[track - 1], end);
+  return Sectors(kTrackStart[track - 1], end);
 }
 
 class CdSession : public EngineTest {
@@ -107,8 +105,9 @@ class CdTextSession : public CdSession {
   }
 };
 
-// Play CD lists the disc's three tracks, plays them from their first sector with the
-// start muted, and marks each played.
+// Play CD lists the disc's three tracks, plays each from its first sector to its last,
+// and marks each played: the device gets the disc's audio, byte for byte, as one stream
+// (the device is opened once and never drained between the tracks).
 TEST_F(CdSession, PlayCdPlaysTheTracksOfTheDisc) {
   PlayCd();
   EXPECT_EQ(g_songlistpath, g_cdalistpath);
@@ -117,15 +116,13 @@ TEST_F(CdSession, PlayCdPlaysTheTracksOfTheDisc) {
   Session s = Run();
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
-  std::vector<uint8_t> want;
-  for (int t = 1; t <= 3; ++t) {
-    std::vector<uint8_t> track = MutedTrack(t);
-    want.insert(want.end(), track.begin(), track.end());
-  }
   const std::vector<uint8_t> got = device_.stream();
+  const std::vector<uint8_t> want = Sectors(0, kLeadOut);
   EXPECT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want) << "the device did not get the tracks' sectors";
+  EXPECT_TRUE(got == want) << "the device did not get the disc's sectors";
   EXPECT_EQ(device_.rate(), 44100);
+  EXPECT_EQ(device_.opens(), 1);
+  EXPECT_EQ(device_.discarded(), 0);
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
   EXPECT_EQ(g_nplayed, 3);
 }
@@ -165,15 +162,15 @@ TEST_F(CdSession, NextGoesToTheNextTrack) {
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
   const std::vector<uint8_t> got = device_.stream();
-  std::vector<uint8_t> tail = MutedTrack(2);
-  const std::vector<uint8_t> third = MutedTrack(3);
+  std::vector<uint8_t> tail = Track(2);
+  const std::vector<uint8_t> third = Track(3);
   tail.insert(tail.end(), third.begin(), third.end());
   ASSERT_GE(got.size(), tail.size());
   EXPECT_TRUE(std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size())))
       << "tracks 2 and 3 were not played whole after the first";
   // What sounded of the first track, if anything did before Next cut it, is its start.
   const size_t head = got.size() - tail.size();
-  const std::vector<uint8_t> first = MutedTrack(1);
+  const std::vector<uint8_t> first = Track(1);
   EXPECT_LT(head, first.size());
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(head), first.begin()));
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));

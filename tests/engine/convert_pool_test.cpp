@@ -23,6 +23,7 @@
 #include "output/file_output.h"
 #include "settings/replay_gain_settings.h"
 #include "support/log_lines.h"
+#include "support/neutral_playback.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -219,9 +220,12 @@ class ConvertCdTest : public ConvertPoolTest {
     text.leadout = 450;
     text.cdtext = {{0, 0x80, "Album Title"}, {0, 0x81, "Band"}, {1, 0x80, "First Song"},
                    {2, 0x80, "Second Song"}, {2, 0x81, "Guest Singer"}};
+    // Tracks of 1033, 1068 and 916 sectors: none starts or ends at a whole second.
     SimDrive plain = text;
     plain.product = "NO TEXT";
     plain.cdtext.clear();
+    plain.tracks = {0, 1033, 2101};
+    plain.leadout = 3017;
     sim_.drives = {text, plain};
     sim_.keeplog = false;
     UseScsiTransport(&sim_);
@@ -282,6 +286,44 @@ TEST_F(ConvertCdTest, TracksOnSeveralThreadsGiveTheFilesEachGivesAlone) {
     EXPECT_GT(alone.size(), 150u * 2352);
     EXPECT_TRUE(Bytes(home_ / ("three/" + name)) == alone);
   }
+}
+
+// The sound of a WAV file: its data chunk.
+std::vector<char> WavData(const std::string& path) {
+  const std::vector<char> file = Bytes(path);
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const auto* b = reinterpret_cast<const unsigned char*>(file.data() + at + 4);
+    const size_t size = b[0] | b[1] << 8 | b[2] << 16 | static_cast<size_t>(b[3]) << 24;
+    if (std::string(file.data() + at, 4) == "data") return {file.begin() + static_cast<long>(at + 8),
+                                                             file.begin() + static_cast<long>(std::min(file.size(), at + 8 + size))};
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// Each track's file holds its sectors from the TOC, nothing muted, nothing of the next
+// track: the files laid end to end are the disc's audio, byte for byte.
+TEST_F(ConvertCdTest, FilesHoldTheTracksSectorsExactly) {
+  const std::vector<std::string> songs = {"E:/Track01.cda", "E:/Track02.cda", "E:/Track03.cda"};
+  const std::string out = home_ / "disc";
+  SetNeutralPlayback(&g_sets);
+  const std::map<std::string, bool> reported = Convert(songs, kOutputWav, out, 1);
+  const std::vector<ConvertJob> jobs = ConvertJobs(songs, kOutputWav, out);
+  const size_t sectors[] = {1033, 1068, 916};
+  std::vector<char> disc;
+  for (size_t i = 0; i < songs.size(); ++i) {
+    EXPECT_TRUE(reported.at(songs[i])) << songs[i];
+    const std::vector<char> data = WavData(jobs[i].output);
+    EXPECT_EQ(data.size(), sectors[i] * 2352) << songs[i];
+    disc.insert(disc.end(), data.begin(), data.end());
+  }
+  std::vector<char> want(3017u * 2352);
+  for (size_t k = 0; k < want.size(); ++k)
+    want[k] = static_cast<char>(SimSectorByte(static_cast<int32_t>(k / 2352), static_cast<int32_t>(k % 2352)));
+  ASSERT_EQ(disc.size(), want.size());
+  const auto diff = std::mismatch(disc.begin(), disc.end(), want.begin());
+  EXPECT_TRUE(diff.first == disc.end()) << "the files are not the disc's sectors from byte " << (diff.first - disc.begin())
+                                        << ": " << int(*diff.first) << " for " << int(*diff.second);
 }
 
 TEST_F(ConvertCdTest, ADiscWithoutTextGivesTheNumbers) {
