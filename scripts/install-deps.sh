@@ -25,8 +25,10 @@ PACKAGES=(
   libebur128-dev
   # GUI tests under a virtual display, screenshots
   xvfb xauth imagemagick
-  # the windows on the virtual display, listed by name (xwininfo)
+  # the windows on the virtual display, listed by name (xwininfo, xprop)
   x11-utils
+  # a window manager on the virtual display (tests/ui/app/window_manager_test.sh)
+  openbox
   # desktop integration: icons (libpng, for the picture generator), the media
   # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)
   libpng-dev libglib2.0-dev dbus libglib2.0-bin desktop-file-utils

@@ -15,11 +15,15 @@ bool PlacedFrame::Show(bool show) {
 }
 
 bool PlacedFrame::TakesReportedRect() const {
-  return !arriving_ || GetRect() == programrect_ || wxGetMouseState().LeftIsDown();
+  return placing_ > 0 || !arriving_ || GetRect() == programrect_ ||
+         wxGetMouseState().LeftIsDown();
 }
 
 void PlacedFrame::DoSetSize(int x, int y, int width, int height, int sizeflags) {
+  // The toolkit may report the move from inside: the program's own.
+  ++placing_;
   wxFrame::DoSetSize(x, y, width, height, sizeflags);
+  --placing_;
   programrect_ = GetRect();
 }
 

@@ -23,7 +23,8 @@ class PlacedFrame : public wxFrame {
   bool Show(bool show = true) override;
 
   // False while the frame is arriving and the rectangle the toolkit reports differs from
-  // the program's, unless the user holds the mouse button (a drag is the user's).
+  // the program's, unless the program is placing it or the user holds the mouse button
+  // (a drag is the user's).
   bool TakesReportedRect() const;
   // The rectangle the program gave the frame last (position and outer size).
   const wxRect& ProgramRect() const { return programrect_; }
@@ -36,5 +37,6 @@ class PlacedFrame : public wxFrame {
   void OnPaint(wxPaintEvent& event);
 
   wxRect programrect_;
+  int placing_ = 0;  // inside a move or resize of the program's
   bool arriving_ = true;
 };

@@ -11,6 +11,7 @@
 #include "engine/transport.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/panel_font.h"
@@ -20,10 +21,11 @@ namespace {
 // The field holds at most this many characters of the number.
 constexpr std::size_t kNumberRead = 61;
 
-class PromptNumberFrame : public wxFrame {
+class PromptNumberFrame : public PlacedFrame {
  public:
   PromptNumberFrame(const wxString& title, const wxPoint& pos)
-      : wxFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxSize(354, 144), wxCAPTION, "promptnumber") {
+      : PlacedFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxSize(354, 144), wxCAPTION,
+                    "promptnumber") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
     SetupPanel(panel);

@@ -28,6 +28,7 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/player_app.h"
 
@@ -139,10 +140,10 @@ class TextArea : public wxTextCtrl {
   std::function<void(const wxString&)> find_;
 };
 
-class ViewerFrame : public wxFrame {
+class ViewerFrame : public PlacedFrame {
  public:
   ViewerFrame(int kind, const std::string& path, const wxPoint& pos, const wxSize& size)
-      : wxFrame(nullptr, kind, TitleOf(kind), pos, size, wxDEFAULT_FRAME_STYLE, "viewer"),
+      : PlacedFrame(nullptr, kind, TitleOf(kind), pos, size, wxDEFAULT_FRAME_STYLE, "viewer"),
         kind_(kind),
         path_(path) {
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -174,7 +175,7 @@ class ViewerFrame : public wxFrame {
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
       const RectRef r = RectOf(kind_);
-      GetPosition(r.x, r.y);
+      if (TakesReportedRect()) GetPosition(r.x, r.y);
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
@@ -248,8 +249,10 @@ class ViewerFrame : public wxFrame {
     e.Skip();
     const wxSize size = e.GetSize();
     const RectRef r = RectOf(kind_);
-    *r.w = size.x;
-    *r.h = size.y;
+    if (TakesReportedRect()) {
+      *r.w = size.x;
+      *r.h = size.y;
+    }
     const int dw = size.x - last_.x, dh = size.y - last_.y;
     last_ = size;
     if (dw == 0 && dh == 0) return;
@@ -313,10 +316,11 @@ std::string AboutText() {
          AboutToolkitText();
 }
 
-class AboutFrame : public wxFrame {
+class AboutFrame : public PlacedFrame {
  public:
   AboutFrame(const wxPoint& pos, const wxSize& size)
-      : wxFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE, "about") {
+      : PlacedFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE,
+                    "about") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
     const wxSize b = wxButton::GetDefaultSize();
@@ -333,8 +337,10 @@ class AboutFrame : public wxFrame {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
       const wxSize s = e.GetSize();
-      g_sets.aboutw = s.x;
-      g_sets.abouth = s.y;
+      if (TakesReportedRect()) {
+        g_sets.aboutw = s.x;
+        g_sets.abouth = s.y;
+      }
       const int dw = s.x - last_.x, dh = s.y - last_.y;
       last_ = s;
       close_->Move(close_->GetPosition() + wxPoint(dw / 2, dh));
@@ -344,7 +350,7 @@ class AboutFrame : public wxFrame {
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
-      GetPosition(&g_sets.aboutx, &g_sets.abouty);
+      if (TakesReportedRect()) GetPosition(&g_sets.aboutx, &g_sets.abouty);
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
