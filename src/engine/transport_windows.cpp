@@ -196,9 +196,11 @@ void DoWindowAdvanced(int show) {
     svLog("DoWindowAdvanced AdvancedWindowMake failed");
     return;
   }
-  const WindowRect r = g_advancedrect;  // making the window may have moved it
+  // Making the window may have moved it.
+  const WindowBox r = InWorkArea({g_advancedrect.x, g_advancedrect.y, g_advancedrect.width,
+                                  g_advancedrect.height});
   WindowMove(WINDOWADVANCED, r.x, r.y);
-  WindowSetSize(WINDOWADVANCED, r.width, r.height);
+  WindowSetSize(WINDOWADVANCED, r.w, r.h);
   CheckBoxSetValue(WINDOWADVANCED, ID_REOPENCHANNEL, svSetLoad(g_sets.outputs[0].flags) != 0);
   if (WindowIsShown(WINDOWMAIN)) WindowShow(WINDOWADVANCED);
 }

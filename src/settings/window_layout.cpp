@@ -25,15 +25,6 @@ bool CornersNear(const WindowBox& a, const WindowBox& b) {
   return std::abs(int64_t{a.x} - b.x) <= kPileDistance && std::abs(int64_t{a.y} - b.y) <= kPileDistance;
 }
 
-// Moved into the area, and cut to it where larger.
-WindowBox Inside(WindowBox b, const WindowBox& area) {
-  b.w = std::min(b.w, area.w);
-  b.h = std::min(b.h, area.h);
-  b.x = static_cast<int32_t>(std::clamp<int64_t>(b.x, area.x, int64_t{area.x} + area.w - b.w));
-  b.y = static_cast<int32_t>(std::clamp<int64_t>(b.y, area.y, int64_t{area.y} + area.h - b.h));
-  return b;
-}
-
 // The main window with its menu bar.
 WindowBox Outer(WindowBox main, int32_t bar) {
   main.h += bar;
@@ -42,15 +33,24 @@ WindowBox Outer(WindowBox main, int32_t bar) {
 
 }  // namespace
 
+WindowBox InsideArea(WindowBox b, const WindowBox& area) {
+  if (area.w <= 0 || area.h <= 0) return b;
+  b.w = std::min(b.w, area.w);
+  b.h = std::min(b.h, area.h);
+  b.x = static_cast<int32_t>(std::clamp<int64_t>(b.x, area.x, int64_t{area.x} + area.w - b.w));
+  b.y = static_cast<int32_t>(std::clamp<int64_t>(b.y, area.y, int64_t{area.y} + area.h - b.h));
+  return b;
+}
+
 SetLayout FitLayout(const SetLayout& stored, const SetLayout& factory, const WindowBox& area,
                     int32_t mainbar) {
   if (area.w <= 0 || area.h <= 0) return stored;
   SetLayout used = stored;
   if (Missing(stored.main)) {
-    for (WindowBox SetLayout::*box : kFollowerBoxes) used.*box = Inside(stored.*box, area);
+    for (WindowBox SetLayout::*box : kFollowerBoxes) used.*box = InsideArea(stored.*box, area);
     return used;
   }
-  used.main = Outer(Inside(Outer(stored.main, mainbar), area), -mainbar);
+  used.main = Outer(InsideArea(Outer(stored.main, mainbar), area), -mainbar);
   const WindowBox main = Outer(used.main, mainbar);
   const WindowBox& fmain = factory.main;
 
@@ -75,7 +75,7 @@ SetLayout FitLayout(const SetLayout& stored, const SetLayout& factory, const Win
     const bool under = u.x < int64_t{main.x} + main.w && int64_t{u.x} + u.w > main.x;
     if (under && u.y >= int64_t{used.main.y} + used.main.h && u.y < int64_t{main.y} + main.h)
       u.y = main.y + main.h;
-    u = Inside(u, area);
+    u = InsideArea(u, area);
   }
   return used;
 }

@@ -41,6 +41,10 @@ inline constexpr WindowBox SetLayout::*kFollowerBoxes[] = {&SetLayout::list, &Se
 SetLayout FitLayout(const SetLayout& stored, const SetLayout& factory, const WindowBox& area,
                     int32_t mainbar);
 
+// b moved into the area, and cut to it where larger (an empty area changes nothing): the
+// rule for a window that follows no other.
+WindowBox InsideArea(WindowBox b, const WindowBox& area);
+
 // The layout size set 0 or 1 of s stores, and the one the factory gives it.
 SetLayout StoredLayout(const Settings& s, int set);
 SetLayout FactoryLayout(int set);

@@ -134,19 +134,32 @@ void SizesFromSettingsFile(const std::string& path, const char* fn, ShiftRule ru
   UseSizeSet(g_sets.altsizes, rule);
 }
 
-SetLayout LayoutOnScreen(int set) {
+namespace {
+
+WindowBox WorkArea() {
   WindowBox area;
   DisplayGetWorkArea(&area.x, &area.y, &area.w, &area.h);
-  return FitLayout(StoredLayout(g_sets, set), FactoryLayout(set), area,
+  return area;
+}
+
+}  // namespace
+
+SetLayout LayoutOnScreen(int set) {
+  return FitLayout(StoredLayout(g_sets, set), FactoryLayout(set), WorkArea(),
                    WindowStoredHeightOffset(WINDOWMAIN));
 }
+
+WindowBox InWorkArea(const WindowBox& b) { return InsideArea(b, WorkArea()); }
 
 void PlaceWindows() {
   const int set = CurrentSet();
   const SetLayout layout = LayoutOnScreen(set);
   ForEachTwoSet([&](const TwoSetRect& r) { PlaceTwoSet(r, set, layout.*r.box); });
-  for (const OneRectUse& u : kSingleWindows)
-    Place(u.window, g_sets.*u.rect.x, g_sets.*u.rect.y, g_sets.*u.rect.w, g_sets.*u.rect.h);
+  for (const OneRectUse& u : kSingleWindows) {
+    const WindowBox b =
+        InWorkArea({g_sets.*u.rect.x, g_sets.*u.rect.y, g_sets.*u.rect.w, g_sets.*u.rect.h});
+    Place(u.window, b.x, b.y, b.w, b.h);
+  }
 }
 
 void FactorySizes() {

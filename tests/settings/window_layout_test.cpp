@@ -127,12 +127,14 @@ class PlacedLayout : public ListsTest {
 };
 
 // The windows are placed at the rule's rectangles, which become their stored ones; a
-// closed window's stored rectangle stays.
+// closed window's stored rectangle stays. A window that follows no other is moved into
+// the work area.
 TEST_F(PlacedLayout, PlacingTheWindowsUsesTheRule) {
-  for (int w : {WINDOWMAIN, WINDOWLIST}) headless::SetWindow(w, true);
+  for (int w : {WINDOWMAIN, WINDOWLIST, WINDOWABOUT}) headless::SetWindow(w, true);
   PlaceWindows();
   EXPECT_EQ(Placed(WINDOWMAIN), (WindowBox{0, 30, 312, 336}));
   EXPECT_EQ(Placed(WINDOWLIST), (WindowBox{312, 30, 450, 336}));
+  EXPECT_EQ(Placed(WINDOWABOUT), (WindowBox{1, 30, 680, 500}));
   EXPECT_EQ(g_sets.mainy[0], 30);
   EXPECT_EQ(g_sets.listx[0], 312);
   EXPECT_EQ(g_sets.eqy[0], -23);

@@ -28,6 +28,7 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "settings/window_sizes.h"
 #include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/player_app.h"
@@ -283,7 +284,8 @@ class ViewerFrame : public PlacedFrame {
 bool OpenViewer(const char* maker, int kind, const char* path) {
   if (!MakerMayRun(maker, kind)) return false;
   const RectRef r = RectOf(kind);
-  auto* frame = new ViewerFrame(kind, path != nullptr ? path : "", wxPoint(*r.x, *r.y), wxSize(*r.w, *r.h));
+  const WindowBox b = InWorkArea({*r.x, *r.y, *r.w, *r.h});
+  auto* frame = new ViewerFrame(kind, path != nullptr ? path : "", wxPoint(b.x, b.y), wxSize(b.w, b.h));
   if (FinishMadeWindow(maker, kind, frame) != 0) return false;
   frame->Show(true);
   return true;
@@ -396,7 +398,8 @@ int svViewReadme(const char* path) {
 int svViewAbout() {
   if (LiveWindow(WINDOWABOUT) != nullptr) return 0;
   if (MakerMayRun("svViewAbout", WINDOWABOUT)) {
-    auto* frame = new AboutFrame(wxPoint(g_sets.aboutx, g_sets.abouty), wxSize(g_sets.aboutw, g_sets.abouth));
+    const WindowBox b = InWorkArea({g_sets.aboutx, g_sets.abouty, g_sets.aboutw, g_sets.abouth});
+    auto* frame = new AboutFrame(wxPoint(b.x, b.y), wxSize(b.w, b.h));
     if (FinishMadeWindow("svViewAbout", WINDOWABOUT, frame) == 0) {
       frame->Show(true);
       return 0;
