@@ -25,9 +25,9 @@ PACKAGES=(
   libebur128-dev
   # GUI tests under a virtual display, screenshots
   xvfb xauth imagemagick
-  # the windows on the virtual display, listed by name (xwininfo)
+  # the windows on the virtual display, listed by name (xwininfo, xprop)
   x11-utils
-  # a window manager on the virtual display, for the tests of window decorations
+  # a window manager on the virtual display (window decorations, window_manager_test.sh)
   openbox
   # desktop integration: icons (libpng, for the picture generator), the media
   # controls (GIO), and their tests (a private session bus, gdbus, the entry validator)

@@ -16,6 +16,7 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "settings/window_sizes.h"
 
 namespace {
 
@@ -33,17 +34,19 @@ struct ChildWindow {
   int32_t bit;  // the bit of flag that says "open"
   int menuitem;
   int checkid;
+  WindowBox SetLayout::*box;  // its rectangle in a layout
 };
 
 const ChildWindow kList{WINDOWLIST, ListWindowMake, "DoWindowList ListWindowMake failed",
                         &Settings::listx, &Settings::listy, &Settings::listw, &Settings::listh,
-                        &Settings::listflags, 1, MENU_SHOWLISTS, ID_LISTWINDOW};
+                        &Settings::listflags, 1, MENU_SHOWLISTS, ID_LISTWINDOW, &SetLayout::list};
 const ChildWindow kEq{WINDOWEQ, EqualizerWindowMake, "DoWindowEq EqualizerWindowMake failed",
                       &Settings::eqx, &Settings::eqy, &Settings::eqw, &Settings::eqh,
-                      &Settings::eqflags, 2, MENU_SHOWEQ, ID_EQWINDOW};
+                      &Settings::eqflags, 2, MENU_SHOWEQ, ID_EQWINDOW, &SetLayout::eq};
 const ChildWindow kEffects{WINDOWFX, EffectsWindowMake, "DoWindowEffects EffectsWindowMake failed",
                            &Settings::effx, &Settings::effy, &Settings::effw, &Settings::effh,
-                           &Settings::effectswindow, 1, MENU_SHOWEFFECTS, 0};
+                           &Settings::effectswindow, 1, MENU_SHOWEFFECTS, 0,
+                           &SetLayout::effects};
 
 int CurrentSet() { return g_sets.altsizes == 1 ? 1 : 0; }
 
@@ -59,11 +62,17 @@ void Remember(const ChildWindow& c, bool open) {
   if (c.checkid != 0 && WindowExists(WINDOWMAIN)) CheckBoxSetValue(WINDOWMAIN, c.checkid, open);
 }
 
-// Places window at its rectangle of the set in use and shows it with the main window.
+// Places window at its rectangle of the set in use on this screen, which becomes its
+// stored one, and shows it with the main window.
 void PlaceAndShow(const ChildWindow& c, int window) {
   const int set = CurrentSet();
-  WindowMove(window, (g_sets.*c.x)[set], (g_sets.*c.y)[set]);
-  WindowSetSize(window, (g_sets.*c.w)[set], (g_sets.*c.h)[set]);
+  const WindowBox b = LayoutOnScreen(set).*c.box;
+  (g_sets.*c.x)[set] = b.x;
+  (g_sets.*c.y)[set] = b.y;
+  (g_sets.*c.w)[set] = b.w;
+  (g_sets.*c.h)[set] = b.h;
+  WindowMove(window, b.x, b.y);
+  WindowSetSize(window, b.w, b.h);
   if (WindowIsShown(WINDOWMAIN)) WindowShow(window);
 }
 
@@ -107,7 +116,8 @@ void DoWindowFileOut(int show) {
                             &Settings::fileoutwindow,
                             1,
                             MENU_SHOWFILEOUT,
-                            0};
+                            0,
+                            &SetLayout::fileout};
   // Every File Output window goes, its place kept for the next one.
   const int set = CurrentSet();
   for (int type = 1; type <= 4; ++type) {
@@ -198,9 +208,11 @@ void DoWindowAdvanced(int show) {
     svLog("DoWindowAdvanced AdvancedWindowMake failed");
     return;
   }
-  const WindowRect r = g_advancedrect;  // making the window may have moved it
+  // Making the window may have moved it.
+  const WindowBox r = InWorkArea({g_advancedrect.x, g_advancedrect.y, g_advancedrect.width,
+                                  g_advancedrect.height});
   WindowMove(WINDOWADVANCED, r.x, r.y);
-  WindowSetSize(WINDOWADVANCED, r.width, r.height);
+  WindowSetSize(WINDOWADVANCED, r.w, r.h);
   CheckBoxSetValue(WINDOWADVANCED, ID_REOPENCHANNEL, svSetLoad(g_sets.outputs[0].flags) != 0);
   if (WindowIsShown(WINDOWMAIN)) WindowShow(WINDOWADVANCED);
 }

@@ -87,6 +87,12 @@ int WindowIsShown(int window);  // 1 when it exists and is shown
 void WindowClose(int window);   // close event; the window's handler destroys it
 void WindowDestroy(int window); // destroy at once, clear the slot
 int DisplayGetSize(int* width, int* height);  // returns the width
+// The work area of the display the main window is on (the first display before it is
+// made): the screen less the desktop's panels and docks. All zero without a display.
+void DisplayGetWorkArea(int* x, int* y, int* width, int* height);
+// The height the window's frame takes beyond its stored height (the main window's menu
+// bar); 0 for a missing window.
+int WindowStoredHeightOffset(int window);
 
 // ---- Window makers: 0 made, 1 failed (logged) ---------------------------------------
 int MainWindowMake();

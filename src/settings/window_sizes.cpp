@@ -22,16 +22,20 @@ struct TwoSetRect {
   int32_t (Settings::*w)[2];
   int32_t (Settings::*h)[2];
   int firstwindow, lastwindow;  // the windows that use it
+  WindowBox SetLayout::*box;    // the rectangle in a layout
 };
 constexpr TwoSetRect kMainRect{&Settings::mainx, &Settings::mainy, &Settings::mainw,
-                               &Settings::mainh, WINDOWMAIN, WINDOWMAIN};
-// The windows that follow the main window, then the main window itself.
+                               &Settings::mainh, WINDOWMAIN, WINDOWMAIN, &SetLayout::main};
+// The windows that follow the main window.
 constexpr TwoSetRect kChildRects[] = {
-    {&Settings::listx, &Settings::listy, &Settings::listw, &Settings::listh, WINDOWLIST, WINDOWLIST},
-    {&Settings::eqx, &Settings::eqy, &Settings::eqw, &Settings::eqh, WINDOWEQ, WINDOWEQ},
-    {&Settings::effx, &Settings::effy, &Settings::effw, &Settings::effh, WINDOWFX, WINDOWFX},
+    {&Settings::listx, &Settings::listy, &Settings::listw, &Settings::listh, WINDOWLIST, WINDOWLIST,
+     &SetLayout::list},
+    {&Settings::eqx, &Settings::eqy, &Settings::eqw, &Settings::eqh, WINDOWEQ, WINDOWEQ,
+     &SetLayout::eq},
+    {&Settings::effx, &Settings::effy, &Settings::effw, &Settings::effh, WINDOWFX, WINDOWFX,
+     &SetLayout::effects},
     {&Settings::foutx, &Settings::fouty, &Settings::foutw, &Settings::fouth, WindowOutOfType(1),
-     WindowOutOfType(4)},
+     WindowOutOfType(4), &SetLayout::fileout},
 };
 
 // The fields of a window rectangle that exists once.
@@ -62,9 +66,18 @@ void Place(int window, int32_t x, int32_t y, int32_t w, int32_t h) {
   WindowSetSize(window, w, h);
 }
 
-void PlaceTwoSet(const TwoSetRect& r, int set) {
-  for (int window = r.firstwindow; window <= r.lastwindow; ++window)
-    Place(window, (g_sets.*r.x)[set], (g_sets.*r.y)[set], (g_sets.*r.w)[set], (g_sets.*r.h)[set]);
+// The open windows of r placed at box, which becomes their stored rectangle.
+void PlaceTwoSet(const TwoSetRect& r, int set, const WindowBox& box) {
+  bool open = false;
+  for (int window = r.firstwindow; window <= r.lastwindow; ++window) {
+    open = open || WindowExists(window);
+    Place(window, box.x, box.y, box.w, box.h);
+  }
+  if (!open) return;
+  (g_sets.*r.x)[set] = box.x;
+  (g_sets.*r.y)[set] = box.y;
+  (g_sets.*r.w)[set] = box.w;
+  (g_sets.*r.h)[set] = box.h;
 }
 
 void CopyTwoSet(const TwoSetRect& r, const Settings& from, int fromset, Settings* to, int toset) {
@@ -121,11 +134,32 @@ void SizesFromSettingsFile(const std::string& path, const char* fn, ShiftRule ru
   UseSizeSet(g_sets.altsizes, rule);
 }
 
+namespace {
+
+WindowBox WorkArea() {
+  WindowBox area;
+  DisplayGetWorkArea(&area.x, &area.y, &area.w, &area.h);
+  return area;
+}
+
+}  // namespace
+
+SetLayout LayoutOnScreen(int set) {
+  return FitLayout(StoredLayout(g_sets, set), FactoryLayout(set), WorkArea(),
+                   WindowStoredHeightOffset(WINDOWMAIN));
+}
+
+WindowBox InWorkArea(const WindowBox& b) { return InsideArea(b, WorkArea()); }
+
 void PlaceWindows() {
   const int set = CurrentSet();
-  ForEachTwoSet([set](const TwoSetRect& r) { PlaceTwoSet(r, set); });
-  for (const OneRectUse& u : kSingleWindows)
-    Place(u.window, g_sets.*u.rect.x, g_sets.*u.rect.y, g_sets.*u.rect.w, g_sets.*u.rect.h);
+  const SetLayout layout = LayoutOnScreen(set);
+  ForEachTwoSet([&](const TwoSetRect& r) { PlaceTwoSet(r, set, layout.*r.box); });
+  for (const OneRectUse& u : kSingleWindows) {
+    const WindowBox b =
+        InWorkArea({g_sets.*u.rect.x, g_sets.*u.rect.y, g_sets.*u.rect.w, g_sets.*u.rect.h});
+    Place(u.window, b.x, b.y, b.w, b.h);
+  }
 }
 
 void FactorySizes() {

@@ -8,7 +8,16 @@
 
 #include <string>
 
-// Every open window moved and sized to its stored rectangle of the set in use.
+#include "settings/window_layout.h"
+
+// The rectangles the main window and its followers of size set 0 or 1 get on this
+// screen: the rule of window_layout.h on their rectangles in g_sets, the work area and
+// the main window's menu bar.
+SetLayout LayoutOnScreen(int set);
+// The rectangle of a window that follows no other moved into the work area.
+WindowBox InWorkArea(const WindowBox& b);
+// Every open window moved and sized to its rectangle of the set in use (the main window
+// and its followers: LayoutOnScreen, stored back into g_sets; the others: InWorkArea).
 void PlaceWindows();
 // Whether a held Shift key counts. The menu items and the check button apply the Shift
 // rule; the key commands never do, as their key may itself be typed with Shift.

@@ -57,6 +57,7 @@ struct Model {
   std::map<int, int> timers;
   std::deque<std::function<void()>> posted;
   int displayw = 1280, displayh = 1024;
+  int areax = 0, areay = 0, areaw = 1280, areah = 1024;  // the work area
   bool shift = false;
   int programselections = 0;
 };
@@ -412,6 +413,18 @@ int DisplayGetSize(int* width, int* height) {
   if (height) *height = g_model.displayh;
   return g_model.displayw;
 }
+void DisplayGetWorkArea(int* x, int* y, int* width, int* height) {
+  Lock lock(g_mutex);
+  if (!x || !y || !width || !height) {
+    svLog("DisplayGetWorkArea null parameter");
+    return;
+  }
+  *x = g_model.areax;
+  *y = g_model.areay;
+  *width = g_model.areaw;
+  *height = g_model.areah;
+}
+int WindowStoredHeightOffset(int) { return 0; }
 
 // ---- Window makers -------------------------------------------------------------------------
 int MainWindowMake() {
@@ -640,6 +653,16 @@ void SetDisplaySize(int width, int height) {
   Lock lock(g_mutex);
   g_model.displayw = width;
   g_model.displayh = height;
+  g_model.areax = g_model.areay = 0;
+  g_model.areaw = width;
+  g_model.areah = height;
+}
+void SetWorkArea(int x, int y, int width, int height) {
+  Lock lock(g_mutex);
+  g_model.areax = x;
+  g_model.areay = y;
+  g_model.areaw = width;
+  g_model.areah = height;
 }
 void SetShiftDown(bool down) {
   Lock lock(g_mutex);

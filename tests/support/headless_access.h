@@ -37,7 +37,10 @@ void ScriptFileDialog(std::optional<std::string> path);    // nullopt: cancel
 void ScriptMultiFileDialog(std::optional<std::vector<std::string>> paths);
 void ScriptDirDialog(std::optional<std::string> path);
 
+// The display's size; the work area becomes the whole of it.
 void SetDisplaySize(int width, int height);
+// The work area (the display less panels); 0, 0, 1280 x 1024 after Reset.
+void SetWorkArea(int x, int y, int width, int height);
 void SetShiftDown(bool down);
 
 // Control model, keyed by (window, id). A control exists once the engine or a test has

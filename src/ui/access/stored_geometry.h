@@ -7,11 +7,13 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
+#include "ui/access/placed_frame.h"
+
 // A frame whose stored geometry leaves out its menu bar. Frames with a menu bar derive
-// from it; the others are plain wxFrames and their stored and frame sizes agree.
-class MenuBarFrame : public wxFrame {
+// from it; the others are plain frames and their stored and frame sizes agree.
+class MenuBarFrame : public PlacedFrame {
  public:
-  using wxFrame::wxFrame;
+  using PlacedFrame::PlacedFrame;
 
   // The height the shown menu bar takes above the client area; 0 without one. The
   // toolkit knows it before the frame is first shown.

@@ -191,6 +191,28 @@ int DisplayGetSize(int* width, int* height) {
   return size.x;
 }
 
+void DisplayGetWorkArea(int* x, int* y, int* width, int* height) {
+  wxRect area;
+  if (wxTheApp != nullptr && wxDisplay::GetCount() > 0) {
+    const wxFrame* main = LiveWindow(WINDOWMAIN);
+    const int index = main != nullptr ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
+    area = wxDisplay(index != wxNOT_FOUND ? static_cast<unsigned>(index) : 0u).GetClientArea();
+  }
+  if (x == nullptr || y == nullptr || width == nullptr || height == nullptr) {
+    svLog("DisplayGetWorkArea null parameter");
+    return;
+  }
+  *x = area.x;
+  *y = area.y;
+  *width = area.width;
+  *height = area.height;
+}
+
+int WindowStoredHeightOffset(int window) {
+  const wxFrame* frame = LiveWindow(window);
+  return frame != nullptr ? StoredHeightOffset(frame) : 0;
+}
+
 // ---- Menus -----------------------------------------------------------------------------------
 void MenuCheck(int menu, int item, int flag) {
   wxMenuItem* it = MenuItemFor(menu, item);

@@ -421,7 +421,7 @@ void MainFrame::OnSize(wxSizeEvent&) {
     return;
   }
   flipped_ = false;
-  StoreRect(GetPosition());
+  if (TakesReportedRect()) StoreRect(GetPosition());
 }
 
 void MainFrame::FitPanel() {
@@ -445,14 +445,14 @@ void MainFrame::FitPanel() {
 void MainFrame::DoSetSize(int x, int y, int width, int height, int sizeflags) {
   const wxPoint before = GetPosition();
   ++placing_;
-  wxFrame::DoSetSize(x, y, width, height, sizeflags);
+  MenuBarFrame::DoSetSize(x, y, width, height, sizeflags);
   --placing_;
   if (GetPosition() != before) echopending_ = true;
 }
 
 void MainFrame::OnMove(wxMoveEvent& event) {
   event.Skip();
-  if (AtScreenSize() || flipping_) return;
+  if (AtScreenSize() || flipping_ || !TakesReportedRect()) return;
   // The move event of a program move may come later, and from the desktop at a place a
   // little off the one asked for; the user's drags hold the button down.
   const bool program =
@@ -490,8 +490,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 
 int MainFrameMake() {
   const int set = SizeSet();
-  const wxPoint pos(g_sets.mainx[set], g_sets.mainy[set]);
-  const wxSize size(g_sets.mainw[set], g_sets.mainh[set]);
+  const WindowBox box = LayoutOnScreen(set).main;
+  const wxPoint pos(box.x, box.y);
+  const wxSize size(box.w, box.h);
   auto* frame = new MainFrame(FromUtf8(g_title.c_str()), pos, size);
   // The stored rectangle is the area below the menu bar, which exists only now.
   frame->SetSize(FrameSizeOfStored(frame, size));

@@ -15,6 +15,7 @@
 #include "screen/widget_access.h"
 #include "settings/convert_settings.h"
 #include "settings/replay_gain_settings.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
 #include "ui/controls/panel_font.h"
@@ -22,11 +23,11 @@
 
 namespace {
 
-class AdvancedFrame : public wxFrame {
+class AdvancedFrame : public PlacedFrame {
  public:
   AdvancedFrame(const wxString& title, const WindowRect& r)
-      : wxFrame(nullptr, WINDOWADVANCED, title, wxPoint(r.x, r.y), wxSize(r.width, r.height),
-                wxDEFAULT_FRAME_STYLE, "advanced") {
+      : PlacedFrame(nullptr, WINDOWADVANCED, title, wxPoint(r.x, r.y), wxSize(r.width, r.height),
+                    wxDEFAULT_FRAME_STYLE, "advanced") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
     SetupPanel(panel);
@@ -65,8 +66,10 @@ class AdvancedFrame : public wxFrame {
     CloseOnEscape(this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
-      GetPosition(&g_advancedrect.x, &g_advancedrect.y);
-      GetSize(&g_advancedrect.width, &g_advancedrect.height);
+      if (TakesReportedRect()) {
+        GetPosition(&g_advancedrect.x, &g_advancedrect.y);
+        GetSize(&g_advancedrect.width, &g_advancedrect.height);
+      }
       g_windows[WINDOWADVANCED] = nullptr;
       Destroy();
     });

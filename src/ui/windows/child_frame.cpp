@@ -4,7 +4,7 @@
 
 ChildFrame::ChildFrame(const wxString& title, const wxPoint& pos, const wxSize& size,
                        const ChildGeometry& geometry)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+    : PlacedFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       geometry_(geometry) {
   panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
@@ -19,6 +19,7 @@ ChildFrame::~ChildFrame() {
 }
 
 void ChildFrame::StoreRect() {
+  if (!TakesReportedRect()) return;
   const int set = SizeSet();
   const wxPoint pos = GetPosition();
   const wxSize size = GetSize();

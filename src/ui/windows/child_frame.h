@@ -3,7 +3,6 @@
 // stores it, destroys the window and lets the engine forget it.
 #pragma once
 
-#include <wx/frame.h>
 #include <wx/panel.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "platform/app_paths.h"
 #include "core/text_format.h"
 #include "settings/settings_record.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 
 // Where a child window keeps its rectangles, and how the engine hides it.
@@ -24,7 +24,7 @@ struct ChildGeometry {
   int window;              // its slot in the window table
 };
 
-class ChildFrame : public wxFrame {
+class ChildFrame : public PlacedFrame {
  public:
   // Makes the frame with its panel of the fixed layout.
   ChildFrame(const wxString& title, const wxPoint& pos, const wxSize& size,

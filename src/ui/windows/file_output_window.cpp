@@ -17,6 +17,7 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/panel_font.h"
 
@@ -45,11 +46,12 @@ int Set() { return g_sets.altsizes == 1 ? 1 : 0; }
 
 constexpr int kTextWidth = 256;  // the plan's and the progress's texts
 
-class FileOutputFrame : public wxFrame {
+class FileOutputFrame : public PlacedFrame {
  public:
   FileOutputFrame(int window, int type, const wxString& title)
-      : wxFrame(nullptr, window, title, wxPoint(g_sets.foutx[Set()], g_sets.fouty[Set()]),
-                wxSize(g_sets.foutw[Set()], g_sets.fouth[Set()]), wxDEFAULT_FRAME_STYLE, "fileout"),
+      : PlacedFrame(nullptr, window, title, wxPoint(g_sets.foutx[Set()], g_sets.fouty[Set()]),
+                    wxSize(g_sets.foutw[Set()], g_sets.fouth[Set()]), wxDEFAULT_FRAME_STYLE,
+                    "fileout"),
         window_(window) {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
@@ -80,14 +82,15 @@ class FileOutputFrame : public wxFrame {
     Bind(wxEVT_BUTTON, [](wxCommandEvent& e) {
       if (e.GetId() == ID_OUTCHANGEFOLDER) ChangeFileOutFolder();
     });
-    Bind(wxEVT_SIZE, [](wxSizeEvent& e) {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
+      if (!TakesReportedRect()) return;
       g_sets.foutw[Set()] = e.GetSize().x;
       g_sets.fouth[Set()] = e.GetSize().y;
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
-      GetPosition(&g_sets.foutx[Set()], &g_sets.fouty[Set()]);
+      if (TakesReportedRect()) GetPosition(&g_sets.foutx[Set()], &g_sets.fouty[Set()]);
     });
     Bind(wxEVT_CLOSE_WINDOW, &FileOutputFrame::OnClose, this);
   }
@@ -107,8 +110,10 @@ class FileOutputFrame : public wxFrame {
   void OnClose(wxCloseEvent&) {
     Hide();
     const int set = Set();
-    GetPosition(&g_sets.foutx[set], &g_sets.fouty[set]);
-    GetSize(&g_sets.foutw[set], &g_sets.fouth[set]);
+    if (TakesReportedRect()) {
+      GetPosition(&g_sets.foutx[set], &g_sets.fouty[set]);
+      GetSize(&g_sets.foutw[set], &g_sets.fouth[set]);
+    }
     if (g_windows[window_] == this) g_windows[window_] = nullptr;
     svSetStore(g_sets.fileoutwindow, 0);
     MenuCheck(MENU_SHOW, MENU_SHOWFILEOUT, 0);

@@ -60,7 +60,8 @@ int32_t& ColumnOfView() { return g_sets.listcolumns[SizeSet()][ListViewColumn(Cu
 }  // namespace
 
 ListFrame::ListFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(LiveWindow(WINDOWMAIN), wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame") {
+    : PlacedFrame(LiveWindow(WINDOWMAIN), wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE,
+                  "frame") {
   panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
   SetupPanel(panel_);
@@ -133,6 +134,7 @@ void ListFrame::OnColumnDragged(wxListEvent& event) {
 }
 
 void ListFrame::StoreRect() {
+  if (!TakesReportedRect()) return;
   const int set = SizeSet();
   const wxPoint pos = GetPosition();
   const wxSize size = GetSize();

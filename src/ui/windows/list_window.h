@@ -5,14 +5,14 @@
 // the column width of each view.
 #pragma once
 
-#include <wx/frame.h>
+#include "ui/access/placed_frame.h"
 
 class wxListEvent;
 class wxPanel;
 class FocusHolder;
 class RowList;
 
-class ListFrame : public wxFrame {
+class ListFrame : public PlacedFrame {
  public:
   ListFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~ListFrame() override;

@@ -11,6 +11,7 @@
 #include "engine/transport.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/focus_holder.h"
 #include "ui/controls/panel_font.h"
@@ -22,10 +23,11 @@ namespace {
 constexpr std::size_t kNumberRead = 61;
 constexpr int kClientWidth = 354, kClientHeight = 144;
 
-class PromptNumberFrame : public wxFrame {
+class PromptNumberFrame : public PlacedFrame {
  public:
   PromptNumberFrame(const wxString& title, const wxPoint& pos)
-      : wxFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxDefaultSize, wxCAPTION, "promptnumber") {
+      : PlacedFrame(nullptr, WINDOWPROMPTNUM, title, pos, wxDefaultSize, wxCAPTION,
+                    "promptnumber") {
     // The layout is of the area inside the title bar and borders.
     SetClientSize(kClientWidth, kClientHeight);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,

@@ -29,6 +29,8 @@
 #include "screen/ids.h"
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
+#include "settings/window_sizes.h"
+#include "ui/access/placed_frame.h"
 #include "ui/access/wx_windows.h"
 #include "ui/app/player_app.h"
 #include "ui/windows/escape_closes.h"
@@ -141,10 +143,10 @@ class TextArea : public wxTextCtrl {
   std::function<void(const wxString&)> find_;
 };
 
-class ViewerFrame : public wxFrame {
+class ViewerFrame : public PlacedFrame {
  public:
   ViewerFrame(int kind, const std::string& path, const wxPoint& pos, const wxSize& size)
-      : wxFrame(nullptr, kind, TitleOf(kind), pos, size, wxDEFAULT_FRAME_STYLE, "viewer"),
+      : PlacedFrame(nullptr, kind, TitleOf(kind), pos, size, wxDEFAULT_FRAME_STYLE, "viewer"),
         kind_(kind),
         path_(path) {
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -173,7 +175,7 @@ class ViewerFrame : public wxFrame {
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
       const RectRef r = RectOf(kind_);
-      GetPosition(r.x, r.y);
+      if (TakesReportedRect()) GetPosition(r.x, r.y);
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
@@ -258,8 +260,10 @@ class ViewerFrame : public wxFrame {
     e.Skip();
     const wxSize size = e.GetSize();
     const RectRef r = RectOf(kind_);
-    *r.w = size.x;
-    *r.h = size.y;
+    if (TakesReportedRect()) {
+      *r.w = size.x;
+      *r.h = size.y;
+    }
     Place(GetClientSize());
   }
 
@@ -279,7 +283,8 @@ class ViewerFrame : public wxFrame {
 bool OpenViewer(const char* maker, int kind, const char* path) {
   if (!MakerMayRun(maker, kind)) return false;
   const RectRef r = RectOf(kind);
-  auto* frame = new ViewerFrame(kind, path != nullptr ? path : "", wxPoint(*r.x, *r.y), wxSize(*r.w, *r.h));
+  const WindowBox b = InWorkArea({*r.x, *r.y, *r.w, *r.h});
+  auto* frame = new ViewerFrame(kind, path != nullptr ? path : "", wxPoint(b.x, b.y), wxSize(b.w, b.h));
   if (FinishMadeWindow(maker, kind, frame) != 0) return false;
   frame->Show(true);
   return true;
@@ -312,10 +317,11 @@ std::string AboutText() {
          AboutToolkitText();
 }
 
-class AboutFrame : public wxFrame {
+class AboutFrame : public PlacedFrame {
  public:
   AboutFrame(const wxPoint& pos, const wxSize& size)
-      : wxFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE, "about") {
+      : PlacedFrame(nullptr, WINDOWABOUT, "About Sonivar", pos, size, wxDEFAULT_FRAME_STYLE,
+                    "about") {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxCLIP_CHILDREN | wxBORDER_NONE, "panel");
     close_ = new wxButton(panel, ID_CLOSEBUTTON, "Close");
@@ -331,13 +337,15 @@ class AboutFrame : public wxFrame {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
       const wxSize s = e.GetSize();
-      g_sets.aboutw = s.x;
-      g_sets.abouth = s.y;
+      if (TakesReportedRect()) {
+        g_sets.aboutw = s.x;
+        g_sets.abouth = s.y;
+      }
       Place(GetClientSize());
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
-      GetPosition(&g_sets.aboutx, &g_sets.abouty);
+      if (TakesReportedRect()) GetPosition(&g_sets.aboutx, &g_sets.abouty);
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       Hide();
@@ -391,7 +399,8 @@ int svViewReadme(const char* path) {
 int svViewAbout() {
   if (LiveWindow(WINDOWABOUT) != nullptr) return 0;
   if (MakerMayRun("svViewAbout", WINDOWABOUT)) {
-    auto* frame = new AboutFrame(wxPoint(g_sets.aboutx, g_sets.abouty), wxSize(g_sets.aboutw, g_sets.abouth));
+    const WindowBox b = InWorkArea({g_sets.aboutx, g_sets.abouty, g_sets.aboutw, g_sets.abouth});
+    auto* frame = new AboutFrame(wxPoint(b.x, b.y), wxSize(b.w, b.h));
     if (FinishMadeWindow("svViewAbout", WINDOWABOUT, frame) == 0) {
       frame->Show(true);
       return 0;
