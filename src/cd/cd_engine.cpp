@@ -547,6 +547,15 @@ bool CR_DriveText(int index, CdText* out) {
   return !out->Empty();
 }
 
+bool CR_DriveTrackIsData(int index, int track) {
+  std::lock_guard lock(g_tocmutex);
+  if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return false;
+  const DriveRec& d = g_engine->drives[static_cast<size_t>(index)];
+  const TocEntry* end = d.toc + std::max(0, d.tocn - 1);
+  const TocEntry* e = std::find_if(d.toc, end, [track](const TocEntry& t) { return t.track == track; });
+  return e != end && TocIsData(*e);
+}
+
 int CR_DriveAudioTrackCount(int index) {
   std::lock_guard lock(g_tocmutex);
   if (!Ready() || index < 0 || index >= static_cast<int>(g_engine->drives.size())) return 0;

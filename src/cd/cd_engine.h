@@ -88,3 +88,6 @@ const char* CR_DriveName(int index);
 bool CR_DriveText(int index, CdText* out);
 // Audio tracks in the TOC of drive index (data tracks left out); 0 outside the list.
 int CR_DriveAudioTrackCount(int index);
+// True when track (1..99) of the TOC of drive index is a data track (an enhanced or
+// mixed-mode CD); false for an audio track or one the TOC does not hold.
+bool CR_DriveTrackIsData(int index, int track);

@@ -32,6 +32,10 @@ int CdaDriveTrackSeconds(int drive, int track) {
   return ms < 0 ? -1 : static_cast<int>(ms / 1000);
 }
 
+bool CdaDriveTrackIsData(int drive, int track) {
+  return HoldsAudioCd(drive) && CR_DriveTrackIsData(drive - 1, track);
+}
+
 int CdaDriveAudioTrackCount(int drive) { return HoldsAudioCd(drive) ? CR_DriveAudioTrackCount(drive - 1) : 0; }
 
 bool CdaDiscText(int drive, CdText* out) {

@@ -16,6 +16,9 @@ int CdaDriveTrackCount(int drive);
 int64_t CdaDriveTrackMs(int drive, int track);
 // The same in whole seconds (rounded down); -1 when not known.
 int CdaDriveTrackSeconds(int drive, int track);
+// True when track 1..99 of the disc in drive is a data track, which is no song: the
+// Audio CD list leaves it out. False for an audio track and for anything not known.
+bool CdaDriveTrackIsData(int drive, int track);
 // Audio tracks (0..99) in the TOC of the disc in drive: data tracks are not counted; 0
 // for no Audio CD or a drive index out of range.
 int CdaDriveAudioTrackCount(int drive);

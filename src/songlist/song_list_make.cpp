@@ -155,6 +155,7 @@ int svSongListResolveFolder(SongListMaking* making, const std::string& folder) {
     if (drive != 0) {
       const int tracks = CdaDriveTrackCount(drive);
       for (int t = 1; t <= tracks; ++t) {
+        if (CdaDriveTrackIsData(drive, t)) continue;  // an enhanced CD's data: no song
         char number[16];
         std::snprintf(number, sizeof number, "%02d", t);
         const std::string track = folder + "Track" + number + ".cda";

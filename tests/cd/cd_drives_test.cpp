@@ -115,6 +115,7 @@ TEST_F(CdDrives, TrackBoundsAreTheTocsSectors) {
       EXPECT_EQ(CdaDriveTrackSeconds(1, t), c.ms[static_cast<size_t>(t) - 1] / 1000) << t;
     }
     EXPECT_EQ(CdaDriveTrackMs(1, 4), -1);
+    for (int t = 1; t <= 4; ++t) EXPECT_EQ(CdaDriveTrackIsData(1, t), t == c.datatrack) << t;
     CdaShutdown();
   }
 }

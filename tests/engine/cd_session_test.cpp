@@ -105,6 +105,26 @@ class CdTextSession : public CdSession {
   }
 };
 
+// An enhanced CD: its last track holds data, which is no song. Play CD lists and plays
+// the two audio tracks only.
+class EnhancedCdSession : public CdSession {
+ protected:
+  void SetUp() override {
+    CdSession::SetUp();
+    sim_.drives[0].datatracks = {3};
+    CdaInitCDRom();  // the drive scanned again with its data track
+  }
+};
+
+TEST_F(EnhancedCdSession, PlayCdLeavesTheDataTrackOut) {
+  PlayCd();
+  EXPECT_EQ(ListLines(), (std::vector<std::string>{"D:/Track01.cda", "D:/Track02.cda"}));
+  EXPECT_EQ(g_nsongs, 2);
+  Session s = Run();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1}));
+}
+
 // Play CD lists the disc's three tracks, plays each from its first sector to its last,
 // and marks each played: the device gets the disc's audio, byte for byte, as one stream
 // (the device is opened once and never drained between the tracks).
