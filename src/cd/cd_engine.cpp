@@ -223,9 +223,6 @@ bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
   return true;
 }
 
-// The C2 error pointers of a sector: one bit per byte of it.
-constexpr int32_t kC2Bytes = kCdSectorBytes / 8;
-
 // One read of n sectors at lba for the secure reading: their bytes into audio and per
 // sector into bad 1 when the read failed or its C2 pointers mark an error in the sector.
 // A READ CD form asks for the C2 pointers, until the drive shows that it does not give
@@ -241,7 +238,7 @@ void ReadCopy(DriveRec& d, int32_t lba, int32_t n, std::vector<uint8_t>& audio, 
     Cdb withc2 = c;
     withc2.b[9] |= 0x02;
     std::vector<uint8_t>& raw = g_engine->raw;
-    const size_t stride = kCdSectorBytes + kC2Bytes;
+    const size_t stride = kCdSectorBytes + kCdC2Bytes;
     raw.assign(static_cast<size_t>(n) * stride, 0);
     if (Exec(p, withc2, ScsiDir::kIn, raw.data(), static_cast<uint32_t>(raw.size())) == 1) {
       d.c2 = 1;
@@ -286,10 +283,11 @@ void ReadSecurely(DriveRec& d, int32_t lba, int32_t n) {
   // Per sector the read two reads agreed on, -1 while none did.
   std::vector<int> agreed(static_cast<size_t>(n), -1);
   int32_t open = n;
-  int made = 0;
-  for (int k = 0; k < reads && open > 0; ++k, made = k) {
+  int made = 0;  // reads made
+  for (int k = 0; k < reads && open > 0; ++k) {
     if (k > 0) ReadFarAway(d, lba);
     if (k >= 2) ++check.rereads;
+    made = k + 1;
     ReadCopy(d, lba, n, e.copies[static_cast<size_t>(k)], e.bad[static_cast<size_t>(k)]);
     const uint8_t* now = e.copies[static_cast<size_t>(k)].data();
     for (size_t s = 0; s < static_cast<size_t>(n); ++s) {

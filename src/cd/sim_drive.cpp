@@ -255,8 +255,7 @@ int SimTransport::Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r, 
     Sense(r, 3, 0x11);
     return kScsiError;
   }
-  constexpr int32_t kC2Bytes = kCdSectorBytes / 8;
-  const int32_t stride = kCdSectorBytes + (c2 ? kC2Bytes : 0);
+  const int32_t stride = kCdSectorBytes + (c2 ? kCdC2Bytes : 0);
   const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(count) * stride, r.datalen);
   for (int32_t s = 0; s < count && static_cast<int64_t>(s) * stride < bytes; ++s) {
     const int32_t at = lba + s;
@@ -274,7 +273,7 @@ int SimTransport::Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r, 
       to[k] = static_cast<uint8_t>((v & 0xFF) ^ wrong);
       to[k + 1] = static_cast<uint8_t>((v >> 8) ^ wrong);
     }
-    if (c2 && room == stride) std::memset(to + kCdSectorBytes, wrong != 0 ? 0xFF : 0, kC2Bytes);
+    if (c2 && room == stride) std::memset(to + kCdSectorBytes, wrong != 0 ? 0xFF : 0, kCdC2Bytes);
   }
   r.transferred = static_cast<uint32_t>(bytes);
   return kScsiOk;

@@ -192,24 +192,29 @@ TEST_F(CdSecure, FlakyRecoveredUnreadableReported) {
     const char* what;
     std::string ini;
     std::vector<int32_t> flaky, unreadable;
+    int32_t failing;  // a read of this sector fails (a medium error); -1 none
     bool c2;
     int rereads, unsure;
   };
   const Case cases[] = {
       // Reads 1 and 2 wrong and unlike, 3 and 4 right: two re-reads of one chunk.
-      {"flaky in one chunk", "", {1012, 1013, 1014}, {}, false, 2, 0},
-      {"flaky in two chunks", "", {1018, 1019, 1020}, {}, false, 4, 0},
-      {"flaky, C2 pointers", "", {1012}, {}, true, 2, 0},
-      {"flaky, one re-read allowed", "nSecureRereads=1\n", {1012, 1013}, {}, false, 1, 2},
+      {"flaky in one chunk", "", {1012, 1013, 1014}, {}, -1, false, 2, 0},
+      {"flaky in two chunks", "", {1018, 1019, 1020}, {}, -1, false, 4, 0},
+      {"flaky, C2 pointers", "", {1012}, {}, -1, true, 2, 0},
+      {"flaky, one re-read allowed", "nSecureRereads=1\n", {1012, 1013}, {}, -1, false, 1, 2},
       // Every read differs: all eight re-reads spent, the two sectors unsure.
-      {"unreadable", "", {}, {1500, 1501}, false, 8, 2},
-      {"unreadable, C2 pointers", "nSecureRereads=3\n", {1200}, {1500}, true, 2 + 3, 1},
+      {"unreadable", "", {}, {1500, 1501}, -1, false, 8, 2},
+      {"unreadable, C2 pointers", "nSecureRereads=3\n", {1200}, {1500}, -1, true, 2 + 3, 1},
+      // Every read of the chunk 1500..1509 fails: its ten sectors come as zeros, unsure.
+      {"medium error", "nSecureRereads=2\n", {}, {}, 1503, false, 2, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sim_.drives[0].flaky = {c.flaky.begin(), c.flaky.end()};
     sim_.drives[0].unreadable = {c.unreadable.begin(), c.unreadable.end()};
     sim_.drives[0].c2 = c.c2;
+    sim_.drives[0].failreads.clear();
+    if (c.failing >= 0) sim_.drives[0].failreads = {c.failing};
     sim_.drives[0].reads.clear();
     Scan("bSecureRead=1\n" + c.ini);
     sim_.log.clear();
@@ -219,7 +224,7 @@ TEST_F(CdSecure, FlakyRecoveredUnreadableReported) {
     ASSERT_EQ(got.size(), want.size());
     for (int32_t s = 0; s < 1000; ++s) {
       // An unsure sector comes as read last: right for a flaky one, wrong for an unreadable one.
-      const bool bad = sim_.drives[0].unreadable.count(1000 + s) != 0;
+      const bool bad = sim_.drives[0].unreadable.count(1000 + s) != 0 || (c.failing >= 0 && (1000 + s) / 10 == c.failing / 10);
       const bool same = std::equal(want.begin() + s * 2352, want.begin() + (s + 1) * 2352, got.begin() + s * 2352);
       EXPECT_EQ(same, !bad) << "sector " << 1000 + s;
     }
