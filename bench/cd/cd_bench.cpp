@@ -6,7 +6,10 @@
 // sent per second of sound, counted where they enter the transport, by opcode. The
 // sectors read must be the disc's: the figures of a run that missed one are refused.
 //
-// Each reading mode is one entry of kModes: a function that reads one track whole.
+// Each reading mode is one entry of kModes: a function that reads one track whole, the
+// drive settings of svcda.ini it reads with (the reading engine is started afresh with
+// them), and whether the drive gives C2 error pointers. Secure reading reads each chunk
+// twice with a one-sector read far away in between.
 //
 //   sonivar_cd_bench [minutes of disc, default 74]
 #include <unistd.h>
@@ -93,11 +96,27 @@ int64_t ReadTrackBurst(int track) {
 struct Mode {
   const char* name;
   int64_t (*readtrack)(int track);
+  const char* settings;  // the [CDROM_DEFAULTS] lines of svcda.ini
+  bool c2;
 };
 
 const Mode kModes[] = {
-    {"burst", ReadTrackBurst},
+    {"burst", ReadTrackBurst, "", false},
+    {"secure", ReadTrackBurst, "bSecureRead=1\n", false},
+    {"secureC2", ReadTrackBurst, "bSecureRead=1\n", true},
 };
+
+// Starts the reading engine afresh with the settings of mode; false when the drive is
+// not found.
+bool StartMode(const Mode& mode, SimTransport& sim, const std::string& dir) {
+  CdaShutdown();
+  sim.drives[0].c2 = mode.c2;
+  std::FILE* f = std::fopen((dir + "/svcda.ini").c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "[CD-ROM]\nnTransportLayer=1\n[CDROM_DEFAULTS]\n%s", mode.settings);
+  std::fclose(f);
+  return CdaInitCDRom() == 0;
+}
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -155,6 +174,11 @@ int main(int argc, char** argv) {
                 sectors, kTracks);
   for (const Mode& mode : kModes) {
     if (status != 0) break;
+    if (!StartMode(mode, sim, dir)) {
+      std::fprintf(stderr, "the simulated drive was not found\n");
+      status = 1;
+      break;
+    }
     counting.Clear();
     const auto t0 = std::chrono::steady_clock::now();
     int64_t read = 0;

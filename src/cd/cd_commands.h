@@ -6,6 +6,9 @@
 #include <span>
 
 inline constexpr int kCdSectorBytes = 2352;
+// The C2 error pointers READ CD sends after a sector when byte 9 asks for them (bit 1):
+// one bit per byte of the sector, set for a byte the drive could not correct.
+inline constexpr int kCdC2Bytes = kCdSectorBytes / 8;
 inline constexpr int kCdMaxTocEntries = 100;  // 99 tracks and the lead-out
 inline constexpr uint32_t kTocAnswerBytes = 2048;
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "cd/cd_checksums.h"
 #include "cd/cd_engine.h"
 #include "cd/cd_passthrough.h"
 #include "platform/app_paths.h"
@@ -43,6 +44,55 @@ int32_t g_chunkbytes = 0;     // the reader's buffer size
 // "no drive found" was logged in this run: a machine without a drive would otherwise
 // log it at every scan. CdaShutdown ends the run.
 bool g_nodrivelogged = false;
+
+// The checks of the track being read, from its first sector on while the reads follow
+// each other to its end: the checksums, and what the secure reading found.
+struct TrackCheck {
+  bool on = false;      // the track has been read in order from its start so far
+  int track = 0;
+  int32_t next = 0;     // the sector it goes on with
+  bool secure = false;  // every chunk of it was read securely
+  int64_t rereads = 0, unsure = 0;
+  TrackChecksums sums;
+};
+TrackCheck g_trackcheck;
+
+// Feeds the sectors [lba, lba + keep) just read of the track of d, the first of them
+// skip sectors into the engine's last chunk, to the track's checks; after its last
+// sector logs them.
+void CheckTrack(int drive, const CdDrive& d, int32_t lba, int32_t skip, int32_t keep) {
+  TrackCheck& t = g_trackcheck;
+  const int32_t end = d.lbalast.load();
+  if (lba == d.lbastart.load()) {
+    t = TrackCheck{};
+    t.on = true;
+    t.track = d.track.load();
+    t.next = lba;
+    t.secure = true;
+    t.sums.Begin(static_cast<int64_t>(end - lba) * kCdSamplesPerSector, t.track == 1,
+                 t.track == CR_DriveAudioTrackCount(drive - 1));
+  }
+  if (!t.on || lba != t.next || keep <= 0) {
+    t.on = false;
+    return;
+  }
+  const CrChunkCheck& check = CR_LastChunkCheck();
+  t.secure = t.secure && check.secure;
+  t.rereads += check.rereads;
+  for (int32_t s = skip; s < skip + keep && static_cast<size_t>(s) < check.unsure.size(); ++s)
+    t.unsure += check.unsure[static_cast<size_t>(s)];
+  t.sums.Add(std::span<const uint8_t>(g_cdabuf.data(), static_cast<size_t>(keep) * kCdSectorBytes));
+  t.next = lba + keep;
+  if (t.next < end) return;
+  t.on = false;
+  if (t.secure)
+    svLog("CdaReadTrack track %d crc32 %08X arv1 %08X arv2 %08X rereads %lld unsure %lld", t.track, t.sums.Crc32(),
+          t.sums.AccurateRipV1(), t.sums.AccurateRipV2(), static_cast<long long>(t.rereads),
+          static_cast<long long>(t.unsure));
+  else
+    svLog("CdaReadTrack track %d crc32 %08X arv1 %08X arv2 %08X unchecked", t.track, t.sums.Crc32(),
+          t.sums.AccurateRipV1(), t.sums.AccurateRipV2());
+}
 
 bool DriveIndexOk(int drive) { return drive >= 1 && drive <= kMaxCdDrives; }
 
@@ -357,6 +407,7 @@ int CdaReadTrack(int drive, int32_t* bytes) {
     std::memmove(g_cdabuf.data(), g_cdabuf.data() + static_cast<size_t>(skip) * kCdSectorBytes,
                  static_cast<size_t>(keep) * kCdSectorBytes);
   *bytes = keep * kCdSectorBytes;
+  CheckTrack(drive, d, lba, skip, keep);
   return 0;
 }
 

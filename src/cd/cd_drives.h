@@ -89,7 +89,13 @@ int CdaSetSpindleSpeed(int drive, int speed);
 int CdaOpenRipper();
 // Reads up to kCdSectorsPerRead sectors at the record's lba into g_cdabuf, never beyond
 // the track's end (lbalast); *bytes delivered, whole sectors from lba on. Reads that
-// follow each other go on in one open range of the reading engine.
+// follow each other go on in one open range of the reading engine. A track read in order
+// from its first sector to its last logs, after the last, its CRC32 and AccurateRip
+// checksums (cd_checksums.h) and, read securely (DriveParams), its re-reads and the
+// sectors no two reads agreed on:
+//   "CdaReadTrack track 3 crc32 1A2B3C4D arv1 0123ABCD arv2 89ABCDEF rereads 4 unsure 0"
+//   "CdaReadTrack track 3 crc32 1A2B3C4D arv1 0123ABCD arv2 89ABCDEF unchecked" (read once)
+// The disc's first track is track 1, its last the last audio track.
 int CdaReadTrack(int drive, int32_t* bytes);
 // Ejects the disc of drive 1..16; 0 also when the drive refused (logged).
 int CdaEject(int drive);

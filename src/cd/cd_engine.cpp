@@ -33,6 +33,8 @@ struct DriveRec {
   // for since the disc came (the TOC changed or the drive was not ready in between).
   CdText text;
   bool textread = false;
+  // Whether the drive gives C2 error pointers with READ CD: -1 not known yet, 0 no, 1 yes.
+  int8_t c2 = -1;
 };
 
 // Also held while the engine record is put in place or taken away, so that the readers
@@ -52,6 +54,11 @@ struct Engine {
   int32_t current = 0, start = 0, end = 0, sectorsleft = 0;
   int64_t bytesleft = 0;
   bool firstchunk = false;
+  // Secure reading: the reads of a chunk (sectors, and per sector 1 for a failed read or
+  // C2 errors), the answer of a read with C2 pointers, and what the last chunk found.
+  std::vector<std::vector<uint8_t>> copies, bad;
+  std::vector<uint8_t> raw;
+  CrChunkCheck check;
 };
 
 // The engine; changed under the drive lock (cd_drives.cpp) and g_tocmutex together.
@@ -97,11 +104,18 @@ int32_t* DriveField(DriveParams& p, int k) {
   return f[k];
 }
 
+// The secure-reading keys are written only where they differ from the defaults or the
+// file has them already: a file of a drive read as before stays as it was.
+constexpr const char* kSecureKey = "bSecureRead";
+constexpr const char* kRereadsKey = "nSecureRereads";
+
 void ApplySection(const Profile& ini, const std::string& section, DriveParams& p) {
   for (int k = 0; k < 17; ++k) {
     int32_t* f = DriveField(p, k);
     *f = ini.GetInt(section, kDriveKeys[k], *f);
   }
+  p.bSecureRead = ini.GetInt(section, kSecureKey, p.bSecureRead) != 0 ? 1 : 0;
+  p.nSecureRereads = std::clamp(ini.GetInt(section, kRereadsKey, p.nSecureRereads), 0, kMaxSecureRereads);
 }
 
 std::string SectionName(const char* drivename) {
@@ -177,16 +191,17 @@ void Lock(const DriveParams& p, bool lock) {
   if (p.bLockDuringRead != 0) ExecNoData(p, CdbPreventAllow(p.nLun, lock));
 }
 
-// Reads n sectors at lba into the reader's buffer; true when the drive delivered them.
-bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
+// The read command of p for n sectors at lba; false (logged once per run) for a read
+// method beyond the table.
+bool ReadCommand(const DriveParams& p, int32_t lba, int32_t n, Cdb* c) {
+  if (CdbRead(p.ReadMethod, p.nLun, lba, n, c)) return true;
+  if (!g_badmethodlogged.exchange(true)) svLog("CR_RipChunk bad ReadMethod %d '%s'", p.ReadMethod, p.DriveName);
+  return false;
+}
+
+// Puts the samples of the first n sectors of the reader's buffer in the order p says.
+void ArrangeSamples(const DriveParams& p, int32_t n) {
   std::vector<uint8_t>& buf = g_engine->buf;
-  std::fill(buf.begin(), buf.end(), 0);
-  Cdb c;
-  if (!CdbRead(p.ReadMethod, p.nLun, lba, n, &c)) {
-    if (!g_badmethodlogged.exchange(true)) svLog("CR_RipChunk bad ReadMethod %d '%s'", p.ReadMethod, p.DriveName);
-    return false;
-  }
-  if (Exec(p, c, ScsiDir::kIn, buf.data(), static_cast<uint32_t>(buf.size())) != 1) return false;
   const size_t bytes = std::min(buf.size(), static_cast<size_t>(n) * kCdSectorBytes);
   if (p.Endian == 0)
     for (size_t k = 0; k + 1 < bytes; k += 2) std::swap(buf[k], buf[k + 1]);
@@ -195,7 +210,105 @@ bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
       std::swap(buf[k], buf[k + 2]);
       std::swap(buf[k + 1], buf[k + 3]);
     }
+}
+
+// Reads n sectors at lba into the reader's buffer; true when the drive delivered them.
+bool ReadSectors(const DriveParams& p, int32_t lba, int32_t n) {
+  std::vector<uint8_t>& buf = g_engine->buf;
+  std::fill(buf.begin(), buf.end(), 0);
+  Cdb c;
+  if (!ReadCommand(p, lba, n, &c)) return false;
+  if (Exec(p, c, ScsiDir::kIn, buf.data(), static_cast<uint32_t>(buf.size())) != 1) return false;
+  ArrangeSamples(p, n);
   return true;
+}
+
+// One read of n sectors at lba for the secure reading: their bytes into audio and per
+// sector into bad 1 when the read failed or its C2 pointers mark an error in the sector.
+// A READ CD form asks for the C2 pointers, until the drive shows that it does not give
+// them: the first such read it refuses while the same read without them succeeds.
+void ReadCopy(DriveRec& d, int32_t lba, int32_t n, std::vector<uint8_t>& audio, std::vector<uint8_t>& bad) {
+  const DriveParams& p = d.p;
+  const size_t bytes = static_cast<size_t>(n) * kCdSectorBytes;
+  audio.assign(bytes, 0);
+  bad.assign(static_cast<size_t>(n), 1);
+  Cdb c;
+  if (!ReadCommand(p, lba, n, &c)) return;
+  if (c.b[0] == 0xBE && d.c2 != 0) {
+    Cdb withc2 = c;
+    withc2.b[9] |= 0x02;
+    std::vector<uint8_t>& raw = g_engine->raw;
+    const size_t stride = kCdSectorBytes + kCdC2Bytes;
+    raw.assign(static_cast<size_t>(n) * stride, 0);
+    if (Exec(p, withc2, ScsiDir::kIn, raw.data(), static_cast<uint32_t>(raw.size())) == 1) {
+      d.c2 = 1;
+      for (size_t s = 0; s < static_cast<size_t>(n); ++s) {
+        const uint8_t* from = raw.data() + s * stride;
+        std::memcpy(audio.data() + s * kCdSectorBytes, from, kCdSectorBytes);
+        bad[s] = std::any_of(from + kCdSectorBytes, from + stride, [](uint8_t b) { return b != 0; }) ? 1 : 0;
+      }
+      return;
+    }
+    if (d.c2 == 1) return;
+  }
+  if (Exec(p, c, ScsiDir::kIn, audio.data(), static_cast<uint32_t>(bytes)) != 1) return;
+  if (c.b[0] == 0xBE) d.c2 = 0;
+  std::fill(bad.begin(), bad.end(), 0);
+}
+
+// One sector read far from lba (the other half of the disc), its answer dropped: the
+// drive's cache then no longer holds the sectors at lba, and the next read of them
+// comes from the disc.
+void ReadFarAway(const DriveRec& d, int32_t lba) {
+  const int32_t leadout = d.tocn > 0 ? d.toc[d.tocn - 1].lba : 0;
+  Cdb c;
+  if (leadout < 2 || !ReadCommand(d.p, lba < leadout / 2 ? leadout - 1 : 0, 1, &c)) return;
+  uint8_t sector[kCdSectorBytes];
+  Exec(d.p, c, ScsiDir::kIn, sector, sizeof sector);
+}
+
+// Reads n sectors at lba securely into the reader's buffer (bSecureRead of DriveParams)
+// and notes what it found in the engine's check.
+void ReadSecurely(DriveRec& d, int32_t lba, int32_t n) {
+  if (n <= 0) return;
+  Engine& e = *g_engine;
+  CrChunkCheck& check = e.check;
+  check.secure = true;
+  check.rereads = 0;
+  const int reads = 2 + std::clamp(d.p.nSecureRereads, 0, kMaxSecureRereads);
+  if (e.copies.size() < static_cast<size_t>(reads)) {
+    e.copies.resize(static_cast<size_t>(reads));
+    e.bad.resize(static_cast<size_t>(reads));
+  }
+  // Per sector the read two reads agreed on, -1 while none did.
+  std::vector<int> agreed(static_cast<size_t>(n), -1);
+  int32_t open = n;
+  int made = 0;  // reads made
+  for (int k = 0; k < reads && open > 0; ++k) {
+    if (k > 0) ReadFarAway(d, lba);
+    if (k >= 2) ++check.rereads;
+    made = k + 1;
+    ReadCopy(d, lba, n, e.copies[static_cast<size_t>(k)], e.bad[static_cast<size_t>(k)]);
+    const uint8_t* now = e.copies[static_cast<size_t>(k)].data();
+    for (size_t s = 0; s < static_cast<size_t>(n); ++s) {
+      if (agreed[s] >= 0 || e.bad[static_cast<size_t>(k)][s] != 0) continue;
+      const size_t at = s * kCdSectorBytes;
+      for (int j = 0; j < k; ++j)
+        if (e.bad[static_cast<size_t>(j)][s] == 0 &&
+            std::memcmp(now + at, e.copies[static_cast<size_t>(j)].data() + at, kCdSectorBytes) == 0) {
+          agreed[s] = k;
+          --open;
+          break;
+        }
+    }
+  }
+  check.unsure.assign(static_cast<size_t>(n), 0);
+  for (size_t s = 0; s < static_cast<size_t>(n); ++s) {
+    check.unsure[s] = agreed[s] < 0 ? 1 : 0;
+    const auto& from = e.copies[static_cast<size_t>(agreed[s] >= 0 ? agreed[s] : made - 1)];
+    std::memcpy(e.buf.data() + s * kCdSectorBytes, from.data() + s * kCdSectorBytes, kCdSectorBytes);
+  }
+  ArrangeSamples(d.p, n);
 }
 
 // The CD-Text of the disc in the drive of p: nothing when the drive refuses the question
@@ -251,6 +364,7 @@ DriveParams DefaultDriveParams() {
   p.bAtapi = 1;
   p.nAspiTimeOut = 3000;
   p.bLockDuringRead = 1;
+  p.nSecureRereads = kDefaultSecureRereads;
   return p;
 }
 
@@ -454,7 +568,12 @@ int CR_RipChunk(uint8_t* buffer, int32_t* bytes) {
   }
   if (e.bytesleft <= 0) return 4;
   const int32_t n = std::min(e.sectorsleft, p.nNumReadSectors);
-  if (!ReadSectors(p, e.current, n)) {
+  e.check.secure = false;
+  e.check.rereads = 0;
+  e.check.unsure.clear();
+  if (p.bSecureRead != 0) {
+    ReadSecurely(*d, e.current, n);
+  } else if (!ReadSectors(p, e.current, n)) {
     // Move the head away and back at single speed, then take what the second read gives.
     const bool secondhalf = (static_cast<int64_t>(e.start) + e.end) / 2 < e.current;
     const int32_t reseek = secondhalf ? std::max(e.start, e.end - p.nNumReadSectors - 10) : e.start;
@@ -482,6 +601,11 @@ int CR_CloseReader() {
   return 0;
 }
 
+const CrChunkCheck& CR_LastChunkCheck() {
+  static const CrChunkCheck kNone;
+  return g_engine != nullptr ? g_engine->check : kNone;
+}
+
 int CR_EjectCD(int eject) {
   DriveRec* d = Selected();
   if (d == nullptr) return 1;
@@ -503,6 +627,9 @@ int CR_SaveSettings() {
   for (DriveRec& d : g_engine->drives) {
     const std::string section = SectionName(d.p.DriveName);
     for (int k = 0; k < 17; ++k) ini.SetInt(section, kDriveKeys[k], *DriveField(d.p, k));
+    if (d.p.bSecureRead != 0 || !ini.Get(section, kSecureKey).empty()) ini.SetInt(section, kSecureKey, d.p.bSecureRead);
+    if (d.p.nSecureRereads != kDefaultSecureRereads || !ini.Get(section, kRereadsKey).empty())
+      ini.SetInt(section, kRereadsKey, d.p.nSecureRereads);
   }
   ini.SetInt("CD-ROM", "nActive", g_engine->selected);
   ini.SetInt("CD-ROM", "nTransportLayer", g_engine->transport);

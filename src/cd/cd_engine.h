@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cd/cd_commands.h"
 
@@ -38,7 +39,17 @@ struct DriveParams {
   int32_t nAspiTimeOut;          // kept, loaded and saved only
   int32_t bLockDuringRead;       // 1: tray locked while a range is open
   int32_t nRippingMode;          // must be 0
+  // Secure reading (bSecureRead 1): each chunk is read twice, with a one-sector read far
+  // away in between so that the second read comes from the disc and not from the drive's
+  // cache, and the two compared sector by sector; a sector the reads disagree on (or one
+  // a read marks with C2 errors, where the drive gives them) is read again, up to
+  // nSecureRereads more reads of the chunk, until two reads agree on it. 0: one read.
+  int32_t bSecureRead;
+  int32_t nSecureRereads;
 };
+
+inline constexpr int32_t kDefaultSecureRereads = 8;
+inline constexpr int32_t kMaxSecureRereads = 99;
 
 // The built-in defaults.
 DriveParams DefaultDriveParams();
@@ -67,6 +78,16 @@ int CR_UnitReady();
 int CR_OpenRipper(int32_t* chunkbytes, int32_t first, int32_t last);
 int CR_RipChunk(uint8_t* buffer, int32_t* bytes);
 int CR_CloseReader();
+
+// What the secure reading of the chunk CR_RipChunk delivered last found: secure false
+// for a chunk read once. rereads: the reads beyond the first two; unsure: per sector of
+// the chunk, 1 when no two reads agreed on it (the sector is delivered as read last).
+struct CrChunkCheck {
+  bool secure = false;
+  int32_t rereads = 0;
+  std::vector<uint8_t> unsure;
+};
+const CrChunkCheck& CR_LastChunkCheck();
 int CR_EjectCD(int eject);
 int CR_GetTransport();
 void CR_SetTransport(int layer);

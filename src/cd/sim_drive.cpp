@@ -227,14 +227,21 @@ int SimTransport::Execute(int handle, ScsiRequest& r) {
     case 0xD4:
       return r.cdblen == 10 ? Read(d, static_cast<int32_t>(Be(r.cdb + 2, 4)), static_cast<int32_t>(Be(r.cdb + 7, 2)), r)
                             : Read(d, static_cast<int32_t>(Be(r.cdb + 2, 4)), static_cast<int32_t>(Be(r.cdb + 6, 4)), r);
-    case 0xBE: return Read(d, static_cast<int32_t>(Be(r.cdb + 2, 4)), static_cast<int32_t>(Be(r.cdb + 6, 3)), r);
+    case 0xBE:
+      // Bits 1-2 of byte 9 ask for the C2 error pointers.
+      if ((r.cdb[9] & 0x06) != 0 && ((r.cdb[9] & 0x06) != 0x02 || !d.c2)) {
+        Sense(r, 5, 0x24);
+        return kScsiError;
+      }
+      return Read(d, static_cast<int32_t>(Be(r.cdb + 2, 4)), static_cast<int32_t>(Be(r.cdb + 6, 3)), r,
+                  (r.cdb[9] & 0x06) != 0);
     case 0xD8:
     case 0xA8: return Read(d, static_cast<int32_t>(Be(r.cdb + 2, 4)), static_cast<int32_t>(Be(r.cdb + 6, 4)), r);
     default: Sense(r, 5, 0x20); return kScsiError;
   }
 }
 
-int SimTransport::Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r) {
+int SimTransport::Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r, bool c2) {
   if (!(d.disc && !d.trayopen && !d.notready)) {
     Sense(r, 2, 0x3A);
     return kScsiError;
@@ -248,14 +255,25 @@ int SimTransport::Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r) 
     Sense(r, 3, 0x11);
     return kScsiError;
   }
-  const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(count) * kCdSectorBytes, r.datalen);
-  if (r.data != nullptr) {
-    for (int64_t k = 0; k < bytes; k += 2) {
-      const int32_t s = static_cast<int32_t>(k / kCdSectorBytes);
-      const uint16_t v = SimSample(lba + s, static_cast<int32_t>(k % kCdSectorBytes) / 2);
-      r.data[k] = static_cast<uint8_t>(v & 0xFF);
-      r.data[k + 1] = static_cast<uint8_t>(v >> 8);
+  const int32_t stride = kCdSectorBytes + (c2 ? kCdC2Bytes : 0);
+  const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(count) * stride, r.datalen);
+  for (int32_t s = 0; s < count && static_cast<int64_t>(s) * stride < bytes; ++s) {
+    const int32_t at = lba + s;
+    // The value every byte of a wrong sector is changed by (0 for a right one).
+    uint8_t wrong = 0;
+    if (d.flaky.count(at) != 0 || d.unreadable.count(at) != 0) {
+      const int32_t n = ++d.reads[at];
+      if (d.unreadable.count(at) != 0 || n < 3) wrong = static_cast<uint8_t>(0x11 * n) | 1;
     }
+    if (r.data == nullptr) continue;
+    uint8_t* to = r.data + static_cast<int64_t>(s) * stride;
+    const int64_t room = std::min<int64_t>(stride, bytes - static_cast<int64_t>(s) * stride);
+    for (int32_t k = 0; k + 1 < kCdSectorBytes && k + 1 < room; k += 2) {
+      const uint16_t v = SimSample(at, k / 2);
+      to[k] = static_cast<uint8_t>((v & 0xFF) ^ wrong);
+      to[k + 1] = static_cast<uint8_t>((v >> 8) ^ wrong);
+    }
+    if (c2 && room == stride) std::memset(to + kCdSectorBytes, wrong != 0 ? 0xFF : 0, kCdC2Bytes);
   }
   r.transferred = static_cast<uint32_t>(bytes);
   return kScsiOk;
@@ -452,6 +470,19 @@ int SimLoadDescription(const char* path, SimTransport& t) {
       else if (ok) t.drives.back().session2 = static_cast<int32_t>(v);
     } else if (std::strcmp(word, "nodisc") == 0) {
       t.drives.back().disc = false;
+    } else if (std::strcmp(word, "c2") == 0) {
+      t.drives.back().c2 = true;
+    } else if (std::strcmp(word, "flaky") == 0 || std::strcmp(word, "unreadable") == 0) {
+      // "flaky LBA COUNT", "unreadable LBA COUNT": sectors LBA..LBA+COUNT-1.
+      char* end = nullptr;
+      errno = 0;
+      const long lba = std::strtol(rest, &end, 10);
+      const char* more = end;
+      const long count = std::strtol(more, &end, 10);
+      ok = more != rest && end != more && *end == '\0' && errno == 0 && lba >= 0 && lba <= 449999 && count >= 1 &&
+           count <= 450000 - lba;
+      std::set<int32_t>& into = word[0] == 'f' ? t.drives.back().flaky : t.drives.back().unreadable;
+      for (long k = 0; ok && k < count; ++k) into.insert(static_cast<int32_t>(lba + k));
     } else if (std::strcmp(word, "cdtext") == 0) {
       ok = CdTextLine(rest, t.drives.back());
     } else {

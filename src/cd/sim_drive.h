@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,10 +55,16 @@ struct SimDrive {
   int32_t tocanswerlength = -1; // >= 0: the TOC answer's data length field is this
   bool failopen = false;        // Open fails
   std::set<int32_t> cdtextbadcrc;  // the CD-Text packs (0, 1, ...) sent with a wrong CRC
+  // Sectors read wrong: a flaky one on its first two reads (the two differing), an
+  // unreadable one on every read (no two alike). A wrong sector is its pattern with
+  // every byte changed by a value of the read's number.
+  std::set<int32_t> flaky, unreadable;
+  bool c2 = false;  // READ CD gives C2 error pointers (marking the wrong sectors); else refused
   // State.
   bool trayopen = false;
   bool locked = false;
   int32_t opens = 0;
+  std::map<int32_t, int32_t> reads;  // of each flaky or unreadable sector so far
 };
 
 struct SimCommand {
@@ -82,7 +89,7 @@ class SimTransport final : public ScsiTransport {
   std::vector<uint8_t> Opcodes(int drive = -1) const;
 
  private:
-  int Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r);
+  int Read(SimDrive& d, int32_t lba, int32_t count, ScsiRequest& r, bool c2 = false);
   void Toc(SimDrive& d, ScsiRequest& r);
   void Sessions(SimDrive& d, ScsiRequest& r);
   int CdTextAnswer(SimDrive& d, ScsiRequest& r);

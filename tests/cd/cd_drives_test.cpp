@@ -197,7 +197,7 @@ namespace {
 TEST_F(CdDrives, SimulationDescription) {
   WriteBytes(home_ / "sim.txt",
              "# two drives\ndrive SONIVAR Virtual CD 1\ntracks 0 13000 26000\nleadout 40000\n"
-             "data 3\nsession2 3\n\ndrive SONIVAR Empty\n");
+             "data 3\nsession2 3\nflaky 100 3 # three sectors\nunreadable 200 1\nc2\n\ndrive SONIVAR Empty\n");
   SimTransport t;
   ASSERT_EQ(SimLoadDescription((home_ / "sim.txt").c_str(), t), 0);
   ASSERT_EQ(t.drives.size(), 2u);
@@ -207,6 +207,10 @@ TEST_F(CdDrives, SimulationDescription) {
   EXPECT_EQ(t.drives[0].leadout, 40000);
   EXPECT_EQ(t.drives[0].datatracks, std::set<int32_t>{3});
   EXPECT_EQ(t.drives[0].session2, 3);
+  EXPECT_EQ(t.drives[0].flaky, (std::set<int32_t>{100, 101, 102}));
+  EXPECT_EQ(t.drives[0].unreadable, std::set<int32_t>{200});
+  EXPECT_TRUE(t.drives[0].c2);
+  EXPECT_FALSE(t.drives[1].c2);
   EXPECT_TRUE(t.drives[0].disc);
   EXPECT_FALSE(t.drives[1].disc);
   sim_.drives = t.drives;
@@ -237,6 +241,13 @@ TEST_F(CdDrives, SimulationDescription) {
       {"drive X\ncdtext 0 genre \"Jazz\"\n", "SimLoadDescription bad line 2"},
       {"drive X\ndata 0\n", "SimLoadDescription bad line 2"},
       {"drive X\nsession2 3 4\n", "SimLoadDescription bad line 2"},
+      {"flaky 1 2\n", "SimLoadDescription bad line 1"},
+      {"drive X\nflaky 5\n", "SimLoadDescription bad line 2"},
+      {"drive X\nflaky 5 0\n", "SimLoadDescription bad line 2"},
+      {"drive X\nunreadable -1 2\n", "SimLoadDescription bad line 2"},
+      {"drive X\nunreadable 1 2 3\n", "SimLoadDescription bad line 2"},
+      {"drive X\nflaky 449999 2\n", "SimLoadDescription bad line 2"},
+      {"drive X\nflaky 1 2#3\n", "SimLoadDescription bad line 2"},
   };
   for (const Case& c : cases) {
     WriteBytes(home_ / "bad.txt", c.text);

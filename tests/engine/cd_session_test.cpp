@@ -17,7 +17,9 @@
 #include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
 #include "engine_fixture.h"
+#include "platform/app_paths.h"
 #include "support/headless_access.h"
+#include "support/log_lines.h"
 #include "support/neutral_playback.h"
 
 using namespace engine_test;
@@ -145,6 +147,28 @@ TEST_F(CdSession, PlayCdPlaysTheTracksOfTheDisc) {
   EXPECT_EQ(device_.discarded(), 0);
   EXPECT_EQ(l_songrec, (std::vector<uint16_t>{1, 1, 1}));
   EXPECT_EQ(g_nplayed, 3);
+}
+
+// Play CD with secure reading set in svcda.ini: the flaky sectors of tracks 1 and 3 are
+// read again until two reads agree, the device gets the disc's audio, and each track
+// logs its checksums with its re-reads, nothing unsure.
+TEST_F(CdSession, SecureReadingPlaysTheDiscsAudio) {
+  sim_.drives[0].flaky = {500, 2502, 2503};
+  CdaShutdown();  // the next scan starts the reading engine with the settings below
+  std::ofstream(g_settingsdir + "/svcda.ini") << "[CD-ROM]\nnTransportLayer=1\n[CDROM_DEFAULTS]\nbSecureRead=1\n";
+  PlayCd();
+  Session s = Run();
+  ASSERT_TRUE(s.finished);
+  EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(device_.stream() == Sectors(0, kLeadOut)) << "the device did not get the disc's sectors";
+  std::vector<std::string> tails;
+  for (const std::string& line : LogLines())
+    if (const size_t at = line.find("CdaReadTrack track "); at != std::string::npos) {
+      const size_t rereads = line.find(" rereads ", at);
+      tails.push_back(line.substr(at + 19, 2) + (rereads == std::string::npos ? line : line.substr(rereads)));
+    }
+  EXPECT_EQ(tails, (std::vector<std::string>{"1  rereads 2 unsure 0", "2  rereads 0 unsure 0",
+                                             "3  rereads 2 unsure 0"}));
 }
 
 // In title mode 1 each track is named by its disc's CD-Text, the performer the track's

@@ -4,6 +4,7 @@
 // others are written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "cd/cd_drives.h"
 #include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
+#include "platform/app_paths.h"
 #include "core/decode_session.h"
 #include "engine/convert_pool.h"
 #include "engine/player_output.h"
@@ -324,6 +326,45 @@ TEST_F(ConvertCdTest, FilesHoldTheTracksSectorsExactly) {
   const auto diff = std::mismatch(disc.begin(), disc.end(), want.begin());
   EXPECT_TRUE(diff.first == disc.end()) << "the files are not the disc's sectors from byte " << (diff.first - disc.begin())
                                         << ": " << int(*diff.first) << " for " << int(*diff.second);
+}
+
+// Secure reading (set in svcda.ini): a flaky stretch of track 2 (across two chunks of
+// 10) is read again until two reads agree and its file is the disc's audio; an
+// unreadable stretch of track 3 is reported in the track's log line and the track is
+// converted whole, all but those sectors right.
+TEST_F(ConvertCdTest, SecureReadingRecoversFlakySectorsAndReportsUnreadableOnes) {
+  for (int32_t s = 1040; s < 1045; ++s) sim_.drives[1].flaky.insert(s);
+  sim_.drives[1].unreadable = {2200, 2201, 2202};
+  std::ofstream(g_settingsdir + "/svcda.ini") << "[CDROM_DEFAULTS]\nbSecureRead=1\n";
+  const std::vector<std::string> songs = {"E:/Track01.cda", "E:/Track02.cda", "E:/Track03.cda"};
+  const std::string out = home_ / "secure";
+  SetNeutralPlayback(&g_sets);
+  const std::map<std::string, bool> reported = Convert(songs, kOutputWav, out, 1);
+  const std::vector<ConvertJob> jobs = ConvertJobs(songs, kOutputWav, out);
+  const int32_t starts[] = {0, 1033, 2101, 3017};
+  const char* tails[] = {"rereads 0 unsure 0", "rereads 4 unsure 0", "rereads 16 unsure 3"};
+  for (size_t i = 0; i < songs.size(); ++i) {
+    SCOPED_TRACE(songs[i]);
+    EXPECT_TRUE(reported.at(songs[i]));
+    const std::vector<char> data = WavData(jobs[i].output);
+    ASSERT_EQ(data.size(), static_cast<size_t>(starts[i + 1] - starts[i]) * 2352);
+    int wrong = 0;
+    for (int32_t s = starts[i]; s < starts[i + 1]; ++s) {
+      bool same = true;
+      for (int32_t b = 0; b < 2352; ++b)
+        same = same && static_cast<uint8_t>(data[static_cast<size_t>(s - starts[i]) * 2352 + b]) == SimSectorByte(s, b);
+      wrong += same ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, i == 2 ? 3 : 0);
+    int lines = 0;
+    for (const std::string& line : LogLines()) {
+      const size_t at = line.find("CdaReadTrack track " + std::to_string(i + 1) + " crc32 ");
+      if (at == std::string::npos) continue;
+      ++lines;
+      EXPECT_EQ(line.substr(line.size() - std::strlen(tails[i])), tails[i]) << line;
+    }
+    EXPECT_EQ(lines, 1);
+  }
 }
 
 TEST_F(ConvertCdTest, ADiscWithoutTextGivesTheNumbers) {
