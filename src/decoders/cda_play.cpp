@@ -8,7 +8,6 @@
 #include "cd/cd_drives.h"
 #include "decoders/decoder.h"
 #include "output/output.h"
-#include "platform/locks.h"
 #include "platform/log.h"
 
 namespace {
@@ -151,7 +150,6 @@ void CdaTrackPlayer::Play() {
   BeginServingSeeks(s_);
   CdDrive& d = g_cddrives[g_cdactive];
   for (;;) {
-    svSleep(0);
     if (s_.stop.load() != 0) break;
     const int64_t seek = s_.seek.exchange(-1);
     if (seek >= 0) d.lba = d.lbastart + static_cast<int32_t>(std::min<int64_t>(CdMsToSectors(seek), d.sectors));

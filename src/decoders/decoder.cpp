@@ -4,7 +4,6 @@
 
 #include "decoders/decoder_table.h"
 #include "output/output.h"
-#include "platform/locks.h"
 #include "platform/log.h"
 
 bool WriteDecodedChunk(DecodeSession& s, const char* step, void* data, int len) {
@@ -61,7 +60,6 @@ void RunPlayLoop(PlayDecoder& d, DecodeSession& s, const PlayNames& names) {
   // the song instead of jumping for ever.
   bool jumped = false;
   for (;;) {
-    svSleep(0);
     if (s.stop.load() != 0) break;
     if (d.ServeSeek()) s.position = d.Position();
     DecodePass pass = d.Decode();

@@ -6,10 +6,12 @@
 // order: swapbytes 0 and ininterleaved 1; the format's open step (on failure: its log
 // line, no output); a rate outside kMinSongRate..kMaxSongRate (output.h) refused with
 // "<play> sample rate %d Hz outside 8000..192000 Hz on '<path>'" and no output;
-// svOutputOpen; the default end mark; passes of [yield, stop check, pending seek, decode
-// one chunk and hand it to svOutputWrite, publish the position, Repeat at the end of the
+// svOutputOpen; the default end mark; passes of [stop check, pending seek, decode one
+// chunk and hand it to svOutputWrite, publish the position, Repeat at the end of the
 // stream] until stop, end or failure; svOutputFlush; close; position 0 and the seek slot
-// cleared. The play loop of the engine closes the output afterwards.
+// cleared. The passes never yield: the thread gives way only where svOutputWrite waits,
+// blocked, for the device to give a block back (or while the output is paused). The
+// play loop of the engine closes the output afterwards.
 #pragma once
 
 #include <cstdint>

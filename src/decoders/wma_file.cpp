@@ -9,6 +9,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/log.h"
 
@@ -60,9 +61,64 @@ int64_t AvioSeek(void* opaque, int64_t offset, int whence) {
   return f.Tell();
 }
 
-int16_t ToS16(float x) {
-  long v = lrintf(x * 32768.0f);
-  return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+// Adding and taking away 1.5 * 2^23 leaves a float of magnitude below 2^22 rounded to
+// the nearest integer, halves to even, as lrintf rounds in the default mode, in a form
+// the compiler vectorises.
+constexpr float kRoundMagic = 0x1.8p23f;
+
+// x scaled to 16 bits, rounded to nearest even and saturated (NaN gives -32768, as
+// lrintf's overflow value does). Rounding before the clamp keeps the loops vectorised;
+// past 2^22 the sum is inexact but keeps its sign and size, so the clamp still holds it.
+inline int16_t ToS16(float x) {
+  float y = x * 32768.0f;
+  y = (y + kRoundMagic) - kRoundMagic;
+  y = y > -32768.0f ? y : -32768.0f;
+  y = y < 32767.0f ? y : 32767.0f;
+  return static_cast<int16_t>(static_cast<int32_t>(y));
+}
+
+// Sample c of every frame from channels interleaved (packed) or from one plane (planar,
+// step 1) into out, where frames are keep samples apart.
+template <typename T>
+void CopyChannel(const T* from, size_t step, size_t n, int16_t* out, int keep) {
+  for (size_t i = 0; i < n; ++i) {
+    if constexpr (std::is_same_v<T, float>) {
+      out[i * keep] = ToS16(from[i * step]);
+    } else {
+      out[i * keep] = from[i * step];
+    }
+  }
+}
+
+// Two planes interleaved into out; one loop, so that both stores of a frame vectorise.
+template <typename T>
+void InterleavePlanes(const T* left, const T* right, size_t n, int16_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    if constexpr (std::is_same_v<T, float>) {
+      out[2 * i] = ToS16(left[i]);
+      out[2 * i + 1] = ToS16(right[i]);
+    } else {
+      out[2 * i] = left[i];
+      out[2 * i + 1] = right[i];
+    }
+  }
+}
+
+template <typename T>
+void FrameTo16(const AVFrame& frame, bool planar, int ch, int keep, size_t n, int16_t* out) {
+  const auto plane = [&](int c) { return reinterpret_cast<const T*>(frame.extended_data[c]); };
+  if (planar) {
+    if (keep == 1) {
+      CopyChannel(plane(0), 1, n, out, 1);
+    } else {
+      InterleavePlanes(plane(0), plane(1), n, out);
+    }
+  } else if (ch == keep) {
+    // Packed mono or stereo: the samples are already in the order wanted.
+    CopyChannel(plane(0), 1, n * static_cast<size_t>(keep), out, 1);
+  } else {
+    for (int c = 0; c < keep; ++c) CopyChannel(plane(0) + c, static_cast<size_t>(ch), n, out + c, keep);
+  }
 }
 
 }  // namespace
@@ -180,22 +236,12 @@ bool WmaFrameTo16(const AVFrame& frame, int16_t* out, size_t capacity, size_t* c
   if (ch < 1 || n * keep > capacity) return false;
   const auto format = static_cast<AVSampleFormat>(frame.format);
   const bool planar = av_sample_fmt_is_planar(format) != 0;
-  for (size_t i = 0; i < n; ++i) {
-    for (int c = 0; c < keep; ++c) {
-      // Plane c (planar) or sample c of frame i (packed).
-      int from = ch == 1 ? 0 : c;
-      size_t index = planar ? i : i * static_cast<size_t>(ch) + static_cast<size_t>(from);
-      const uint8_t* plane = frame.extended_data[planar ? from : 0];
-      int16_t s;
-      switch (format) {
-        case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_FLTP: s = ToS16(reinterpret_cast<const float*>(plane)[index]); break;
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S16P: s = reinterpret_cast<const int16_t*>(plane)[index]; break;
-        default: return false;
-      }
-      out[i * keep + c] = s;
-    }
+  switch (format) {
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP: FrameTo16<float>(frame, planar, ch, keep, n, out); break;
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P: FrameTo16<int16_t>(frame, planar, ch, keep, n, out); break;
+    default: return false;
   }
   *count = n * keep;
   return true;

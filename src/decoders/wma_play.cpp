@@ -4,7 +4,6 @@
 
 #include "decoders/decoder.h"
 #include "decoders/wma_file.h"
-#include "platform/locks.h"
 #include "output/output.h"
 #include "platform/log.h"
 
@@ -59,7 +58,6 @@ int wmamain(DecodeSession& song, bool* opened) {
   std::vector<int16_t> pcm;
   bool ok = true;
   while (ok && song.stop.load() == 0) {
-    svSleep(0);
     if (av_read_frame(in.format, out.packet) < 0) break;
     if (out.packet->stream_index == in.stream) {
       song.position = static_cast<int32_t>(ScaleTime(avio_tell(in.avio), song.duration.load(), in.filesize));

@@ -18,6 +18,10 @@ namespace {
 // The address of this byte, never dereferenced, marks a file owned by the FLAC encoder.
 char g_flacmarker;
 
+// The stdio buffer of a WAV or AIFF file: the samples go out in few large writes. (An
+// Ogg file, a tenth as large, keeps the default buffer.)
+constexpr std::size_t kFileBufferBytes = 256 * 1024;
+
 }  // namespace
 
 FILE* const kFlacFileMarker = reinterpret_cast<FILE*>(&g_flacmarker);
@@ -51,7 +55,10 @@ constexpr const char* kPartialPrefix = ".svpart-";
 
 FileOutput::FileOutput() = default;
 
-FileOutput::~FileOutput() = default;
+// A file still open here is closed before its buffer goes.
+FileOutput::~FileOutput() {
+  if (fp != nullptr && fp != kFlacFileMarker) std::fclose(fp);
+}
 
 void FileOutput::NoteWriteFailure() {
   if (error == 0) error = errno;
@@ -71,6 +78,10 @@ int FileOutput::Open(int outtype, int songrate, const FileFormatOptions& opts) {
     if (fp == nullptr) {
       svLog("svOpenOutputFile svfopen '%s'", name.c_str());
       return 1;
+    }
+    if (outtype == kOutputWav || outtype == kOutputAif) {
+      if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kFileBufferBytes);
+      std::setvbuf(fp, buffer_.get(), _IOFBF, kFileBufferBytes);
     }
   }
   type = outtype;

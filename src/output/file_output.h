@@ -131,6 +131,8 @@ class FileOutput {
   // The file could not be written whole: it goes, and the failure is kept. 1.
   int Fail();
   std::string opened_;  // the name the open file was opened for
+  // The stdio buffer of an open WAV or AIFF file: a song is written in few calls.
+  std::unique_ptr<char[]> buffer_;
   // The error number and the name of the failed file last closed, until the owner takes
   // them.
   std::atomic<int> failederror_{0};
