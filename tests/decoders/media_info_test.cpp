@@ -226,6 +226,39 @@ TEST_F(MediaInfoTest, LengthLinesOfTheOtherFormatsAndRefusals) {
   }
 }
 
+// The channels of the stream itself, not those the decoder gives out (mono is sent to
+// both sides, more than two are mixed down to two).
+TEST_F(MediaInfoTest, AacAndMp4ShowTheStreamsChannels) {
+  struct Case {
+    const char* file;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"sine_44100_1.aac", "Channels : 1"},   {"sine_44100_2.aac", "Channels : 2"},
+      {"tones_48000_6.aac", "Channels : 6"},  {"adif_44100_2.aac", "Channels : 2"},
+      {"sweep60_44100_1.m4a", "channels : 1"},
+      {"tagged_44100_1.m4a", "channels : 1"}, {"sine_44100_2.m4a", "channels : 2"},
+      {"tones_48000_6.mp4", "channels : 6"},
+  };
+  for (const Case& c : cases) {
+    const Lines lines = Dump(Media(c.file).path());
+    ASSERT_GE(lines.size(), 2u) << c.file;
+    EXPECT_EQ(lines[1], c.line) << c.file;
+  }
+}
+
+// A raw AAC song the decoder cannot start on still gets its four lines, with 0.
+TEST_F(MediaInfoTest, AacTheDecoderCannotStartShowsZeros) {
+  const std::string path = home_ / "empty.aac";
+  WriteBytes(path, std::string());
+  int result = -1;
+  EXPECT_EQ(Dump(path, 1, &result),
+            (Lines{"Duration : 0:00", "Channels : 0", "Samplerate : 0", "Bitrate : 0"}));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Logged("AacOpenFile error initializing decoder library."));
+  EXPECT_TRUE(Logged("DumpInfoAac AacOpenFile failed on '" + path + "'"));
+}
+
 TEST_F(MediaInfoTest, SongInfoLinesOfACatalogFollowTheSizeLine) {
   const std::string path = Media("sine_s16_44100_2.wav").path();
   const std::string catalog = home_ / "catalog.txt";
