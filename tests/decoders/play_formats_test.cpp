@@ -2,6 +2,7 @@
 // open ends the song with the play function's own line, and a stop while a seek is
 // pending leaves before the seek is carried out and clears the request.
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "play_thread_fixture.h"
@@ -20,6 +21,8 @@ struct PlayFormat {
   size_t maxbytes;
   bool mp3;  // the MP3 player's limiter off and its level at 1
 };
+
+void PrintTo(const PlayFormat& p, std::ostream* os) { *os << p.name; }
 
 const PlayFormat kFormats[] = {
     {"aac", "sine_44100_2.aac", "svPlayAac svOutputOpen failed", nullptr, 0, 0, false},
