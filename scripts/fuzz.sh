@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #
 # TARGET is a target of tests/fuzz without its "fuzz_" prefix (ogg, flac, mp3, wav_aif,
-# mp3_scan, settings_file, song_list, key_bindings, replay_gain) or with it. Configures
+# adts_scan, mp4_reader, mp3_scan, settings_file, song_list, playlist, key_bindings,
+# cd_text, replay_gain) or with it. Configures
 # build/fuzz with clang and -DSV_FUZZ=ON, builds the target and runs it for SECONDS with its
 # working corpus build/fuzz/corpus/TARGET, started from the target's seeds; inputs that
 # make it fail are written to build/fuzz/findings/TARGET. Exits with libFuzzer's status.

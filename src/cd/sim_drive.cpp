@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cd/cd_commands.h"
 #include "cd/cd_text.h"
 #include "platform/log.h"
@@ -409,17 +413,56 @@ bool CdTextLine(const char* rest, SimDrive& d) {
 
 }  // namespace
 
-int SimLoadDescription(const char* path, SimTransport& t) {
-  FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
-  if (f == nullptr) {
+namespace {
+
+void LogTooLarge(const char* path) {
+  svLog("SimLoadDescription larger than %lld bytes '%s'",
+          static_cast<long long>(kSimDescriptionMaxBytes), path);
+}
+
+// Opens path for reading when it is a regular file of at most kSimDescriptionMaxBytes;
+// nullptr with the log line otherwise. A FIFO or device is never waited on or read.
+FILE* OpenDescription(const char* path) {
+  const int fd = path != nullptr ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
     svLog("SimLoadDescription fopen errno=%d '%s'", errno, path != nullptr ? path : "");
-    return 1;
+    return nullptr;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    svLog("SimLoadDescription not a regular file '%s'", path);
+    return nullptr;
+  }
+  if (st.st_size > kSimDescriptionMaxBytes) {
+    ::close(fd);
+    LogTooLarge(path);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "r");
+  if (f == nullptr) {
+    svLog("SimLoadDescription fopen errno=%d '%s'", errno, path);
+    ::close(fd);
+  }
+  return f;
+}
+
+}  // namespace
+
+int SimLoadDescription(const char* path, SimTransport& t) {
+  FILE* f = OpenDescription(path);
+  if (f == nullptr) return 1;
   char line[1024];
   int lineno = 0;
   int result = 0;
   while (result == 0 && std::fgets(line, sizeof line, f) != nullptr) {
     ++lineno;
+    // A file that grows while it is read stops at the same bound.
+    if (std::ftell(f) > kSimDescriptionMaxBytes) {
+      LogTooLarge(path);
+      result = 1;
+      break;
+    }
     line[std::strcspn(line, "\r\n")] = '\0';
     CutComment(line);
     char* p = line + std::strspn(line, " \t");
@@ -499,5 +542,8 @@ int SimLoadDescription(const char* path, SimTransport& t) {
       svLog("SimLoadDescription lead-out before the last track '%s'", path);
       result = 1;
     }
+  if (result == 0 && t.drives.size() > static_cast<size_t>(kSimMaxDevices))
+    svLog("SimLoadDescription %zu drives described, the first %d used, %zu more ignored '%s'",
+          t.drives.size(), kSimMaxDevices, t.drives.size() - kSimMaxDevices, path);
   return result;
 }

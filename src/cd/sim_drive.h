@@ -95,6 +95,12 @@ class SimTransport final : public ScsiTransport {
   int CdTextAnswer(SimDrive& d, ScsiRequest& r);
 };
 
+// The largest description SimLoadDescription reads, in bytes.
+inline constexpr int64_t kSimDescriptionMaxBytes = 1 << 20;
+// Devices the drive layer can reach (/dev/sr0 .. /dev/sr22, letters D: .. Z:).
+inline constexpr int kSimMaxDevices = 23;
+
 // Reads a text description of drives and discs into t (format in the README): 0, or 1
-// with a log line naming the file and the line.
+// with a log line naming the file and the line. Only a regular file of at most
+// kSimDescriptionMaxBytes is read.
 int SimLoadDescription(const char* path, SimTransport& t);

@@ -10,6 +10,18 @@
 
 #include "core/decode_session.h"
 
+// The channels of an AAC channel configuration (1 to 7, as in an ADTS header or an
+// AudioSpecificConfig), or 0 for 0 (a program configuration element gives them) and
+// anything else. libfaad2 reports a mono stream as two channels (it may hold parametric
+// stereo), so the information dumps take the stream's own number from here.
+int AacConfigChannels(int config);
+// The channels of the first program configuration element of the ADIF header at b (n
+// bytes), or 0.
+int AacAdifChannels(const unsigned char* b, size_t n);
+// The channels of the channel configuration of the AudioSpecificConfig at b (n bytes),
+// or 0 (none there, or a program configuration element gives them).
+int AacAudioSpecificConfigChannels(const unsigned char* b, size_t n);
+
 // libfaad2 2.10 writes one channel position per channel of a program configuration
 // element into the frame information it fills, up to 93 of them into its array of 64,
 // over whatever follows the record. Every frame information record it fills is

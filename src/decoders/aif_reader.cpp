@@ -41,7 +41,7 @@ int AifOpenFile(DecodeSession& rec, AifReader& reader) {
   if (opened && (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0))
     check = FormatCheck::kRefused;
   if (check != FormatCheck::kAccepted) {
-    if (check == FormatCheck::kPcmNotImplemented) svLog("svPlayAif pcm_init format not implemented");
+    if (check == FormatCheck::kPcmNotImplemented) svLog("AifOpenFile pcm_init format not implemented");
     svLog("AifOpenFile sf_open failed on '%s'", rec.path);
     reader.song.Close();
     return 1;

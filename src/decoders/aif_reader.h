@@ -28,8 +28,8 @@ struct AifReader {
 // Opens rec.path from disk or from its bytes rec.memory (rec.fromfile) and sets rec's
 // samplerate, channels (1 mono, else 2), duration (frames * 1000 / rate) and position 0.
 // 0, or 1 after "AifOpenFile sf_open failed on '%s'" (unreadable, not WAV/AIFF, not
-// integer PCM), preceded by "svPlayAif pcm_init format not implemented" for an integer
-// PCM form outside the accepted ones.
+// integer PCM), preceded by "AifOpenFile pcm_init format not implemented" for an integer
+// PCM form of a WAV file outside the accepted ones (signed 8-bit, big-endian).
 int AifOpenFile(DecodeSession& rec, AifReader& reader);
 // Closes the song if open.
 void AifCloseFile(AifReader& reader);

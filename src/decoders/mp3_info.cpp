@@ -208,7 +208,7 @@ int DumpInfoMp3(InfoSong& song, const InfoOut& out) {
   } else if (const int64_t original = Mp3OriginalSamples(xing.lame, header); original > 0) {
     duration = original * 1000 / header.samplerate;  // as the song plays
   } else if ((xing.flags & kXingFrames) != 0) {
-    duration = mad_timer_count(header.duration, MAD_UNITS_MILLISECONDS) * int64_t{xing.frames};
+    duration = Mp3FramesMs(header, xing.frames);  // as the song plays
   } else if (header.bitrate / 1000 != 0) {
     duration = song.filesize * 8 / (header.bitrate / 1000);
   }

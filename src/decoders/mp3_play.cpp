@@ -110,9 +110,7 @@ class Mp3Decoder final : public PlayDecoder {
 
     int64_t duration = 0;
     if ((xing.flags & kXingFrames) != 0) {
-      mad_timer_t t = header.duration;
-      mad_timer_multiply(&t, static_cast<signed long>(xing.frames));
-      duration = mad_timer_count(t, MAD_UNITS_MILLISECONDS);
+      duration = Mp3FramesMs(header, xing.frames);
     } else {
       if (header.bitrate == 0) {
         svLog("svPlayMp3 zero bitrate on '%s'", s_.path);

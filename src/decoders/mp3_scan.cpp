@@ -90,6 +90,12 @@ int64_t Mp3OriginalSamples(const Mp3LameTag& lame, const struct mad_header& head
   return samples - lame.delay - lame.padding;
 }
 
+int64_t Mp3FramesMs(const struct mad_header& header, uint32_t frames) {
+  mad_timer_t t = header.duration;
+  mad_timer_multiply(&t, static_cast<signed long>(frames));
+  return mad_timer_count(t, MAD_UNITS_MILLISECONDS);
+}
+
 Mp3ErrorAction Mp3HandleError(struct mad_stream& stream, struct mad_frame& frame, int* badcrc,
                               bool playing) {
   switch (stream.error) {

@@ -53,6 +53,10 @@ Mp3LameTag Mp3ParseLameTag(struct mad_bitptr ptr, unsigned int bitlen);
 // padding. -1 when there is no such data or it leaves no sample.
 int64_t Mp3OriginalSamples(const Mp3LameTag& lame, const struct mad_header& header);
 
+// The length in ms of frames frames like header: the frame time multiplied first, then
+// rounded, so that no rounding of one frame adds up over the song.
+int64_t Mp3FramesMs(const struct mad_header& header, uint32_t frames);
+
 // What to do with a frame whose decoding reported a recoverable error.
 enum class Mp3ErrorAction { kSkip, kUse };
 

@@ -29,6 +29,11 @@ int Refuse(Mp4Context* ctx) {
 
 Mp4Context::~Mp4Context() { Mp4CloseFile(this); }
 
+int Mp4TrackChannels(const Mp4Track& t) {
+  const int channels = AacAudioSpecificConfigChannels(t.config.data(), t.config.size());
+  return channels > 0 ? channels : t.channels;
+}
+
 int GetAACTrack(const Mp4Reader& reader) {
   for (int i = 0; i < reader.TrackCount(); ++i) {
     mp4AudioSpecificConfig asc;

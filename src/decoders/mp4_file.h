@@ -43,6 +43,11 @@ struct Mp4Context {
   DecodeSession* song = nullptr; // the session opened for (a dump's own record)
 };
 
+// The channels of track t's stream: those of its AudioSpecificConfig, or those of its
+// sample entry when the configuration names none (an MP4 writer may put 2 there for any
+// stream).
+int Mp4TrackChannels(const Mp4Track& t);
+
 // The first track whose decoder configuration parses as an AudioSpecificConfig, or -1.
 int GetAACTrack(const Mp4Reader& reader);
 

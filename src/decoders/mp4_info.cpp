@@ -18,7 +18,7 @@ int DumpInfoMp4(InfoSong& song, const InfoOut& out) {
   for (int i = 0; i < reader.TrackCount(); ++i) {
     const Mp4Track& t = reader.Track(i);
     out(duration);
-    out("channels : " + std::to_string(t.channels));
+    out("channels : " + std::to_string(Mp4TrackChannels(t)));
     out("samplerate : " + std::to_string(t.samplerate));
     out("avgbitrate : " + std::to_string(t.avgbitrate));
     out("maxbitrate : " + std::to_string(t.maxbitrate));

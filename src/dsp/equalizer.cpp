@@ -11,7 +11,8 @@
 #include "platform/log.h"
 #include "settings/settings_record.h"
 
-// Beta, alpha and gamma are the exact single-precision values of the design.
+// Beta, alpha and gamma of each band's filter for 44100 Hz, written out as the exact
+// single-precision values the filter computes with.
 const EqBand kEqTable10[10] = {
     {31.25, 0.997231364f, 0.00138431019f, 1.99721158f},
     {62.5, 0.99406141f, 0.0029692892f, 1.99398232f},

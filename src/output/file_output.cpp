@@ -164,11 +164,14 @@ int FileOutput::Commit() {
 
 int FileOutput::Fail() {
   // A file that could not be written whole is no conversion of the song: it goes.
-  if (svunlink(path.c_str()) != 0 && errno != ENOENT)
-    svLog("svCloseOutputFile svunlink errno=%d on '%s'", errno, path.c_str());
-  else
+  // "removed" only when a file was there and went.
+  if (svunlink(path.c_str()) == 0)
     svLog("svCloseOutputFile write failed errno=%d, partial file removed '%s'", error,
           opened_.c_str());
+  else if (errno == ENOENT)
+    svLog("svCloseOutputFile write failed errno=%d, no file made '%s'", error, opened_.c_str());
+  else
+    svLog("svCloseOutputFile svunlink errno=%d on '%s'", errno, path.c_str());
   failedfile_ = opened_;
   failederror_.store(error);
   error = 0;

@@ -79,7 +79,8 @@ class FileOutput {
   // (commit false: the owner does with Commit, once it has tagged path). 0, or 1
   // (logged). When opening, writing, closing or renaming the file failed (a full disk),
   // the partial file is removed ("svCloseOutputFile write failed errno=%d, partial file
-  // removed '%s'") and the failure kept for TakeFailure.
+  // removed '%s'"; "... errno=%d, no file made '%s'" when there was none to remove) and
+  // the failure kept for TakeFailure.
   int Close(bool commit = true);
   // Renames the closed whole file path to the name it was opened for. 0, or 1 as a
   // failed Close.

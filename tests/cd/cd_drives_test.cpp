@@ -257,6 +257,51 @@ TEST_F(CdDrives, SimulationDescription) {
   }
 }
 
+// What is not a small regular file is refused at once, without reading it: an endless
+// device, a folder, a file over the bound.
+TEST_F(CdDrives, SimulationDescriptionOnlyFromASmallFile) {
+  std::filesystem::create_directory(std::string(home_ / "folder"));
+  WriteBytes(home_ / "big.txt", std::string(static_cast<size_t>(kSimDescriptionMaxBytes) + 1, '#'));
+  struct Case {
+    std::string path;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "SimLoadDescription not a regular file '/dev/zero'"},
+      {home_ / "folder",
+       "SimLoadDescription not a regular file '" + (home_ / "folder") + "'"},
+      {home_ / "big.txt",
+       "SimLoadDescription larger than 1048576 bytes '" + (home_ / "big.txt") + "'"},
+  };
+  for (const Case& c : cases) {
+    SimTransport t;
+    const size_t before = LogMessages().size();
+    EXPECT_EQ(SimLoadDescription(c.path.c_str(), t), 1) << c.path;
+    EXPECT_TRUE(t.drives.empty()) << c.path;
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_EQ(log.size(), before + 1) << c.path;
+    EXPECT_NE(log.back().find(c.log), std::string::npos) << log.back();
+  }
+  // Exactly at the bound it is still read.
+  WriteBytes(home_ / "big.txt", std::string(static_cast<size_t>(kSimDescriptionMaxBytes), '#'));
+  SimTransport t;
+  EXPECT_EQ(SimLoadDescription((home_ / "big.txt").c_str(), t), 0);
+}
+
+// More drives than devices: the ones that can never be reached are named once.
+TEST_F(CdDrives, SimulationDescriptionMoreDrivesThanDevices) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "drive D" + std::to_string(i) + "\ntracks 0 100\nleadout 200\n";
+  WriteBytes(home_ / "sim.txt", text);
+  SimTransport t;
+  ASSERT_EQ(SimLoadDescription((home_ / "sim.txt").c_str(), t), 0);
+  EXPECT_TRUE(LogHas("SimLoadDescription 2000 drives described, the first 23 used, 1977 more ignored '" +
+                     (home_ / "sim.txt") + "'"));
+  sim_.drives = t.drives;
+  ASSERT_EQ(CdaInitCDRom(), 0);
+  EXPECT_TRUE(LogHas("CdaInitCDRom found 23 cdrom drives, limited to first 16"));
+}
+
 // Comments after a line's items, and the CD-Text lines; the README's own example.
 TEST_F(CdDrives, SimulationDescriptionCommentsAndCdText) {
   WriteBytes(home_ / "sim.txt",

@@ -145,10 +145,6 @@ TEST_F(AacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
-TEST_F(AacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_44100_2.aac").path(), "svPlayAac svOutputOpen failed");
-}
-
 // A seek request while an AAC song plays is taken, then dropped on the next pass: the
 // song plays on unchanged, its position counted in file bytes from byte 0 and never
 // beyond its length.

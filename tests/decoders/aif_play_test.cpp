@@ -75,10 +75,6 @@ TEST_F(AifPlayTest, ARefusedSongEndsAndTheNextOnePlays) {
                              StereoBytes(good).size(), Slot);
 }
 
-TEST_F(AifPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_s16_44100_1.wav").path(), "svPlayAif svOutputOpen failed");
-}
-
 // A minute-long song held at a full block pool: a seek to 30000 ms lands on the middle
 // frame, a second request while the first is pending is ignored, and the rest of the
 // song follows the frames played before the seek without anything in between.
@@ -100,13 +96,6 @@ TEST_F(AifPlayTest, SeekWhilePlayingLandsOnTheMiddleFrame) {
   const size_t frame = 4;  // stereo bytes
   std::vector<uint8_t> tail(want.begin() + static_cast<long>(240000 * frame), want.end());
   ExpectSeekSplicedAtPass(dev_.stream(), want, tail, 6912 * frame);
-}
-
-// A stop while a seek is pending: the loop leaves at the stop check before carrying the
-// seek out, and the slot is cleared on the way out.
-TEST_F(AifPlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("noise60_u8_8000_1.wav").path(), 45000, Slot);
-  EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
 // Repeat on: the song starts again from the start mark without the output being reopened

@@ -121,7 +121,7 @@ TEST_F(AifReaderTest, OtherFormsAreRefused) {
       EXPECT_EQ(Open(f, fromfile), 1);
       EXPECT_EQ(reader_.song.get(), nullptr);
       std::vector<std::string> want;
-      if (f.file.find("rifx") != std::string::npos) want.push_back("svPlayAif pcm_init format not implemented");
+      if (f.file.find("rifx") != std::string::npos) want.push_back("AifOpenFile pcm_init format not implemented");
       want.push_back("AifOpenFile sf_open failed on '" + f.path() + "'");
       EXPECT_EQ(LogMessages(), want);
       EXPECT_TRUE(AifReadChunk(reader_).empty());

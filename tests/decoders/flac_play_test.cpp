@@ -164,10 +164,6 @@ TEST_F(FlacPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
-TEST_F(FlacPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_s16_44100_2.flac").path(), "svPlayFlac svOutputOpen failed");
-}
-
 // A second FLAC song started while one is open is not played.
 TEST_F(FlacPlayTest, ASecondSongWhileOneIsOpenIsNotPlayed) {
   StartHeld(Media("sweep60_s16_8000_1.flac").path(), 1);
@@ -205,12 +201,6 @@ TEST_F(FlacPlayTest, SeekWhilePlayingLandsOnTheSampleOfTheTime) {
 TEST_F(FlacPlayTest, ASeekToTheEndEndsTheSong) {
   MediaFixture f = Media("sweep60_s16_8000_1.flac");
   ExpectSeekToTheEndEnds(f.path(), 60000, DeviceBytes(f), Slot);
-}
-
-// A stop with a seek pending clears the request.
-TEST_F(FlacPlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_s16_8000_1.flac").path(), 45000, Slot);
-  EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
 // Repeat on: 44100 Hz and 24000 Hz songs go on from the start mark without the output

@@ -116,6 +116,36 @@ TEST_F(MediaInfoTest, AnMpegFileWithoutAFrameHeader) {
   EXPECT_TRUE(Logged("DumpSongInfo IDS_WARN_NOHEADER"));
 }
 
+// A VBR song whose Xing frame has no encoder's gapless data takes its length from the
+// frame count: 9188 frames of 1152 samples at 44100 Hz are 240013 ms, not the 238888 of
+// a frame time rounded to 26 ms first.
+TEST_F(MediaInfoTest, XingFrameCountGivesTheWholeLength) {
+  std::vector<unsigned char> bytes = ReadBytes(Media("vbr_44100_2.mp3").path());
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t xing = text.find("Xing");
+  const std::size_t lame = text.find("LAME", xing);
+  ASSERT_NE(xing, std::string::npos);
+  ASSERT_NE(lame, std::string::npos);
+  ASSERT_LT(lame - xing, 200u);
+  ASSERT_EQ(bytes[xing + 7] & 1, 1);  // the frame count is there
+  const uint32_t frames = 9188;
+  for (int i = 0; i < 4; ++i) bytes[xing + 8 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+  std::copy_n("NONE", 4, bytes.begin() + static_cast<std::ptrdiff_t>(lame));
+  const std::string path = home_ / "xing.mp3";
+  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+
+  InfoSong song;
+  std::snprintf(song.rec.path, sizeof song.rec.path, "%s", path.c_str());
+  song.rec.fromfile = 1;
+  song.filesize = static_cast<int64_t>(bytes.size());
+  Lines lines;
+  EXPECT_EQ(DumpInfoMp3(song, [&lines](const std::string& l) { lines.push_back(l); }), 0);
+  EXPECT_EQ(song.rec.duration, 240013);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Duration : 4:00");
+  EXPECT_EQ(lines[2], "Frames : 9188");
+}
+
 TEST_F(MediaInfoTest, FlacListingAsMetaflacListsItAlsoForASongInMemory) {
   const std::string path = Media("sine_s16_44100_2.flac").path();
   Lines reference;
@@ -194,6 +224,39 @@ TEST_F(MediaInfoTest, LengthLinesOfTheOtherFormatsAndRefusals) {
       EXPECT_TRUE(Logged(c.logged)) << c.file;
     }
   }
+}
+
+// The channels of the stream itself, not those the decoder gives out (mono is sent to
+// both sides, more than two are mixed down to two).
+TEST_F(MediaInfoTest, AacAndMp4ShowTheStreamsChannels) {
+  struct Case {
+    const char* file;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"sine_44100_1.aac", "Channels : 1"},   {"sine_44100_2.aac", "Channels : 2"},
+      {"tones_48000_6.aac", "Channels : 6"},  {"adif_44100_2.aac", "Channels : 2"},
+      {"sweep60_44100_1.m4a", "channels : 1"},
+      {"tagged_44100_1.m4a", "channels : 1"}, {"sine_44100_2.m4a", "channels : 2"},
+      {"tones_48000_6.mp4", "channels : 6"},
+  };
+  for (const Case& c : cases) {
+    const Lines lines = Dump(Media(c.file).path());
+    ASSERT_GE(lines.size(), 2u) << c.file;
+    EXPECT_EQ(lines[1], c.line) << c.file;
+  }
+}
+
+// A raw AAC song the decoder cannot start on still gets its four lines, with 0.
+TEST_F(MediaInfoTest, AacTheDecoderCannotStartShowsZeros) {
+  const std::string path = home_ / "empty.aac";
+  WriteBytes(path, std::string());
+  int result = -1;
+  EXPECT_EQ(Dump(path, 1, &result),
+            (Lines{"Duration : 0:00", "Channels : 0", "Samplerate : 0", "Bitrate : 0"}));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Logged("AacOpenFile error initializing decoder library."));
+  EXPECT_TRUE(Logged("DumpInfoAac AacOpenFile failed on '" + path + "'"));
 }
 
 TEST_F(MediaInfoTest, SongInfoLinesOfACatalogFollowTheSizeLine) {

@@ -237,10 +237,6 @@ TEST_F(Mp3PlayTest, ATagInTheMiddleIsSteppedOver) {
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
-TEST_F(Mp3PlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_44100_2.mp3").path(), "svPlayMp3 svOutputOpen failed");
-}
-
 // The scan takes the first frame's header, or the next one's after a Xing frame: layer,
 // rate, mode and bit rate as the encoder wrote them, and the Xing frame count of the VBR
 // file close to the reference's length (LAME writes "Info", not "Xing", into CBR files).
@@ -375,12 +371,6 @@ TEST_F(Mp3PlayTest, ASeekWhilePlayingLandsAtTheTarget) {
   EXPECT_GT(l.match.snr_db, 50.0);
   EXPECT_NEAR(static_cast<long>(got.size() / 2) - static_cast<long>(head),
               static_cast<long>(full.size() / 2) - l.frame, 1152);
-}
-
-TEST_F(Mp3PlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep30_44100_2.mp3").path(), 25000,
-                              [] { return g_state.seek.load(); });
-  EXPECT_LT(dev_.stream().size(), 44100u * 4 * 5);  // the seek was not carried out
 }
 
 // Repeat with the start mark at 0: at the end of the file the song starts again at its

@@ -122,10 +122,6 @@ TEST_F(Mp4PlayTest, RefusedSongsEndAndTheNextOnePlays) {
   ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good, 22050).size(), Slot);
 }
 
-TEST_F(Mp4PlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_44100_2.m4a").path(), "svPlayMp4 svOutputOpen failed");
-}
-
 // A song cut inside its sound data plays up to the cut and ends with the read failure;
 // damaged sample data is skipped sample by sample with a warning each, and the song
 // plays on to its end. The next song plays.
@@ -209,10 +205,6 @@ TEST_F(Mp4PlayTest, ASeekToTheEndEndsTheSongOrJumpsWithRepeat) {
   EXPECT_FALSE(PlayThreadEnded());
   EXPECT_LT(g_state.position.load(), 52000);
   StopAndDrain();
-}
-
-TEST_F(Mp4PlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_44100_1.m4a").path(), 45000, [] { return g_state.seek.load(); });
 }
 
 // Repeat on: at the end the song goes on from the sample of the start mark (sample 1

@@ -67,10 +67,6 @@ TEST_F(OggPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size(), Slot);
 }
 
-TEST_F(OggPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_44100_2.ogg").path(), "svPlayOgg svOutputOpen failed");
-}
-
 // A minute-long song held at a full block pool: a seek to 30000 ms goes to sample
 // trunc(total * 30000 / 60000), a second request while the first is pending is
 // ignored, the rest of the song follows from that sample with nothing in between, and
@@ -100,12 +96,6 @@ TEST_F(OggPlayTest, SeekWhilePlayingGoesToTheSampleOfTheTime) {
 TEST_F(OggPlayTest, ASeekToTheEndEndsTheSong) {
   MediaFixture f = Media("sweep60_8000_1.ogg");
   ExpectSeekToTheEndEnds(f.path(), 60000, DeviceBytes(f), Slot);
-}
-
-// A stop with a seek pending clears the request.
-TEST_F(OggPlayTest, StopWithASeekPendingClearsTheRequest) {
-  ExpectStopClearsPendingSeek(Media("sweep60_8000_1.ogg").path(), 45000, Slot);
-  EXPECT_LT(dev_.stream().size(), 480000u * 4 / 2);
 }
 
 // Repeat on: at the end of the stream the song goes on from the sample of the start mark

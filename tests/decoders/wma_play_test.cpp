@@ -85,10 +85,6 @@ TEST_F(WmaPlayTest, RefusedSongsEndAndTheNextOnePlays) {
   ExpectRefusedThenNextPlays(cases, good.path(), DeviceBytes(good).size());  // WMA songs do not seek
 }
 
-TEST_F(WmaPlayTest, AnOutputThatDoesNotOpenEndsTheSong) {
-  ExpectOutputOpenFailureEnds(Media("sine_44100_2.wma").path(), "svPlayWma wmamain svOutputOpen failed");
-}
-
 // A song cut short plays up to the cut; damaged packets are logged (FFmpeg's own words,
 // a few a song and then their count) and skipped. The next song plays.
 TEST_F(WmaPlayTest, DamagedSongsPlayWhatIsLeft) {

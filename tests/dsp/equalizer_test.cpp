@@ -1,5 +1,5 @@
-// The equalizer against a straightforward single-precision filter bank written from the
-// design (within 1 LSB), against the double-precision transfer function of the bank
+// The equalizer against a straightforward single-precision filter bank written from its
+// band tables and filter equations (within 1 LSB), against the double-precision transfer function of the bank
 // (within 0.1 dB at every band centre), and its gains per sample rate.
 #include <gtest/gtest.h>
 

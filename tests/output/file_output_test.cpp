@@ -324,6 +324,44 @@ TEST_F(FileOutputTest, FailedEncoderOpenLetsTheNextSongOpenOne) {
   EXPECT_FALSE(Logged("already opened"));
 }
 
+// A file that is never made (its folder is missing, or not writable) is not reported as
+// removed.
+TEST_F(FileOutputTest, AFileNeverMadeIsNotReportedRemoved) {
+  const std::string missing = home_ / "missing-folder";
+  const std::string readonly = home_ / "read-only";
+  std::filesystem::create_directory(readonly);
+  std::filesystem::permissions(readonly, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+  for (const std::string& folder : {missing, readonly}) {
+    for (int type : {kOutputWav, kOutputAif, kOutputFlac, kOutputOgg}) {
+      SCOPED_TRACE(folder + " " + std::to_string(type));
+      svLogClear();
+      g_sets.output = type;
+      g_sets.outputs[kOutputSlotOfType[kOutputOgg]].param1 = 8;  // 128 kbit/s
+      NewSong();
+      const std::string file = folder + "/a" + OutputExtension(type);
+      Stage().SetOutputFile(file);
+      const bool made = svOutputOpen(g_state) == 1;  // root writes into the read-only folder
+      if (made) {
+        svOutputClose(0);
+        std::filesystem::remove(file);
+        continue;
+      }
+      EXPECT_TRUE(Logged("svOutputOpen svOpenOutputFile failed")) << Log();
+      EXPECT_FALSE(Logged("partial file removed")) << Log();
+      if (type == kOutputFlac) {
+        EXPECT_TRUE(Logged("svCloseOutputFile write failed errno=" +
+                           std::to_string(folder == missing ? ENOENT : EACCES) + ", no file made '" +
+                           file + "'"))
+            << Log();
+      }
+      EXPECT_FALSE(std::filesystem::exists(file));
+      svOutputClose(0);
+    }
+  }
+  std::filesystem::permissions(readonly, std::filesystem::perms::owner_all);
+}
+
 TEST_F(FileOutputTest, OggDecodesToTheRightLengthInStereoAndMono) {
   const int frames = kFrames3s;
   std::vector<uint8_t> pcm(size_t(frames) * 4, 0);

@@ -134,9 +134,9 @@ TEST_F(OutputStageTest, PoolFullWaitsUntilACompletionAndStopEndsTheWait) {
     svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
     done = true;
   });
+  // The writer waits for block 0: nothing more is handed over while it is queued.
   ASSERT_TRUE(Eventually([&] { return dev_.queued() == 7 && g_sndwait.load() == 0; }));
   EXPECT_FALSE(done);
-  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(dev_.queued(), 7) << "nothing is handed over while block 0 is queued";
   ASSERT_TRUE(dev_.CompleteOne());
   ASSERT_TRUE(Eventually([&] { return dev_.queued() == 7 && g_sndwait.load() == 1; }));
@@ -182,7 +182,7 @@ TEST_F(OutputStageTest, PauseAndResumeLoseAndRepeatNoBlock) {
   while (!done) {
     if (++rounds % 40 == 0) {
       EXPECT_EQ(svSoundPause(1), 0);
-      std::this_thread::sleep_for(30ms);
+      ASSERT_TRUE(dev_.paused());
       EXPECT_FALSE(dev_.CompleteOne()) << "a paused device plays nothing";
       EXPECT_EQ(svSoundPause(0), 1);
     }
@@ -205,7 +205,8 @@ TEST_F(OutputStageTest, PausedWriterGivesUpOnTheUsersStopRequest) {
   std::thread play([&] {
     result = Stage().FifoWrite(pcm.data(), static_cast<int>(pcm.size()));
   });
-  std::this_thread::sleep_for(150ms);
+  // A block filled and being handed over: the writer is in the pause's wait.
+  ASSERT_TRUE(Eventually([&] { return Stage().HandingOver() == 1; }));
   EXPECT_EQ(result, -1) << "the writer waits while paused";
   g_stopall = 1;
   EXPECT_TRUE(Eventually([&] { return result.load() != -1; }));

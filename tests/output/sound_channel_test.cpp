@@ -105,14 +105,17 @@ TEST_F(SoundChannelTest, CloseWithWaitPlaysTheQueueOut) {
   svOutputWrite(g_state, pcm.data(), static_cast<int>(pcm.size()));
   svOutputFlush(g_state);
   ASSERT_EQ(dev_.queued(), 3);
-  std::thread device([&] {
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(20ms);
-      dev_.CompleteOne();
-    }
+  // The close waits as long as a block is queued, and returns once the last has played.
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    svOutputClose(1);
+    closed = true;
   });
-  svOutputClose(1);
-  device.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(closed.load()) << i << " blocks played";
+    ASSERT_TRUE(dev_.CompleteOne());
+  }
+  closer.join();
   EXPECT_EQ(dev_.played().size(), 3u);
   EXPECT_EQ(dev_.discarded(), 0);
 }

@@ -103,7 +103,9 @@ prop Metadata >> "$work/bus.metadata1"
 
 gdbus monitor --session --dest $name > "$work/bus.monitor" 2>&1 &
 monitor=$!
-sleep 0.5  # the monitor subscribes before the first change is sent
+# The monitor names the owner once its own match rule is in place (it asks after adding
+# the rule, on the same connection): from then on it sees every change sent.
+until_ok 30 grep -q "is owned by" "$work/bus.monitor" || fail "the bus monitor did not start"
 
 call --method org.mpris.MediaPlayer2.Player.PlayPause > /dev/null
 until_ok 30 status_is Paused && step "paused"
