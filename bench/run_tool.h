@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,14 @@ inline bool Capture(const std::vector<std::string>& args, std::string* out,
   }
   close(fds[0]);
   return Succeeded(pid);
+}
+
+// This program's own executable, to start it again as one side of a comparison ("" when
+// it cannot be told).
+inline std::string SelfPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 // The positive number of argument i, else fallback.

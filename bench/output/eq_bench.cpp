@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <climits>
 #include <cstring>
 
 #include "bench/run_tool.h"
@@ -48,12 +47,6 @@ int FilterFile(const char* in, const char* out) {
   if (!bench::ReadRaw(in, &work)) return 1;
   Filter(work, false, false);
   return bench::WriteRaw(out, work) ? 0 : 1;
-}
-
-std::string SelfPath() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
 // The two whole-process sides on in: ours and sox, each writing its own output file.
@@ -114,7 +107,7 @@ int main(int argc, char** argv) {
   const std::string in = std::string(dir) + "/in.raw", tiny = std::string(dir) + "/tiny.raw";
   const std::vector<int16_t> tenth(signal.begin(), signal.begin() + std::min<int64_t>(frames, bench::kRate / 10) * 2);
   if (!bench::WriteRaw(in, signal) || !bench::WriteRaw(tiny, tenth)) return 1;
-  const std::string self = SelfPath();
+  const std::string self = bench::SelfPath();
 
   ProcessSides full, start;
   MakeSides(&full, self, in, dir, static_cast<int64_t>(signal.size()) * 2);
