@@ -107,7 +107,7 @@ inline FileSum SumOf(const std::string& path) {
 inline bool WriteRaw(const std::string& path, const std::vector<int16_t>& pcm) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(pcm.data(), 2, pcm.size(), f) == pcm.size();
+  bool ok = pcm.empty() || std::fwrite(pcm.data(), 2, pcm.size(), f) == pcm.size();
   return std::fclose(f) == 0 && ok;
 }
 
