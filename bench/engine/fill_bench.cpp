@@ -10,11 +10,9 @@
 //                      folder under the system's temporary folder] [cold rounds, default 3]
 //                      [warm rounds, default 5]
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,7 @@
-// Shared pieces of the output benchmarks: a music-like test signal, a preset with a
-// varied curve, and running a reference tool.
+// Shared pieces of the output and effects benchmarks: a music-like test signal, a
+// preset with a varied curve, raw files and their checksums.
 #pragma once
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,22 +51,6 @@ inline void EqualizerSettings(bool bands31, bool extra) {
   g_state.samplerate = kRate;
   g_state.channels = 2;
   g_state.stop = 0;
-}
-
-inline double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// Runs a shell command; its wall time in seconds, or -1 when it failed.
-inline double TimeCommand(const std::string& cmd) {
-  auto start = std::chrono::steady_clock::now();
-  int rc = std::system(cmd.c_str());
-  double s = Seconds(std::chrono::steady_clock::now() - start);
-  if (rc != 0) {
-    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    return -1;
-  }
-  return s;
 }
 
 // Reads a raw 16-bit file whole; false when it cannot be read.

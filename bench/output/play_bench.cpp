@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/app/capture_pipe.h"
