@@ -2,10 +2,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +26,9 @@ struct ChildSetup {
 };
 
 // Starts args (args[0] looked up on PATH); its pid, or -1. stdoutfd >= 0: its standard
-// output goes there instead. Only async-signal-safe calls run between fork and exec, so
-// threads of the caller may start children at once.
+// output goes there instead. posix_spawn starts the child without copying the caller's
+// page tables (a benchmark holding much memory starts a child as fast as an empty one),
+// and threads of the caller may start children at once.
 inline pid_t Start(const std::vector<std::string>& args, const ChildSetup& setup = {},
                    int stdoutfd = -1) {
   std::vector<char*> argv, envp;
@@ -38,18 +41,19 @@ inline pid_t Start(const std::vector<std::string>& args, const ChildSetup& setup
   const int outfd =
       setup.out.empty() ? -1 : open(setup.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (!setup.out.empty() && outfd < 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (outfd >= 0) {
-      dup2(outfd, STDOUT_FILENO);
-      dup2(outfd, STDERR_FILENO);
-    }
-    if (stdoutfd >= 0) dup2(stdoutfd, STDOUT_FILENO);
-    execvpe(argv[0], argv.data(), setup.env != nullptr ? envp.data() : environ);
-    _exit(127);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outfd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outfd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outfd, STDERR_FILENO);
   }
+  if (stdoutfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutfd, STDOUT_FILENO);
+  pid_t pid = -1;
+  const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
+                               setup.env != nullptr ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (outfd >= 0) close(outfd);
-  return pid;
+  return err == 0 ? pid : -1;
 }
 
 // Waits for pid; true when it exited with 0.
@@ -104,6 +108,14 @@ inline bool Capture(const std::vector<std::string>& args, std::string* out,
   }
   close(fds[0]);
   return Succeeded(pid);
+}
+
+// This program's own executable, to start it again as one side of a comparison ("" when
+// it cannot be told).
+inline std::string SelfPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 // The positive number of argument i, else fallback.

@@ -1,24 +1,29 @@
 // Filling the song memory: a group of 128 songs read from disk by FillSongBuffer, next
 // to `cat` reading the same files into /dev/null in the same run, with a cold page
-// cache (each file's cached pages dropped before the run; best of three runs) and a warm
-// one (best of five). Prints MB/s of both and the ratio fill / cat.
+// cache (each file's cached pages dropped before the run) and a warm one. Each run is
+// wall time around the whole work (cat as a process, its start-up shown apart; the
+// fill in-process), the sides taking turns after a warm-up round (bench/timing.h).
+// Prints medians and spread in MB/s and the ratios fill / cat; after each fill the song
+// memory must hold every song whole with its bytes.
 //
 //   sonivar_bench_fill [MB per song, default 4] [folder for the songs, default: a new
-//                      folder under the system's temporary folder]
+//                      folder under the system's temporary folder] [cold rounds, default 3]
+//                      [warm rounds, default 5]
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "bench/run_tool.h"
+#include "bench/timing.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "platform/file_utils.h"
@@ -64,21 +69,11 @@ void DropCache(const std::vector<std::string>& paths) {
   }
 }
 
-// `cat` of all files into /dev/null; true when it exited with 0.
+// `cat` of files into /dev/null; true when it exited with 0.
 bool Cat(const std::vector<std::string>& paths) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    std::vector<char*> argv = {const_cast<char*>("cat")};
-    for (const std::string& p : paths) argv.push_back(const_cast<char*>(p.c_str()));
-    argv.push_back(nullptr);
-    execvp("cat", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  std::vector<std::string> args = {"cat"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  return bench::Run(args, {nullptr, "/dev/null"});
 }
 
 // One fill of the whole group; true when all songs were loaded.
@@ -87,28 +82,26 @@ bool Fill() {
   return FillSongBuffer(kBufferMemory) == 0 && g_nloaded == kSongs;
 }
 
-// Wall time of fn in seconds, negative when it failed.
-double Time(const std::function<bool()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  bool ok = fn();
-  std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-  return ok ? d.count() : -1.0;
-}
-
-double BestOfFive(const std::function<bool()>& fn) {
-  double best = 1e30;
-  for (int i = 0; i < 5; ++i) {
-    double t = Time(fn);
-    if (t < 0) return t;
-    if (t < best) best = t;
+// The loaded group holds every song whole, with the bytes MakeSongs wrote.
+bool FillChecked(const std::vector<std::string>& paths, int64_t bytes) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::span<const unsigned char> got = LoadedSongBytes(paths[i].c_str());
+    bool same = static_cast<int64_t>(got.size()) == bytes;
+    for (std::size_t k = 0; same && k < got.size(); k += 4096)
+      same = got[k] == static_cast<unsigned char>(static_cast<char>(i + k));
+    if (!same) {
+      std::fprintf(stderr, "the song memory does not hold %s as it is\n", paths[i].c_str());
+      return false;
+    }
   }
-  return best;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int64_t mb = argc > 1 ? std::atoll(argv[1]) : 4;
+  const int coldrounds = bench::ArgOr(argc, argv, 3, 3), warmrounds = bench::ArgOr(argc, argv, 4, 5);
   if (mb <= 0 || mb * kSongs > 2000) {
     std::fprintf(stderr, "MB per song from 1 to %d\n", 2000 / kSongs);
     return 2;
@@ -143,38 +136,51 @@ int main(int argc, char** argv) {
               home.c_str());
   // Cold: every file's pages dropped before each run. A first fill runs on song memory
   // just taken, whose pages are not mapped yet; later fills reuse it (as the player does
-  // from group to group). Runs of the three taken in turn.
-  double catcold = 1e30, fillfirst = 1e30, fillcold = 1e30;
-  bool ok = true;
-  for (int run = 0; run < 3 && ok; ++run) {
+  // from group to group). Warm: the files in the page cache (the warm-up round puts
+  // them there). The sides take turns after a warm-up round.
+  auto drop = [&] {
     DropCache(songs);
-    double c = Time([&] { return Cat(songs); });
-    FreeSongMem();
-    ok = GetSongMem() == 0;
-    DropCache(songs);
-    double f1 = Time(Fill);
-    DropCache(songs);
-    double f2 = Time(Fill);
-    ok = ok && c > 0 && f1 > 0 && f2 > 0;
-    catcold = std::min(catcold, c);
-    fillfirst = std::min(fillfirst, f1);
-    fillcold = std::min(fillcold, f2);
-  }
-  // Warm: the files in the page cache.
-  Fill();
-  double catwarm = BestOfFive([&] { return Cat(songs); });
-  double fillwarm = BestOfFive(Fill);
-  if (!ok || catwarm < 0 || fillwarm < 0) {
+    return true;
+  };
+  auto cat = [&] { return Cat(songs); };
+  auto checked = [&](bool) { return FillChecked(songs, songbytes); };
+  const std::string empty = home + "/empty";
+  std::ofstream(empty).close();
+  std::vector<bench::Side> cold = {
+      {"cat, cold cache", drop, cat, nullptr, {}},
+      {"fill, cold, song memory just taken",
+       [&] {
+         FreeSongMem();
+         return GetSongMem() == 0 && drop();
+       },
+       Fill, checked, {}},
+      {"fill, cold, song memory reused", drop, Fill, checked, {}},
+  };
+  std::vector<bench::Side> warm = {
+      {"cat, warm cache", nullptr, cat, nullptr, {}},
+      {"fill, warm cache", nullptr, Fill, checked, {}},
+      {"cat start-up (one empty file)", nullptr, [&] { return Cat({empty}); }, nullptr, {}},
+  };
+  if (!bench::TimeAlternated(cold, coldrounds) || !bench::TimeAlternated(warm, warmrounds)) {
     std::fprintf(stderr, "a run failed (see %s/svLog.txt)\n", home.c_str());
     return 1;
   }
-  auto row = [&](const char* what, double cat, double fill) {
-    std::printf("%-34s cat %8.0f MB/s   fill %8.0f MB/s   fill/cat %.2f\n", what, total / cat,
-                total / fill, cat / fill);
+  std::printf("%d cold and %d warm rounds after a warm-up, sides alternated; median (min..max)\n"
+              "(a shared machine moves these)\n",
+              coldrounds, warmrounds);
+  auto show = [&](const bench::Side& side) {
+    const bench::Spread s = bench::SpreadOf(side.seconds);
+    std::printf("  %-36s %s = %6.0f MB/s\n", side.name.c_str(), bench::FormatSpread(s).c_str(),
+                total / s.median);
+    return s.median;
   };
-  row("cold cache, first fill", catcold, fillfirst);
-  row("cold cache, song memory reused", catcold, fillcold);
-  row("warm cache", catwarm, fillwarm);
+  const double catcold = show(cold[0]), fillfirst = show(cold[1]), fillcold = show(cold[2]);
+  const double catwarm = show(warm[0]), fillwarm = show(warm[1]);
+  std::printf("  %-36s %s\n", warm[2].name.c_str(), bench::FormatSpread(bench::SpreadOf(warm[2].seconds)).c_str());
+  std::printf("ratios fill / cat (MB/s, medians; cat's times hold its start-up):\n"
+              "  cold, first fill %.2f; cold, memory reused %.2f; warm %.2f\n",
+              catcold / fillfirst, catcold / fillcold, catwarm / fillwarm);
+  std::printf("check: every fill held all %d songs with their bytes\n", kSongs);
 
   FreeSongMem();
   g_songlistfile.reset();

@@ -1,7 +1,9 @@
 // The loudness scan (Tools > Scan Loudness) in x realtime, next to ffmpeg's ebur128
 // filter with true peak ("ffmpeg -nostdin -i F -af ebur128=peak=true -f null -") on the
-// same files in the same run, the two alternated round by round (the best round of
-// each counts), with each song's integrated loudness and true peak side by side.
+// same files in the same run, the two alternated round by round after a warm-up round
+// (bench/timing.h: medians and spread, ffmpeg's start-up on a tenth of a second shown
+// apart), with each song's integrated loudness and true peak side by side; the scan must
+// find the same figures in every run and be within 0.1 dB of ffmpeg's.
 //
 //   sonivar_bench_loudness [songs per format, default 4] [seconds per song, default 60]
 //                          [rounds, default 3]
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +19,14 @@
 #include <vector>
 
 #include "bench/run_tool.h"
+#include "bench/timing.h"
 #include "platform/locks.h"
 #include "platform/log.h"
 #include "songlist/loudness_scan.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 struct FfmpegFigures {
   bool ok = false;
@@ -99,8 +96,16 @@ int main(int argc, char** argv) {
   svLogSetPath(home + "/svLog.txt");
 
   int status = 0;
-  std::printf("%d songs of %d s per format, 44100 Hz stereo, best of %d rounds:\n", songs,
-              seconds, rounds);
+  // ffmpeg's start-up: the same command on a tenth of a second.
+  const std::string tiny = home + "/tiny.wav";
+  if (!bench::Run({"sox", "-R", "-D", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", tiny,
+                   "synth", "0.1", "pinknoise", "vol", "0.5"}))
+    return 1;
+  std::printf("%d songs of %d s per format, 44100 Hz stereo, %d rounds after a warm-up, the scan\n"
+              "(in-process, the songs one after another on one thread) and ffmpeg (one process\n"
+              "per song, one after another) alternated; median (min..max); a shared machine\n"
+              "moves these\n",
+              songs, seconds, rounds);
   double worst = 0;
   for (const char* kind : {"wav", "flac", "mp3", "ogg"}) {
     std::vector<std::string> paths;
@@ -109,21 +114,37 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double audio = static_cast<double>(songs) * seconds;
-    double ours = 1e30, theirs = 1e30;
     LoudnessResult r;
     std::vector<FfmpegFigures> ref(paths.size());
-    for (int round = 0; round < rounds; ++round) {
-      std::atomic<bool> cancel{false};
-      auto start = Clock::now();
-      r = ScanLoudness(paths, cancel, nullptr);
-      ours = std::min(ours, Seconds(start));
-      start = Clock::now();
-      for (size_t i = 0; i < paths.size(); ++i) ref[i] = FfmpegLoudness(paths[i]);
-      theirs = std::min(theirs, Seconds(start));
-    }
-    std::printf("  %-4s: scan %.1f x realtime, ffmpeg %.1f x realtime: the scan takes %.2f x "
-                "ffmpeg's time\n",
-                kind, audio / ours, audio / theirs, ours / theirs);
+    bool same = true;
+    std::vector<bench::Side> sides = {
+        {"scan", nullptr,
+         [&] {
+           std::atomic<bool> cancel{false};
+           const LoudnessResult now = ScanLoudness(paths, cancel, nullptr);
+           // Every run finds the same loudness.
+           if (!r.tracks.empty() && now.albumloudness != r.albumloudness) same = false;
+           r = now;
+           return r.tracks.size() == paths.size();
+         },
+         nullptr, {}},
+        {"ffmpeg", nullptr,
+         [&] {
+           for (size_t i = 0; i < paths.size(); ++i) ref[i] = FfmpegLoudness(paths[i]);
+           return true;
+         },
+         nullptr, {}},
+        {"ffmpeg start-up", nullptr, [&] { return FfmpegLoudness(tiny).ok; }, nullptr, {}},
+    };
+    if (!bench::TimeAlternated(sides, rounds)) return 1;
+    const bench::Spread us = bench::SpreadOf(sides[0].seconds), them = bench::SpreadOf(sides[1].seconds);
+    std::printf("  %-4s: scan %s = %.1f x realtime; ffmpeg %s = %.1f x realtime\n"
+                "        the scan takes %.2f x ffmpeg's time (medians); ffmpeg's start-up per file %s%s\n",
+                kind, bench::FormatSpread(us).c_str(), audio / us.median,
+                bench::FormatSpread(them).c_str(), audio / them.median, us.median / them.median,
+                bench::FormatSpread(bench::SpreadOf(sides[2].seconds)).c_str(),
+                same ? "" : "; the scan's figures CHANGED between runs");
+    if (!same) status = 1;
     for (size_t i = 0; i < paths.size(); ++i) {
       const TrackLoudness& t = r.tracks[i];
       if (!t.ok || !ref[i].ok) {

@@ -1,8 +1,7 @@
-// Shared pieces of the output benchmarks: a music-like test signal, a preset with a
-// varied curve, and running a reference tool.
+// Shared pieces of the output and effects benchmarks: a music-like test signal, a
+// preset with a varied curve, raw files and their checksums.
 #pragma once
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +31,9 @@ inline std::vector<int16_t> Music(int64_t frames) {
   return s;
 }
 
+// The gain of band 0..9 of the ten-band equalizers compared: alternating around 0 dB.
+inline int TenBandGainDb(int band) { return (band % 2) ? -4 : 5; }
+
 // The settings of a song with the equalizer on, preset 0 with a varied curve.
 inline void EqualizerSettings(bool bands31, bool extra) {
   g_sets = Settings{};
@@ -42,44 +44,65 @@ inline void EqualizerSettings(bool bands31, bool extra) {
   g_sets.eqflags = 1 | (bands31 ? 4 : 0) | (extra ? 8 : 0);
   for (int s = 0; s < kEqBandCount; ++s)
     g_sets.eqpresets[0].bands[s] = 32 + int(14 * std::sin(s * 0.4));
+  // 10 bands at 44100 Hz take every third slider from the third on: the reference
+  // tools' gains (slider 32 is 0 dB, 0.5 dB a step).
+  if (!bands31)
+    for (int b = 0; b < 10; ++b) g_sets.eqpresets[0].bands[2 + 3 * b] = 32 + 2 * TenBandGainDb(b);
   g_state.samplerate = kRate;
   g_state.channels = 2;
   g_state.stop = 0;
 }
 
-inline double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+// Reads a raw 16-bit file whole; false when it cannot be read.
+inline bool ReadRaw(const std::string& path, std::vector<int16_t>* pcm) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  pcm->clear();
+  int16_t buf[1 << 15];
+  for (std::size_t n; (n = std::fread(buf, 2, sizeof buf / 2, f)) > 0;) pcm->insert(pcm->end(), buf, buf + n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
 }
 
-// Runs a shell command; its wall time in seconds, or -1 when it failed.
-inline double TimeCommand(const std::string& cmd) {
-  auto start = std::chrono::steady_clock::now();
-  int rc = std::system(cmd.c_str());
-  double s = Seconds(std::chrono::steady_clock::now() - start);
-  if (rc != 0) {
-    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    return -1;
+// A file's length in bytes (-1 when it cannot be read) and its FNV-1a hash.
+struct FileSum {
+  int64_t bytes = -1;
+  uint64_t hash = 0;
+};
+
+inline FileSum SumOf(const std::string& path) {
+  FileSum sum;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return sum;
+  sum.bytes = 0;
+  sum.hash = 1469598103934665603ull;
+  unsigned char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+    sum.bytes += static_cast<int64_t>(n);
+    for (std::size_t i = 0; i < n; ++i) sum.hash = (sum.hash ^ buf[i]) * 1099511628211ull;
   }
-  return s;
+  std::fclose(f);
+  return sum;
 }
 
 // Writes PCM to a raw file for the reference tools.
 inline bool WriteRaw(const std::string& path, const std::vector<int16_t>& pcm) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(pcm.data(), 2, pcm.size(), f) == pcm.size();
+  bool ok = pcm.empty() || std::fwrite(pcm.data(), 2, pcm.size(), f) == pcm.size();
   return std::fclose(f) == 0 && ok;
 }
 
 // The ten-band graphic equalizer of the reference tools: one peaking filter per octave
 // from 31.25 Hz to 16 kHz, one octave wide, gains alternating around 0 dB.
 inline std::string TenEqualizers(const char* sep, const char* form) {
-  static const char* kCentres[10] = {"31", "62", "125", "250", "500",
+  static const char* kCentres[10] = {"31.25", "62.5", "125", "250", "500",
                                      "1000", "2000", "4000", "8000", "16000"};
   std::string s;
   for (int b = 0; b < 10; ++b) {
     char one[96];
-    std::snprintf(one, sizeof one, form, kCentres[b], (b % 2) ? -4 : 5);
+    std::snprintf(one, sizeof one, form, kCentres[b], TenBandGainDb(b));
     if (b) s += sep;
     s += one;
   }

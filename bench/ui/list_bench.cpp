@@ -1,16 +1,17 @@
-// The List window's song-list view of a 10,000-song list: the rows per second of the
-// whole view refresh (reading the list file, testing each song, writing each row
-// through the widget-access layer into the window's list), next to a plain report-mode
-// wxListCtrl filled with the same texts by an InsertItem loop, in the same run and the
-// same window size, each followed by painting what shows. Best of five runs each.
-// Prints both rates and the ratio view / plain (the goal: at least 1).
+// The List window's song-list view of a 10,000-song list. The comparison: the window's
+// list (a virtual list drawing only the rows in view) filled with the view's texts row
+// by row, against a plain wxListCtrl in virtual mode (wxLC_VIRTUAL, OnGetItemText) of the
+// same size given the same texts, each followed by painting what shows. Our own figure,
+// without a ratio: the whole view refresh (reading the list file, testing each song,
+// writing each row through the widget-access layer). The three take turns after a
+// warm-up round (bench/timing.h); medians and spread in rows per second; after each run
+// the list must hold every row.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" sonivar_bench_list [songs, default 10000]
 #include <wx/listctrl.h>
 #include <wx/wx.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/list_views.h"
@@ -34,12 +36,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
+// A plain one-column list in virtual mode: its texts stored, the count set once, the
+// rows in view asked for at the paint.
+class PlainVirtual : public wxListCtrl {
+ public:
+  PlainVirtual(wxWindow* parent, const wxSize& size)
+      : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, size,
+                   wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES) {
+    InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, 420);
+  }
+  void Fill(const std::vector<wxString>& texts) {
+    texts_.clear();
+    for (const wxString& t : texts) texts_.push_back(t);
+    SetItemCount(static_cast<long>(texts_.size()));
+    Refresh();
+  }
+
+ protected:
+  wxString OnGetItemText(long item, long column) const override {
+    return column == 0 && item >= 0 && item < static_cast<long>(texts_.size())
+               ? texts_[static_cast<size_t>(item)]
+               : wxString();
+  }
+
+ private:
+  std::vector<wxString> texts_;
+};
 
 // Paints every window now.
 void Paint() {
@@ -92,38 +116,63 @@ class BenchApp : public wxApp {
     }
     Paint();
 
-    double view = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-      const Clock::time_point start = Clock::now();
-      ShowView();
-      Paint();
-      view = std::min(view, Seconds(start));
-    }
+    // The texts the view writes, for the two fills below.
+    ShowView();
+    Paint();
     const long count = rows->RowCount();
     std::vector<wxString> texts;
     for (long i = 0; i < count; ++i) texts.push_back(rows->RowText(i));
 
-    // The plain control: same size and place as the window's list.
-    auto* plainframe = new wxFrame(nullptr, wxID_ANY, "plain", frame->GetPosition(), frame->GetSize());
-    auto* plain = new wxListCtrl(plainframe, wxID_ANY, wxDefaultPosition, rows->GetSize(),
-                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES);
-    plain->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, 420);
+    // The reference: a wxListCtrl in virtual mode of the same size beside the window.
+    const wxPoint at(frame->GetPosition().x + frame->GetSize().x, frame->GetPosition().y);
+    auto* plainframe = new wxFrame(nullptr, wxID_ANY, "virtual", at, frame->GetSize());
+    auto* plain = new PlainVirtual(plainframe, rows->GetSize());
     plainframe->Show();
     Paint();
-    double loop = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-      plain->DeleteAllItems();
-      Paint();
-      const Clock::time_point start = Clock::now();
-      for (long i = 0; i < count; ++i) plain->InsertItem(i, texts[static_cast<std::size_t>(i)]);
-      Paint();
-      loop = std::min(loop, Seconds(start));
+
+    auto counted = [count](const char* name, long n) {
+      if (n == count) return true;
+      std::fprintf(stderr, "sonivar_bench_list: %s holds %ld rows, not %ld\n", name, n, count);
+      return false;
+    };
+    std::vector<bench::Side> sides = {
+        {"RowList filled row by row", [&] { rows->ClearRows(); Paint(); return true; },
+         [&] {
+           for (const wxString& t : texts) rows->AppendRow(t);
+           Paint();
+           return true;
+         },
+         [&](bool) { return counted("the List window", rows->RowCount()); }, {}},
+        {"wxListCtrl wxLC_VIRTUAL", [&] { plain->Fill({}); Paint(); return true; },
+         [&] {
+           plain->Fill(texts);
+           Paint();
+           return true;
+         },
+         [&](bool) { return counted("the virtual wxListCtrl", plain->GetItemCount()); }, {}},
+        {"whole song-list view refresh", nullptr,
+         [&] {
+           ShowView();
+           Paint();
+           return true;
+         },
+         [&](bool) { return counted("the refreshed view", rows->RowCount()); }, {}},
+    };
+    if (!bench::TimeAlternated(sides, kRuns)) return 1;
+    std::printf("rows: %ld (song-list view with index), %d runs each after a warm-up, alternated;\n"
+                "median (min..max), each fill followed by painting what shows; a shared machine\n"
+                "moves these\n",
+                count, kRuns);
+    double rate[3];
+    for (int i = 0; i < 3; ++i) {
+      const bench::Spread s = bench::SpreadOf(sides[i].seconds);
+      rate[i] = count / s.median;
+      std::printf("  %-30s %.2f ms (%.2f..%.2f) = %.0f rows/s\n", sides[i].name.c_str(), s.median * 1000,
+                  s.min * 1000, s.max * 1000, rate[i]);
     }
-    const double viewrate = count / view, plainrate = count / loop;
-    std::printf("rows: %ld (song-list view with index, %d runs each, best)\n", count, kRuns);
-    std::printf("song-list view refresh: %.1f ms, %.0f rows/s\n", view * 1000, viewrate);
-    std::printf("plain wxListCtrl InsertItem loop: %.1f ms, %.0f rows/s\n", loop * 1000, plainrate);
-    std::printf("ratio view / plain: %.2f\n", viewrate / plainrate);
+    std::printf("ratio RowList / virtual wxListCtrl (rows/s, medians): %.2f (goal: at least 1)\n",
+                rate[0] / rate[1]);
+    std::printf("(the whole refresh, reading the list file and testing each song, is our own figure)\n");
 
     plainframe->Destroy();
     svShutdown();
