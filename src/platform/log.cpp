@@ -40,6 +40,9 @@ struct HeldEntries {
   std::vector<std::string> entries;
 };
 thread_local HeldEntries t_held;
+// A thread that logs more than this while holding is a song that plays, however badly:
+// its entries are written from then on, as they come.
+constexpr std::size_t kMostHeld = 64;
 
 // The counters; read and changed only while this thread holds g_svloglock.
 int g_total = 0;
@@ -176,10 +179,12 @@ void WriteEntry(std::string message, bool inburst) {
 void LogV(const char* fmt, va_list ap, bool inburst) {
   if (fmt == nullptr || LoggingOff() || g_logpath.empty()) return;
   std::string message = FormatV(fmt, ap);
-  if (t_held.holding)
+  if (t_held.holding && t_held.entries.size() < kMostHeld) {
     t_held.entries.push_back(std::move(message));
-  else
-    WriteEntry(std::move(message), inburst);
+    return;
+  }
+  svLogRelease();
+  WriteEntry(std::move(message), inburst);
 }
 
 }  // namespace

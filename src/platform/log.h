@@ -44,7 +44,8 @@ int svLogNotInBurst(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // written in order and holding stops (the song plays). svLogTakeHeld: holding stops
 // and the kept entries are handed back unwritten (the song gave no sound: the
 // caller decides what of it to log). Release and take do nothing (take returns none) on
-// a thread that does not hold.
+// a thread that does not hold. A thread holds at most 64 entries: the 65th releases
+// them and is written after them.
 void svLogHold();
 void svLogRelease();
 std::vector<std::string> svLogTakeHeld();

@@ -3,6 +3,7 @@
 // never stops the player because of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,41 @@ TEST_F(UnplayableSongs, ManyBrokenFilesAreSkippedToTheGoodSong) {
   EXPECT_LE(Count(log, "\n"), 12) << log;
   EXPECT_EQ(Count(log, "broken"), kListedNotPlayable) << log;
   EXPECT_EQ(Count(log, "PlayLoop 995 more songs not playable, skipped"), 1) << log;
+}
+
+// A fragmented M4A (moov without samples, fragments after it) plays through the player;
+// one whose track is not AAC is skipped with one line, and the songs after it play.
+TEST_F(UnplayableSongs, FragmentedM4aPlaysAndAnUnsupportedOneIsSkipped) {
+  const std::string frag = std::string(SV_MEDIA_DIR) + "/frag_44100_2.m4a";
+  std::vector<unsigned char> bytes = ReadFile(frag);
+  const std::string entry = "mp4a";
+  auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy_n("alac", 4, at);  // the sample entry of a codec the player does not decode
+  const std::string unsupported = Home("unsupported.m4a");
+  std::ofstream(unsupported, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+  std::vector<std::string> good = MakeSongs(1);
+  for (int mode : {kBufferMemory, kBufferDirect}) {
+    SCOPED_TRACE(mode);
+    UseList({unsupported, frag, good[0]}, "frag" + std::to_string(mode));
+    FactoryLogLimits();
+    g_sets.buffermode = mode;
+    svLogClear();
+    const std::size_t before = device_.stream().size();
+    PlayCommand();
+    ASSERT_TRUE(Run().finished);
+    // The M4A's second of sound, then the WAV.
+    std::vector<uint8_t> stream = device_.stream();
+    ASSERT_GE(stream.size(), before + std::size_t{44100} * 4 + 4000 * 4);
+    EXPECT_EQ(SongsInStream(stream.data() + stream.size() - 4000 * 4, 4000 * 4), std::vector<int>{0});
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Mp4OpenFile unable to find correct AAC sound track in MP4 file '" +
+                             unsupported + "'"),
+              1)
+        << log;
+  }
 }
 
 }  // namespace

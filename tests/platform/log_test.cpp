@@ -280,4 +280,15 @@ TEST_F(LogTest, HeldEntriesAreWrittenOnReleaseOrHandedBack) {
   EXPECT_TRUE(svLogTakeHeld().empty());
   svLogRelease();  // not holding: nothing
   EXPECT_EQ(LogLines().size(), 4u);
+
+  // No more than 64 are held: the 65th writes them all, in order, and holding stops.
+  svLogClear();
+  svLogHold();
+  LogMany(64);
+  EXPECT_FALSE(LogFileExists());
+  LogMany(2);
+  lines = LogLines();
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_NE(lines[64].find("LogTest entry 1"), std::string::npos);
+  EXPECT_TRUE(svLogTakeHeld().empty());
 }
