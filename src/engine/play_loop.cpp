@@ -90,6 +90,7 @@ class UnplayableSongs {
   // A song that could not be played, with the lines its start held back (their order
   // kept); the one logged is the first that names the song, else the first.
   void Add(const std::vector<std::string>& lines, const char* path) {
+    ++inarow_;
     if (++named_ > kListedNotPlayable) {
       ++more_;
       return;
@@ -102,6 +103,7 @@ class UnplayableSongs {
   }
   // A song has played: the count of those not logged so far.
   void LogCount() {
+    inarow_ = 0;
     if (more_ > 0) svLogNotInBurst("PlayLoop %d more songs not playable, skipped", more_);
     more_ = 0;
   }
@@ -110,12 +112,26 @@ class UnplayableSongs {
     LogCount();
     named_ = 0;
   }
+  // Songs not playable since the last one that played.
+  int InARow() const { return inarow_; }
 
  private:
   int named_ = 0;
   int more_ = 0;
+  int inarow_ = 0;
 };
 UnplayableSongs l_unplayable;
+
+// A song that could not be played. Once as many in a row as the list has songs could
+// not, none will (Loop List would go round for ever): the player stops.
+void NotPlayable(const std::vector<std::string>& lines, const char* path) {
+  l_unplayable.Add(lines, path);
+  if (g_nsongs <= 0 || l_unplayable.InARow() < g_nsongs || g_stopall.load() != 0) return;
+  g_stopall = 1;
+  svLogNotInBurst("PlayLoop %d songs in a row not playable, the player has stopped",
+                  l_unplayable.InARow());
+  ShowWarning("No song of the list could be played.\n\nSee the log for the songs skipped.");
+}
 
 // The lines held back by the play thread of a song that gave no sound (the song played:
 // none); written by that thread, read once it has been joined.
@@ -175,7 +191,7 @@ void FinishSong(bool playout) {
   if (l_openfailure.empty())
     l_unplayable.LogCount();
   else
-    l_unplayable.Add(std::exchange(l_openfailure, {}), g_state.path);
+    NotPlayable(std::exchange(l_openfailure, {}), g_state.path);
   const bool failed = ReportOutputFileFailure();
   ReportDeviceFailure();
   if (!tofile) return;
@@ -261,7 +277,7 @@ int StartSong() {
   svLogHold();
   if (LaunchPlayThread(path) != 0) {
     svLog("PlayLoop LaunchPlayThread failed '%s'", path);
-    l_unplayable.Add(svLogTakeHeld(), path);
+    NotPlayable(svLogTakeHeld(), path);
     g_playstate = kPlayLoadGroup;
     return 0;
   }

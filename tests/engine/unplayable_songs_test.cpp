@@ -58,6 +58,23 @@ TEST_F(UnplayableSongs, ManyBrokenFilesAreSkippedToTheGoodSong) {
   EXPECT_EQ(Count(log, "PlayLoop 995 more songs not playable, skipped"), 1) << log;
 }
 
+// With Loop List, a list of which no song can be played stops once each has been tried,
+// with a warning, instead of going round for ever.
+TEST_F(UnplayableSongs, LoopListOfUnplayableSongsStops) {
+  UseList(MakeBroken(3));
+  FactoryLogLimits();
+  g_sets.looplist = 1;
+  svLogClear();
+  PlayCommand();
+  ASSERT_TRUE(Run().finished);
+  EXPECT_EQ(NewWarnings(), std::vector<std::string>{"No song of the list could be played.\n\n"
+                                                    "See the log for the songs skipped."});
+  const std::string log = LogText();
+  EXPECT_EQ(Count(log, "broken"), 3) << log;
+  EXPECT_EQ(Count(log, "PlayLoop 3 songs in a row not playable, the player has stopped"), 1) << log;
+  EXPECT_EQ(Count(log, "\n"), 4) << log;
+}
+
 // A fragmented M4A (moov without samples, fragments after it) plays through the player;
 // one whose track is not AAC is skipped with one line, and the songs after it play.
 TEST_F(UnplayableSongs, FragmentedM4aPlaysAndAnUnsupportedOneIsSkipped) {
