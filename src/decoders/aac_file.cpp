@@ -23,8 +23,20 @@ bool StartsWith(const AacStream& s, const char* text) {
   return static_cast<size_t>(s.inbuffer) >= n && std::memcmp(s.buffer.get(), text, n) == 0;
 }
 
-bool AdtsSync(const AacStream& s) {
-  return s.inbuffer >= 2 && s.buffer[0] == 0xFF && (s.buffer[1] & 0xF6) == 0xF0;
+// True when held byte at begins an ADTS sync word.
+bool AdtsSync(const AacStream& s, int at = 0) {
+  return at >= 0 && s.inbuffer >= at + 2 && s.buffer[at] == 0xFF && (s.buffer[at + 1] & 0xF6) == 0xF0;
+}
+
+// The length of the ADTS frame whose header starts at held byte at, when the header
+// parses: the sync word, a sampling rate that is not reserved and a length of at least
+// the header's 7 bytes. 0 when not.
+int AdtsFrameAt(const AacStream& s, int at) {
+  if (at < 0 || at + 7 > s.inbuffer) return 0;
+  const unsigned char* b = s.buffer.get() + at;
+  if (b[0] != 0xFF || (b[1] & 0xF6) != 0xF0 || kAdtsRates[(b[2] >> 2) & 0x0F] == 0) return 0;
+  const int length = (b[3] & 3) << 11 | b[4] << 3 | b[5] >> 5;
+  return length >= 7 ? length : 0;
 }
 
 // Moves past n held bytes (never more than are held).
@@ -74,6 +86,36 @@ int64_t Id3v2Size(const AacStream& s) {
                        (int64_t{b[8]} & 0x7F) << 7 | (int64_t{b[9]} & 0x7F));
   if ((b[5] & 0x10) != 0) size += 10;
   return size;
+}
+
+// After a damaged frame: moves on to the next good frame, one whose header parses and
+// whose next frame also starts with a sync word (or which ends the stream). False when
+// the stream ends first. stepover: the decoder took nothing of the damaged frame, whose
+// header is not to be taken again.
+bool AdtsResync(AacStream& s, bool stepover) {
+  Fill(s);
+  if (stepover) Advance(s, 1);
+  for (;;) {
+    Fill(s);
+    int at = 0;
+    while (at + 7 <= s.inbuffer && AdtsFrameAt(s, at) == 0) ++at;
+    if (at + 7 > s.inbuffer) {
+      if (s.ateof != 0) {
+        s.inbuffer = 0;
+        return false;
+      }
+      Advance(s, at);  // the last bytes may begin a header: they are kept
+      continue;
+    }
+    if (at > 0) {
+      Advance(s, at);
+      Fill(s);
+    }
+    const int length = AdtsFrameAt(s, 0);
+    if (length + 2 <= s.inbuffer ? AdtsSync(s, length) : s.ateof != 0 && length == s.inbuffer)
+      return true;
+    Advance(s, 1);
+  }
 }
 
 int32_t ClampMs(double seconds) {
@@ -197,6 +239,8 @@ int AacOpenFile(AacStream* s) {
   song.samplerate = static_cast<int32_t>(rate);
   song.position = 0;
   s->decodes = 0;
+  s->skipping = false;
+  s->resynced = false;
   s->frameinfo = NeAACDecFrameInfo{};
   return 0;
 }
@@ -216,12 +260,29 @@ void AacCloseFile(AacStream* s) {
 
 void* AacDecodeFrame(AacStream& s, bool* failed) {
   *failed = false;
+  s.resynced = false;
   s.frameinfo = NeAACDecFrameInfo{};
   if (s.decoder == nullptr || s.inbuffer <= 0) return nullptr;
   void* samples = NeAACDecDecode(s.decoder, &s.frameinfo, s.buffer.get(),
                                  static_cast<unsigned long>(s.inbuffer));
   ++s.decodes;
   Advance(s, static_cast<int64_t>(std::min<unsigned long>(s.frameinfo.bytesconsumed, INT_MAX)));
+  if (s.frameinfo.error > 0 && s.header == AacHeader::kAdts) {
+    // A damaged frame of an ADTS stream: the song plays on from the next good frame.
+    const int64_t at = s.fileoffset - s.consumed;
+    const unsigned char error = s.frameinfo.error;
+    s.frameinfo.samples = 0;
+    if (AdtsResync(s, s.consumed == 0)) {
+      if (!s.skipping)
+        svLog("AacDecodeFrame damaged frame skipped at byte %lld (%s) '%s'",
+              static_cast<long long>(at), NeAACDecGetErrorMessage(error),
+              s.song != nullptr ? s.song->path : "");
+      s.skipping = true;
+      s.resynced = true;
+      return nullptr;
+    }
+    s.frameinfo.error = error;
+  }
   if (s.frameinfo.error > 0) {
     svLog("faacDecDecode failed : %s '%s'", NeAACDecGetErrorMessage(s.frameinfo.error),
           s.song != nullptr ? s.song->path : "");
@@ -240,5 +301,5 @@ void* AacDecodeFrame(AacStream& s, bool* failed) {
 }
 
 bool AacHasMore(const AacStream& s) {
-  return s.inbuffer > 0 && (s.decodes <= 1 || s.frameinfo.samples > 0);
+  return s.inbuffer > 0 && (s.decodes <= 1 || s.frameinfo.samples > 0 || s.resynced);
 }

@@ -55,6 +55,8 @@ struct AacStream {
   AacHeader header = AacHeader::kNone;
   int32_t bitrate = 0;     // kbit/s, from the scan or the ADIF header (0 when unknown)
   int decodes = 0;         // frames decoded so far
+  bool skipping = false;   // a damaged frame was skipped (logged once a song)
+  bool resynced = false;   // the last step skipped a damaged frame
 };
 
 // Opens s->song->path (from disk when fromfile is non-zero, else from the song's bytes
@@ -76,9 +78,12 @@ AdtsScan AacScanAdts(AacStream& s);
 
 // Decodes the next frame from the held bytes and moves past what it took. Returns the
 // decoded samples (s.frameinfo tells how many, of how many channels) or nullptr with
-// s.frameinfo.samples 0. *failed is set when the decoder reported an error, after
-// logging "faacDecDecode failed : %s '%s'". Refills the buffer afterwards.
+// s.frameinfo.samples 0. A damaged frame of an ADTS stream is skipped to the next good
+// frame (a header that parses, followed by another sync word), logged once a song:
+// "AacDecodeFrame damaged frame skipped at byte %lld (%s) '%s'". Otherwise *failed is
+// set when the decoder reported an error, after logging "faacDecDecode failed : %s
+// '%s'". Refills the buffer afterwards.
 void* AacDecodeFrame(AacStream& s, bool* failed);
 // True while there is input to decode: bytes held, and the last decode (after the
-// first, which gives no samples) gave samples.
+// first, which gives no samples) gave samples or skipped a damaged frame.
 bool AacHasMore(const AacStream& s);

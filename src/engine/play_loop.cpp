@@ -1,10 +1,12 @@
 #include "engine/play_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "decoders/decoder_table.h"
 #include "decoders/replay_gain.h"
@@ -79,6 +81,62 @@ void UnmarkStartedSong() {
   l_markedatstart = -1;
 }
 
+// The songs of a play session that could not be played. The first kListedNotPlayable
+// are logged, one line each; the rest are counted, and the count is logged once a song
+// has played or the session has ended. None of these lines counts towards the log's
+// error burst: a list of broken files does not stop the player.
+class UnplayableSongs {
+ public:
+  // A song that could not be played, with the lines its start held back (their order
+  // kept); the one logged is the first that names the song, else the first.
+  void Add(const std::vector<std::string>& lines, const char* path) {
+    ++inarow_;
+    if (++named_ > kListedNotPlayable) {
+      ++more_;
+      return;
+    }
+    if (lines.empty()) return;
+    auto named = std::find_if(lines.begin(), lines.end(), [path](const std::string& l) {
+      return l.find(path) != std::string::npos;
+    });
+    svLogNotInBurst("%s", (named != lines.end() ? *named : lines.front()).c_str());
+  }
+  // A song has played: the count of those not logged so far.
+  void LogCount() {
+    inarow_ = 0;
+    if (more_ > 0) svLogNotInBurst("PlayLoop %d more songs not playable, skipped", more_);
+    more_ = 0;
+  }
+  // The session has ended.
+  void EndSession() {
+    LogCount();
+    named_ = 0;
+  }
+  // Songs not playable since the last one that played.
+  int InARow() const { return inarow_; }
+
+ private:
+  int named_ = 0;
+  int more_ = 0;
+  int inarow_ = 0;
+};
+UnplayableSongs l_unplayable;
+
+// A song that could not be played. Once as many in a row as the list has songs could
+// not, none will (Loop List would go round for ever): the player stops.
+void NotPlayable(const std::vector<std::string>& lines, const char* path) {
+  l_unplayable.Add(lines, path);
+  if (g_nsongs <= 0 || l_unplayable.InARow() < g_nsongs || g_stopall.load() != 0) return;
+  g_stopall = 1;
+  svLogNotInBurst("PlayLoop %d songs in a row not playable, the player has stopped",
+                  l_unplayable.InARow());
+  ShowWarning("No song of the list could be played.\n\nSee the log for the songs skipped.");
+}
+
+// The lines held back by the play thread of a song that gave no sound (the song played:
+// none); written by that thread, read once it has been joined.
+std::vector<std::string> l_openfailure;
+
 // The session's output ended with a warning: no summary box follows it.
 bool g_outputwarned = false;
 
@@ -130,6 +188,10 @@ void FinishSong(bool playout) {
   svThreadJoin();
   g_state.thread = nullptr;
   g_songstopped = true;
+  if (l_openfailure.empty())
+    l_unplayable.LogCount();
+  else
+    NotPlayable(std::exchange(l_openfailure, {}), g_state.path);
   const bool failed = ReportOutputFileFailure();
   ReportDeviceFailure();
   if (!tofile) return;
@@ -211,11 +273,15 @@ int StartSong() {
   if (g_sets.output != 0 && DecoderForType(GetSongType(path)).play != nullptr &&
       MakeOutputFileName() != 0)
     return 1;
+  // Lines of a song that cannot be started are held back, for the count of UnplayableSongs.
+  svLogHold();
   if (LaunchPlayThread(path) != 0) {
     svLog("PlayLoop LaunchPlayThread failed '%s'", path);
+    NotPlayable(svLogTakeHeld(), path);
     g_playstate = kPlayLoadGroup;
     return 0;
   }
+  svLogRelease();
   g_listscrolled = 0;
   g_cursong = k;
   if (g_sets.output != 0) ConversionSongStarted(g_loadednames[g_curloaded], SongsToWrite());
@@ -350,8 +416,12 @@ void WakePlayer();
 
 // The play thread: the song's play function, then the player is woken on the GUI thread
 // to go on at once.
+// The lines the song logs until it hands its first sound to the output are held back:
+// when it never does, they are the song's failure, which the engine logs (or counts) once joined.
 void PlayThreadMain() {
+  svLogHold();
   g_state.threadentry(g_state);
+  l_openfailure = svLogTakeHeld();
   PostToGui(&WakePlayer);
 }
 
@@ -520,6 +590,7 @@ void TimerStep() {
   // Back in state 0, whoever asked for the stop (the Stop command, a failed output, the
   // log's limits).
   g_playing = 0;
+  l_unplayable.EndSession();
   // The end of the last song may still be playing: it plays out (Stop cuts it short).
   svOutputFinish();
   // The player's file output: its summary (none after a warning, Stop or Quit).

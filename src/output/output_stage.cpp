@@ -393,6 +393,8 @@ int svOutputOpen(DecodeSession& s) {
 }
 
 int svOutputWrite(DecodeSession& s, void* data, int len) {
+  // The song plays: the lines its thread held back until its first sound are written now.
+  svLogRelease();
   return s.output != nullptr ? s.output->Write(s, data, len) : 1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "platform/file_utils.h"
 #include "platform/locks.h"
@@ -32,6 +33,16 @@ constexpr int32_t kBurstLimitFlag = 4; // logflags bit 2: the burst limit is act
 std::string g_logpath;  // set at startup, before other threads run
 std::atomic<int> g_loginstance{0};
 std::atomic<uint32_t (*)()> g_clock{nullptr};
+
+// The entries this thread holds back while it opens a song (svLogHold).
+struct HeldEntries {
+  bool holding = false;
+  std::vector<std::string> entries;
+};
+thread_local HeldEntries t_held;
+// A thread that logs more than this while holding is a song that plays, however badly:
+// its entries are written from then on, as they come.
+constexpr std::size_t kMostHeld = 64;
 
 // The counters; read and changed only while this thread holds g_svloglock.
 int g_total = 0;
@@ -93,7 +104,8 @@ std::string Format(const char* fmt, ...) {
 
 // The error-storm limits for an entry just written to f. Returns the warning to show
 // once the lock is released, or "".
-std::string ApplyLimits(FILE* f, const std::string& now) {
+// inburst: the entry counts towards the burst limit.
+std::string ApplyLimits(FILE* f, const std::string& now, bool inburst) {
   int32_t flags = Word(g_bound.flags);
   if (flags & kTotalLimitFlag) {
     if (g_total < INT_MAX) ++g_total;
@@ -107,7 +119,7 @@ std::string ApplyLimits(FILE* f, const std::string& now) {
                     g_total, g_logpath.c_str());
     }
   }
-  if (flags & kBurstLimitFlag) {
+  if (inburst && (flags & kBurstLimitFlag) != 0) {
     int32_t seconds = Word(g_bound.burstseconds);
     uint32_t t = Now();
     if (g_burst == 0) g_deadline = t + static_cast<uint32_t>(static_cast<int64_t>(seconds) * 1000);
@@ -129,14 +141,14 @@ std::string ApplyLimits(FILE* f, const std::string& now) {
 }
 
 // Writes one entry; called with g_svloglock held. Returns the warning to show, or "".
-std::string WriteLocked(const std::string& message) {
+std::string WriteLocked(const std::string& message, bool inburst) {
   if (LoggingOff()) return "";  // turned off while this call waited for the lock
   File f(std::fopen(g_logpath.c_str(), "ae"));
   if (!f) return Format("svLog failed to open logfile '%s'", g_logpath.c_str());
   std::string now = TimeOfDay();
   std::fprintf(f.get(), "%d %s %s\n", g_loginstance.load(), now.c_str(), message.c_str());
   std::fflush(f.get());
-  std::string warning = ApplyLimits(f.get(), now);
+  std::string warning = ApplyLimits(f.get(), now, inburst);
   bool failed = std::ferror(f.get()) != 0;
   if (std::fclose(f.release()) != 0) failed = true;
   if (failed && warning.empty()) warning = Format("svLog failed to write logfile '%s'", g_logpath.c_str());
@@ -158,14 +170,52 @@ void UnderLogLock(Body body) {
 
 }  // namespace
 
+namespace {
+
+void WriteEntry(std::string message, bool inburst) {
+  UnderLogLock([&message, inburst] { return WriteLocked(message, inburst); });
+}
+
+void LogV(const char* fmt, va_list ap, bool inburst) {
+  if (fmt == nullptr || LoggingOff() || g_logpath.empty()) return;
+  std::string message = FormatV(fmt, ap);
+  if (t_held.holding && t_held.entries.size() < kMostHeld) {
+    t_held.entries.push_back(std::move(message));
+    return;
+  }
+  svLogRelease();
+  WriteEntry(std::move(message), inburst);
+}
+
+}  // namespace
+
 int svLog(const char* fmt, ...) {
-  if (fmt == nullptr || LoggingOff() || g_logpath.empty()) return 0;
   va_list ap;
   va_start(ap, fmt);
-  std::string message = FormatV(fmt, ap);
+  LogV(fmt, ap, true);
   va_end(ap);
-  UnderLogLock([&message] { return WriteLocked(message); });
   return 0;
+}
+
+int svLogNotInBurst(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  LogV(fmt, ap, false);
+  va_end(ap);
+  return 0;
+}
+
+void svLogHold() { t_held.holding = true; }
+
+void svLogRelease() {
+  if (!t_held.holding) return;
+  std::vector<std::string> entries = svLogTakeHeld();
+  for (std::string& e : entries) WriteEntry(std::move(e), true);
+}
+
+std::vector<std::string> svLogTakeHeld() {
+  t_held.holding = false;
+  return std::exchange(t_held.entries, {});
 }
 
 void svLogClear() {

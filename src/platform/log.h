@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/paths_limits.h"  // kMessageSize: callers build their messages in it
 
@@ -32,6 +33,22 @@ extern std::atomic<int32_t> g_logoff;
 // Writes one entry. The message is built with bounded formatting (never cut: a long
 // text is formatted on the heap); it carries no trailing newline. Always returns 0.
 int svLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes one entry like svLog that is not counted towards the error-burst limit (it is
+// counted for the total): for lines already capped by their caller, such as those of the
+// songs of a list that cannot be played.
+int svLogNotInBurst(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Holding back the entries of one thread while it opens a song. svLogHold: from now on
+// the entries this thread logs are kept, not written. svLogRelease: the kept entries are
+// written in order and holding stops (the song plays). svLogTakeHeld: holding stops
+// and the kept entries are handed back unwritten (the song gave no sound: the
+// caller decides what of it to log). Release and take do nothing (take returns none) on
+// a thread that does not hold. A thread holds at most 64 entries: the 65th releases
+// them and is written after them.
+void svLogHold();
+void svLogRelease();
+std::vector<std::string> svLogTakeHeld();
 
 // "Clear Log": deletes the log file and resets the total and burst counts. Works even
 // while logging is off.

@@ -3,6 +3,7 @@
 // player and for faad alike, so the samples must equal faad's exactly.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,28 +99,69 @@ TEST_F(AacPlayTest, AFrameLengthBelowSevenEndsTheScan) {
   }
 }
 
-// A song cut inside a frame, or with bytes flipped inside it, plays up to the damage and
-// ends with the decoder's line; the next song plays.
-TEST_F(AacPlayTest, DamagedSongsEndWithALogLineAndTheNextPlays) {
+// A song cut inside a frame plays up to the cut and ends with the decoder's line; the
+// next song plays.
+TEST_F(AacPlayTest, ACutSongEndsWithALogLineAndTheNextPlays) {
   MediaFixture good = Media("sine_44100_2.aac");
   std::vector<unsigned char> bytes = ReadBytes(good.path());
   auto frames = AdtsFrames(bytes);
   std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<long>(frames[30].first + 100));
-  std::vector<unsigned char> flipped = bytes;
-  for (size_t i = frames[20].first + 20; i < frames[20].first + 60; ++i) flipped[i] ^= 0xA5;
   std::vector<uint8_t> want = DeviceBytes(good);
-  for (const auto& [name, damaged] : {std::pair{"cut.aac", cut}, std::pair{"flipped.aac", flipped}}) {
-    SCOPED_TRACE(name);
+  svLogClear();
+  std::vector<uint8_t> got = PlayBytes("cut.aac", cut);
+  EXPECT_LT(got.size(), want.size());
+  EXPECT_GE(got.size(), 29u * 4096);
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 29 * 4096, want.begin()));
+  std::vector<std::string> log = LogMessages();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("faacDecDecode failed : ", 0), 0u) << log.back();
+  memory_.reset();
+  EXPECT_TRUE(PlayIntoNewDevice(good.path(), 1) == want);
+  ExpectSlotsFree();
+}
+
+// Damaged frames in the middle of an ADTS song (bytes flipped inside a frame, or a
+// frame header broken) are skipped: the song plays on from the next good frame to its
+// end, nearly whole. The first damage the decoder reports is logged once for the song;
+// frames whose sync word is lost libfaad2 steps over by itself, without a report.
+TEST_F(AacPlayTest, DamagedFramesAreSkippedAndTheSongPlaysOn) {
+  MediaFixture good = Media("sweep60_44100_1.aac");
+  const std::vector<unsigned char> bytes = ReadBytes(good.path());
+  const auto frames = AdtsFrames(bytes);
+  ASSERT_GT(frames.size(), 200u);
+  const std::vector<uint8_t> want = DeviceBytes(good);
+  const size_t mid = frames.size() / 2;
+  auto flip = [&](std::vector<unsigned char>& b, size_t frame, size_t from, size_t to) {
+    for (size_t i = frames[frame].first + from; i < frames[frame].first + to; ++i) b[i] ^= 0xA5;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    size_t lostframes;  // at most
+    bool logged;
+  };
+  const Case cases[] = {
+      {"inside", [&](auto& b) { flip(b, mid, 9, 40); }, 2, true},
+      {"twice", [&](auto& b) { flip(b, mid / 2, 9, 40); flip(b, mid + 10, 9, 40); }, 4, true},
+      {"header", [&](auto& b) { b[frames[mid].first] = 0; b[frames[mid].first + 1] = 0; }, 3, false},
+      {"garbage", [&](auto& b) { flip(b, mid, 0, frames[mid].second + frames[mid + 1].second + 5); }, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> damaged = bytes;
+    c.damage(damaged);
     svLogClear();
-    std::vector<uint8_t> got = PlayBytes(name, damaged);
-    EXPECT_LT(got.size(), want.size());
-    EXPECT_GE(got.size(), 19u * 4096);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 19 * 4096, want.begin()));
+    std::vector<uint8_t> got = PlayBytes("damaged.aac", damaged);
+    EXPECT_LE(got.size(), want.size());
+    EXPECT_GE(got.size() + c.lostframes * 4096, want.size());
+    const size_t before = (c.name == std::string("twice") ? mid / 2 - 1 : mid - 1) * 4096;
+    ASSERT_GE(got.size(), before);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(before), want.begin()));
     std::vector<std::string> log = LogMessages();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().rfind("faacDecDecode failed : ", 0), 0u) << log.back();
-    memory_.reset();
-    EXPECT_TRUE(PlayIntoNewDevice(good.path(), 1) == want);
+    ASSERT_EQ(log.size(), c.logged ? 1u : 0u);
+    if (!c.logged) continue;
+    EXPECT_EQ(log[0].rfind("AacDecodeFrame damaged frame skipped at byte ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("damaged.aac'"), std::string::npos) << log[0];
   }
   ExpectSlotsFree();
 }

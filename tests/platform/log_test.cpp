@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <regex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/text_viewer.h"
 #include "platform/file_utils.h"
@@ -240,3 +243,52 @@ TEST_F(LogTest, TwoProcessesWriteWholeLinesWithTheirOwnNumbers) {
 }
 
 }  // namespace
+
+// Entries outside the burst count for the total only; they never make a burst.
+TEST_F(LogTest, EntriesNotInTheBurstCountForTheTotalOnly) {
+  SetLogSettings(6, 1000, 100, 3);
+  for (int i = 0; i < 150; ++i) svLogNotInBurst("LogTest capped %d", i);
+  EXPECT_EQ(LogCount("LogTest capped"), 150);
+  EXPECT_EQ(LogCount("Too many"), 0);
+  EXPECT_EQ(g_stopall.load(), 0);
+  LogCounters c = svLogCountersForTest();
+  EXPECT_EQ(c.burst, 0);
+  EXPECT_EQ(c.total, 150);
+}
+
+// A thread's held entries: written in order on release, handed back unwritten on take,
+// and other threads log as ever meanwhile.
+TEST_F(LogTest, HeldEntriesAreWrittenOnReleaseOrHandedBack) {
+  svLogHold();
+  svLog("LogTest held %d", 1);
+  svLog("LogTest held %d", 2);
+  std::thread([] { svLog("LogTest other thread"); }).join();
+  EXPECT_EQ(LogCount("LogTest held"), 0);
+  EXPECT_EQ(LogCount("LogTest other thread"), 1);
+  svLogRelease();
+  std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("LogTest held 1"), std::string::npos);
+  EXPECT_NE(lines[2].find("LogTest held 2"), std::string::npos);
+  svLog("LogTest after release");  // holding has stopped
+  EXPECT_EQ(LogCount("LogTest after release"), 1);
+
+  svLogHold();
+  svLog("LogTest taken");
+  EXPECT_EQ(svLogTakeHeld(), std::vector<std::string>{"LogTest taken"});
+  EXPECT_EQ(LogCount("LogTest taken"), 0);
+  EXPECT_TRUE(svLogTakeHeld().empty());
+  svLogRelease();  // not holding: nothing
+  EXPECT_EQ(LogLines().size(), 4u);
+
+  // No more than 64 are held: the 65th writes them all, in order, and holding stops.
+  svLogClear();
+  svLogHold();
+  LogMany(64);
+  EXPECT_FALSE(LogFileExists());
+  LogMany(2);
+  lines = LogLines();
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_NE(lines[64].find("LogTest entry 1"), std::string::npos);
+  EXPECT_TRUE(svLogTakeHeld().empty());
+}
