@@ -81,7 +81,9 @@ struct DecodeSession {
   int32_t swapbytes = 0;      // 0: little-endian samples (every decoder sets 0)
   int32_t ininterleaved = 1;  // 1: interleaved input (every decoder sets 1)
   // The song's gain factor (ReplayGain), applied by the output stage to the decoded
-  // samples before everything else; 1.0 leaves them exactly as decoded.
+  // samples before everything else; 1.0 leaves them exactly as decoded. The owner may
+  // leave it to the session's own thread, which then sets it before the decode starts
+  // (the player's play thread, from the song's tags).
   double gain = 1.0;
 
   // ---- Requests (any thread of the owner; served by the decode) ----

@@ -54,6 +54,12 @@ bool ParseNumber(std::string_view text, double* out) {
   return true;
 }
 
+// The keys of the four values.
+constexpr const char* kKeys[4] = {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
+                                  "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"};
+constexpr unsigned kKeyLength = 21;  // each of them
+static_assert(std::char_traits<char>::length(kKeys[0]) == kKeyLength);
+
 // The four values as the tags give them; a later source fills only what is still empty.
 struct Found {
   std::string texts[4];  // track gain, track peak, album gain, album peak
@@ -64,21 +70,25 @@ struct Found {
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (key.rfind(kItunes, 0) == 0) key.erase(0, std::strlen(kItunes));
-    static constexpr const char* kKeys[4] = {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
-                                             "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"};
     for (int i = 0; i < 4; ++i)
       if (key == kKeys[i] && texts[i].empty()) texts[i] = value.to8Bit(true);
   }
+  // The comment's keys are upper case: the four are looked up, not every field read
+  // (a comment may hold hundreds of thousands).
   void From(const TagLib::Ogg::XiphComment* tag) {
     if (tag == nullptr) return;
-    for (const auto& [key, values] : tag->fieldListMap())
-      if (!values.isEmpty()) Consider(key.to8Bit(true), values.front());
+    const auto& fields = tag->fieldListMap();
+    for (const char* key : kKeys) {
+      const auto it = fields.find(key);
+      if (it != fields.end() && !it->second.isEmpty()) Consider(key, it->second.front());
+    }
   }
   void From(const TagLib::ID3v2::Tag* tag) {
     if (tag == nullptr) return;
     for (const TagLib::ID3v2::Frame* frame : tag->frameList("TXXX")) {
       const auto* txxx = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-      if (txxx == nullptr) continue;
+      // Only a description of a key's length can be one (a tag may hold many others).
+      if (txxx == nullptr || txxx->description().size() != kKeyLength) continue;
       const TagLib::StringList fields = txxx->fieldList();  // description, then values
       if (fields.size() >= 2) Consider(txxx->description().to8Bit(true), fields[1]);
     }

@@ -5,9 +5,11 @@
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
@@ -15,14 +17,17 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,10 +41,107 @@ namespace {
 
 std::string Text(const TagLib::String& s) { return s.to8Bit(true); }
 
-// The first value of key, "" when the song has none.
-std::string First(const TagLib::PropertyMap& map, const char* key) {
+// The first value of key (upper case, as the maps hold the keys), "" when the song has
+// none.
+std::string First(const TagLib::SimplePropertyMap& map, const char* key) {
   auto it = map.find(key);
   return it == map.end() || it->second.isEmpty() ? std::string() : Text(it->second.front());
+}
+
+// The keys ReadFrom takes.
+constexpr const char* kKeys[] = {"TITLE",       "ARTIST",      "ALBUM",      "ALBUMARTIST",
+                                 "DATE",        "GENRE",       "COMPOSER",   "COMMENT",
+                                 "DESCRIPTION", "TRACKNUMBER", "DISCNUMBER", "TRACKTOTAL",
+                                 "DISCTOTAL"};
+
+// key is one taken, ignoring the case of ASCII letters (as TagLib's upper() does) and
+// making no copy.
+bool Taken(const TagLib::String& key) {
+  for (const char* k : kKeys) {
+    const std::size_t n = std::strlen(k);
+    if (key.size() != n) continue;
+    std::size_t i = 0;
+    for (wchar_t c : key) {
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+      if (c != static_cast<unsigned char>(k[i])) break;
+      ++i;
+    }
+    if (i == n) return true;
+  }
+  return false;
+}
+
+// The ID3v2 text frames whose properties give keys taken: the title, artist, album, album
+// artist, date (TDRC, and the older frames TagLib names DATE too), genre, composer, track
+// and disc.
+constexpr const char* kTextFrames[] = {"TIT2", "TPE1", "TALB", "TPE2", "TDRC",
+                                       "TRDA", "TDAT", "TYER", "TIME", "TCON",
+                                       "TCOM", "TRCK", "TPOS"};
+
+bool TakenTextFrame(const TagLib::ByteVector& id) {
+  for (const char* f : kTextFrames)
+    if (id == f) return true;
+  return false;
+}
+
+// What TagLib's properties() of the tag give for the keys taken, from the frames that
+// give them alone (in the tag's order, as properties() merges them): a tag of many other
+// frames (thousands of TXXX) builds no map of all.
+TagLib::PropertyMap Id3v2Fields(const TagLib::ID3v2::Tag& tag) {
+  namespace id3 = TagLib::ID3v2;
+  TagLib::PropertyMap map;
+  for (const id3::Frame* frame : tag.frameList()) {
+    const TagLib::ByteVector id = frame->frameID();
+    if (id == "TXXX") {
+      // Its key is its description, in upper case (none of the descriptions TagLib
+      // renames becomes a key taken).
+      const auto* txxx = dynamic_cast<const id3::UserTextIdentificationFrame*>(frame);
+      if (txxx != nullptr && Taken(txxx->description())) map.merge(txxx->asProperties());
+    } else if (id == "COMM") {
+      // "COMMENT", or "COMMENT:<description>" for one with a description.
+      if (const auto* comm = dynamic_cast<const id3::CommentsFrame*>(frame))
+        map.merge(comm->asProperties());
+    } else if (TakenTextFrame(id)) {
+      if (const auto* text = dynamic_cast<const id3::TextIdentificationFrame*>(frame))
+        map.merge(text->asProperties());
+    }
+  }
+  return map;
+}
+
+// The first of tags that is not empty, as TagLib's properties() of a file of several
+// tags choose; nullptr for none.
+TagLib::Tag* FirstTag(std::initializer_list<TagLib::Tag*> tags) {
+  for (TagLib::Tag* tag : tags)
+    if (tag != nullptr && !tag->isEmpty()) return tag;
+  return nullptr;
+}
+
+// The fields of the file, as its properties() give them. Built in *made but for a
+// Vorbis comment, whose own map is given; the formats whose tags may hold many fields
+// (ID3v2, Vorbis comments) are read without building TagLib's map of all of them.
+const TagLib::SimplePropertyMap& Fields(TagLib::File* file, TagLib::PropertyMap* made) {
+  TagLib::Tag* tag = nullptr;
+  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file))
+    tag = FirstTag({f->ID3v2Tag(), f->APETag(), f->ID3v1Tag()});
+  else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file))
+    tag = FirstTag({f->xiphComment(), f->ID3v2Tag(), f->ID3v1Tag()});
+  else if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file))
+    tag = f->tag();
+  else if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag()))
+    tag = x;  // Ogg Vorbis, Opus, Ogg FLAC: the comment's properties
+  else {
+    *made = file->properties();
+    return *made;
+  }
+  if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) return x->fieldListMap();
+  if (auto* t = dynamic_cast<TagLib::ID3v2::Tag*>(tag))
+    *made = Id3v2Fields(*t);
+  else if (auto* t = dynamic_cast<TagLib::APE::Tag*>(tag))
+    *made = t->properties();
+  else if (auto* t = dynamic_cast<TagLib::ID3v1::Tag*>(tag))
+    *made = t->properties();
+  return *made;
 }
 
 // The number and the total of a value "n" or "n/total"; 0 for what is not a number.
@@ -181,7 +283,8 @@ SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
-  const TagLib::PropertyMap map = file->properties();
+  TagLib::PropertyMap made;
+  const TagLib::SimplePropertyMap& map = Fields(file, &made);
   m.title = First(map, "TITLE");
   m.artist = First(map, "ARTIST");
   m.album = First(map, "ALBUM");
@@ -206,6 +309,12 @@ SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
 
 }  // namespace
 
+namespace {
+std::atomic<SongMetadataReadWatch> g_readwatch{nullptr};
+}  // namespace
+
+void WatchSongMetadataReads(SongMetadataReadWatch watch) { g_readwatch.store(watch); }
+
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
   ReplayGainInfo gain;
   return ReadSongMetadata(path, bytes, &gain);
@@ -214,6 +323,7 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain) {
   *gain = ReplayGainInfo{};
+  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0') return {};
   if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
   if (bytes.empty()) {

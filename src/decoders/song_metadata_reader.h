@@ -21,3 +21,8 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 // from the one read: for the player, which needs both at a song's start.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain);
+
+// Tests: watch is called with the song's path by each ReadSongMetadata, on the thread
+// that reads; nullptr (the start) calls nothing. Any thread.
+using SongMetadataReadWatch = void (*)(const char* path);
+void WatchSongMetadataReads(SongMetadataReadWatch watch);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +189,9 @@ void FinishSong(bool playout) {
     svOutputClose(playout ? 1 : 0);
   svThreadJoin();
   g_state.thread = nullptr;
+  // Names the thread read whose posted showing has not run yet (a song stopped at once)
+  // are shown now.
+  ShowSongNames();
   g_songstopped = true;
   if (l_openfailure.empty())
     l_unplayable.LogCount();
@@ -414,12 +419,38 @@ int LoadGroup() {
 
 void WakePlayer();
 
-// The play thread: the song's play function, then the player is woken on the GUI thread
-// to go on at once.
+// The rules of the gain of the song starting (the output a file: the file gets the
+// song's tags too), for its play thread: written by the GUI thread before the thread
+// starts.
+PlayerGainRules l_songrules;
+
+// The names the play thread read of the song playing, until the GUI thread takes them.
+std::mutex l_namesmutex;
+std::optional<SongNames> l_namesread;  // under l_namesmutex
+// The names of the song playing were shown (ShowSongNames). GUI thread.
+bool l_namesshown = false;
+
+// The song's tags, read once as it starts on its own thread, before its output opens:
+// its names for the title, its gain and what its output file (if any) carries.
+void ReadSongStart() {
+  ReplayGainInfo tagged;
+  SongMetadata meta = ReadSongMetadata(g_state.path, g_state.memory, &tagged);
+  g_state.gain = PlayerSongGainOf(g_state.path, tagged, l_songrules);
+  {
+    std::lock_guard hold(l_namesmutex);
+    l_namesread = SongNames{meta.title, meta.artist, meta.album};
+  }
+  svOutputSongMetadata(std::move(meta), g_state.gain, l_songrules.tofile);
+  PostToGui([] { ShowSongNames(); });
+}
+
+// The play thread: the song's tags, its play function, then the player is woken on the
+// GUI thread to go on at once.
 // The lines the song logs until it hands its first sound to the output are held back:
 // when it never does, they are the song's failure, which the engine logs (or counts) once joined.
 void PlayThreadMain() {
   svLogHold();
+  ReadSongStart();
   g_state.threadentry(g_state);
   l_openfailure = svLogTakeHeld();
   PostToGui(&WakePlayer);
@@ -445,13 +476,13 @@ int LaunchPlayThread(const char* path) {
   g_state.fromfile = fromfile ? 1 : 0;
   g_state.memory = g_state.fromfile == 0 ? LoadedSongBytes(path) : std::span<const unsigned char>{};
   if (!SongTypePlays(type)) return 1;
-  // The song's tags are read once: its names for the title, its ReplayGain values and
-  // what its output file (if any) carries.
-  ReplayGainInfo tagged;
-  SongMetadata meta = ReadSongMetadata(path, g_state.memory, &tagged);
-  g_state.names = SongNames{meta.title, meta.artist, meta.album};
-  g_state.gain = PlayerSongGainOf(path, tagged);
-  svOutputSongMetadata(std::move(meta), g_state.gain);
+  // The song's tags are read by its thread (ReadSongStart), which posts its names.
+  l_songrules = PlayerGainRulesNow();
+  {
+    std::lock_guard hold(l_namesmutex);
+    l_namesread.reset();
+  }
+  l_namesshown = false;
   const DecoderEntry& entry = DecoderForType(type);
   if (entry.thread == nullptr) {
     svLog("LaunchPlayThread no player for type %d '%s'", type, path);
@@ -471,6 +502,25 @@ int LaunchPlayThread(const char* path) {
   }
   g_state.thread = thread;
   return 0;
+}
+
+bool ShowSongNames() {
+  std::optional<SongNames> names;
+  {
+    std::lock_guard hold(l_namesmutex);
+    names.swap(l_namesread);
+  }
+  if (!names) return l_namesshown;
+  l_namesshown = true;
+  const bool any = !names->title.empty() || !names->artist.empty() || !names->album.empty();
+  g_state.names = std::move(*names);
+  if (!any) return true;  // the title shows the file name already
+  // A short notice in the title stays; the title follows when it ends.
+  if (g_titlerestore > 0)
+    ShowViewAfterSong();
+  else
+    ShowSongTitle();
+  return true;
 }
 
 void SeekSong(int32_t ms) {
@@ -513,6 +563,9 @@ int PlayLoop() {
   }
   WatchSong();
   if (g_skip == 0 && g_state.stop.load() == 0) return 0;
+  // Names the song's thread read but whose posted showing has not run yet are shown
+  // while it is still the song playing.
+  ShowSongNames();
   g_playstate = kPlayStartSong;
   StopSong();
   if (g_playstate != kPlayLoadGroup) return 0;

@@ -35,10 +35,18 @@ int PlayLoop();
 // (SDL's error text; "" none): "No sound device could be opened:\n\n<reason>\n\nThe
 // player has stopped." The session stops at the first song whose device open failed.
 std::string NoSoundDeviceText(const std::string& reason);
-// Starts the play thread of the song at path by its type. 0; -1 for a path of unknown
+// Starts the play thread of the song at path by its type; the thread reads the song's
+// tags before it plays (its gain, its output file's tags, its names: ShowSongNames). 0; -1 for a path of unknown
 // type; 1 for a type that is not played, a type without a player, or when no thread
 // could be started ("LaunchPlayThread svThreadCreate error %d").
 int LaunchPlayThread(const char* path);
+// Shows the names the play thread read of the song playing (its title, artist and
+// album) once it has read them: into the song record (g_state.names), the title (mode
+// 1, unless a short notice holds it; it follows then) and the List window. True when
+// the song's names are shown (now or before), false while its thread has not read them
+// yet. GUI thread; the play thread posts it when it has read the song's tags, and the
+// song's end calls it for names whose posted call has not run.
+bool ShowSongNames();
 // Asks the current play thread to seek to ms, unless a seek is already pending
 // (g_seekbusy). A type that cannot seek leaves g_seekbusy 0.
 void SeekSong(int32_t ms);

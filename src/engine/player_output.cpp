@@ -102,9 +102,8 @@ SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> b
   return FileSongMetadata(ReadSongMetadata(path, bytes), gain);
 }
 
-void svOutputSongMetadata(SongMetadata meta, double gain) {
-  PlayerOutput().SetSongMetadata(svSetLoad(g_sets.output) != 0 ? FileSongMetadata(std::move(meta), gain)
-                                                                : SongMetadata{});
+void svOutputSongMetadata(SongMetadata meta, double gain, bool tofile) {
+  PlayerOutput().SetSongMetadata(tofile ? FileSongMetadata(std::move(meta), gain) : SongMetadata{});
 }
 
 int MakeOutputFileName() {

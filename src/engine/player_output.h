@@ -49,10 +49,13 @@ std::string OutputFolderOfType(int type);
 // extension is added. 0, or 1 after "MakeOutputFileName output path too long '%s'".
 int OutputFilePath(const std::string& folder, std::string name, int type, std::string* path);
 // Hands the player's stage the tags of the song about to play (meta, as ReadSongMetadata
-// read them) for its output file, when the settings' output is a file; none for the sound
-// device. gain: the factor the song plays at; a song whose file gets a gain other than 1
-// (ReplayGain applied to file output) keeps no ReplayGain tags, which would apply it twice.
-void svOutputSongMetadata(SongMetadata meta, double gain);
+// read them) for its output file, when tofile (the settings' output is a file as the song
+// starts); none for the sound device. gain: the factor the song plays at; a song whose
+// file gets a gain other than 1 (ReplayGain applied to file output) keeps no ReplayGain
+// tags, which would apply it twice. The song's play thread calls it before the song's
+// output opens; the stage reads the tags at the file's close, after that thread has
+// ended.
+void svOutputSongMetadata(SongMetadata meta, double gain, bool tofile);
 // The tags a converted file of a song with tags meta gets, by the rule above for the gain
 // it is converted at.
 SongMetadata FileSongMetadata(SongMetadata meta, double gain);

@@ -61,37 +61,44 @@ void SetReplayGainFileOutput(int on) {
 namespace {
 
 // False when the song at path plays unchanged whatever its tags say.
-bool GainApplies(const char* path, bool tofile) {
-  const ReplayGainSettings& settings = g_replaygain;
-  if (settings.mode == kReplayGainOff) return false;
-  if (tofile && !settings.apply_to_file_output) return false;
+bool GainApplies(const char* path, const PlayerGainRules& rules) {
+  if (rules.settings.mode == kReplayGainOff) return false;
+  if (rules.tofile && !rules.settings.apply_to_file_output) return false;
   return GetSongType(path) != kSongTypeCda;
 }
 
 // The factor of the values found (none: 1.0).
-double Factor(ReplayGainSource source, const ReplayGainInfo& info) {
+double Factor(ReplayGainSource source, const ReplayGainInfo& info, const PlayerGainRules& rules) {
   if (source == ReplayGainSource::kNone) return 1.0;
-  return ReplayGainFactor(info, g_replaygain, g_sets.random != 0);
+  return ReplayGainFactor(info, rules.settings, rules.random);
+}
+
+PlayerGainRules RulesTo(bool tofile) {
+  return PlayerGainRules{g_replaygain, g_sets.random != 0, tofile};
 }
 
 double SongGain(const char* path, std::span<const unsigned char> bytes, bool tofile) {
-  if (!GainApplies(path, tofile)) return 1.0;
+  const PlayerGainRules rules = RulesTo(tofile);
+  if (!GainApplies(path, rules)) return 1.0;
   ReplayGainInfo info;
   const ReplayGainSource source = SongReplayGain(path, bytes, &info);
-  return Factor(source, info);
+  return Factor(source, info, rules);
 }
 
 }  // namespace
+
+PlayerGainRules PlayerGainRulesNow() { return RulesTo(g_sets.output != 0); }
 
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
   return SongGain(path, bytes, g_sets.output != 0);
 }
 
-double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags) {
-  if (!GainApplies(path, g_sets.output != 0)) return 1.0;
+double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags,
+                        const PlayerGainRules& rules) {
+  if (!GainApplies(path, rules)) return 1.0;
   ReplayGainInfo info;
   const ReplayGainSource source = SongReplayGainOf(path, tags, &info);
-  return Factor(source, info);
+  return Factor(source, info, rules);
 }
 
 double FileOutputSongGain(const char* path) { return SongGain(path, {}, true); }

@@ -1,9 +1,11 @@
 // The ReplayGain commands of the Settings menu (the mode and prevent clipping), the
 // settings file's load at startup, and the gain factor the player gives each song.
-// GUI thread.
+// GUI thread, but for PlayerSongGainOf with rules of its own (any thread).
 #pragma once
 
 #include <span>
+
+#include "settings/replay_gain_settings.h"
 
 struct ReplayGainInfo;
 
@@ -25,9 +27,19 @@ void ShowReplayGainChecks();
 // settings: 1.0 with ReplayGain off, for output to a file unless "apply to file output"
 // is on, for a CD track and for a song with neither.
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes);
-// The same for a song whose tags were read already: tags, the ReplayGain values they gave
-// (ReadSongMetadata). Nothing is read but the loudness scan's entry.
-double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags);
+// What a song's gain for the player depends on besides the song: the ReplayGain
+// settings, the play order and whether the output is a file, as they are when the song
+// starts; taken on the GUI thread and handed to the thread that reads the song's tags.
+struct PlayerGainRules {
+  ReplayGainSettings settings;
+  bool random = false;
+  bool tofile = false;
+};
+PlayerGainRules PlayerGainRulesNow();
+// The gain factor, by rules, of a song whose tags were read already: tags, the
+// ReplayGain values they gave (ReadSongMetadata). Nothing is read but the loudness
+// scan's entry (settings/loudness_cache.h, any thread). Any thread.
+double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags, const PlayerGainRules& rules);
 // The gain factor of the song at path converted to a file, by the same rule as
 // PlayerSongGain with the output a file (1.0 unless the settings apply ReplayGain to
 // file output). Read from the file.

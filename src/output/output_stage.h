@@ -24,7 +24,8 @@
 // Write and Flush (through output.h) for one song at a time. The owner's thread calls
 // Close, Hold and Finish once that thread has ended with the song (or, for Close with a
 // file, once it has stopped writing), and SetUp, TearDown, SetOutputFile,
-// SetSongMetadata and TakeFileFailure while no song runs. HandingOver may be read from
+// SetSongMetadata and TakeFileFailure while no song runs; SetSongMetadata may instead be
+// called by the stage's thread before the song's Open. HandingOver may be read from
 // any thread. The sound device's thread only clears busy flags of the block pool.
 #pragma once
 
@@ -120,7 +121,8 @@ class OutputStage final : public DecodeOutput {
   void SetOutputFile(std::string path) { file_.name = std::move(path); }
   const std::string& OutputFile() const { return file_.name; }
   // The tags the next song's file gets once it is closed (WriteSongMetadata): the
-  // owner's thread, before the song opens. Empty metadata: a file without tags.
+  // owner's thread or the stage's, before the song opens. Empty metadata: a file
+  // without tags.
   void SetSongMetadata(SongMetadata meta) { metadata_ = std::move(meta); }
   // The error number of the output file whose writing failed last (its path in *file),
   // and forgets it; 0 when none failed since the last call. After the close.

@@ -8,12 +8,15 @@
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/apetag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -339,6 +342,130 @@ TEST_F(SongMetadataTest, SongsTaggedElsewhereGiveTheirTags) {
       EXPECT_EQ(got.comment, "Comment");
       EXPECT_TRUE(got.cover == cover) << got.cover.size() << " bytes of cover";
       EXPECT_EQ(got.covermime, "image/png");
+    }
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// Frames of an ID3v2 tag, for the huge tags below.
+constexpr int kNotes = 20000;
+void AddText(TagLib::ID3v2::Tag* tag, const char* id, const char* value) {
+  auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+  frame->setText(value);
+  tag->addFrame(frame);
+}
+void AddTxxx(TagLib::ID3v2::Tag* tag, const TagLib::String& description, const char* value) {
+  auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+  frame->setDescription(description);
+  frame->setText(value);
+  tag->addFrame(frame);
+}
+void AddComment(TagLib::ID3v2::Tag* tag, const char* description, const char* text) {
+  auto* comm = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
+  comm->setDescription(description);
+  comm->setText(text);
+  tag->addFrame(comm);
+}
+// A tagger's notes: kNotes TXXX frames of their own.
+void AddNotes(TagLib::ID3v2::Tag* tag) {
+  for (int i = 0; i < kNotes; ++i) AddTxxx(tag, "note" + TagLib::String::number(i), "value");
+}
+
+// Tags of many frames or comments besides the few read (a tagger's notes by the
+// thousand) give the fields as TagLib's mapping of each form names them: the frames of
+// an ID3v2 tag in their order (a comment with a description is not the comment, a genre
+// number is its name, a TXXX of a field's name is that field, an ID3v2.3 year is the
+// date), an MP3's APE tag when its ID3v2 tag is empty, a FLAC comment named DESCRIPTION.
+TEST_F(SongMetadataTest, HugeTagsGiveTheFieldsTheirFormsName) {
+  namespace id3 = TagLib::ID3v2;
+  struct Case {
+    const char* name;
+    const char* source;
+    bool (*tag)(const std::string& path);
+    SongMetadata want;
+  };
+  SongMetadata id3v24;
+  id3v24.title = "Title";
+  id3v24.artist = "Artist";
+  id3v24.albumartist = "Various";
+  id3v24.genre = "Rock";
+  id3v24.comment = "Comment";
+  id3v24.track = 4;
+  id3v24.tracktotal = 9;
+  id3v24.trackgain = "-6.00 dB";
+  SongMetadata id3v23;
+  id3v23.title = "Old";
+  id3v23.date = "2001";
+  SongMetadata ape;
+  ape.title = "Ape Title";
+  ape.artist = "Ape Artist";
+  SongMetadata flac;
+  flac.title = "Title";
+  flac.comment = "Described";
+  flac.albumgain = "-3.00 dB";
+  const Case cases[] = {
+      {"id3v24.mp3", "sine_44100_1.mp3",
+       [](const std::string& path) {
+         TagLib::MPEG::File f(path.c_str());
+         id3::Tag* tag = f.ID3v2Tag(true);
+         AddText(tag, "TIT2", "Title");
+         AddNotes(tag);
+         AddText(tag, "TPE1", "Artist");
+         AddComment(tag, "note", "Not the comment");
+         AddComment(tag, "", "Comment");
+         AddText(tag, "TCON", "17");
+         AddTxxx(tag, "AlbumArtist", "Various");
+         AddTxxx(tag, "replaygain_track_gain", "-6 dB");
+         AddText(tag, "TRCK", "4/9");
+         return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers);
+       },
+       id3v24},
+      {"id3v23.mp3", "sine_44100_1.mp3",
+       [](const std::string& path) {
+         TagLib::MPEG::File f(path.c_str());
+         id3::Tag* tag = f.ID3v2Tag(true);
+         AddText(tag, "TIT2", "Old");
+         AddText(tag, "TDRC", "2001");
+         AddNotes(tag);
+         return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, id3::v3);
+       },
+       id3v23},
+      {"ape.mp3", "sine_44100_1.mp3",
+       [](const std::string& path) {
+         TagLib::MPEG::File f(path.c_str());
+         f.APETag(true)->setTitle("Ape Title");
+         f.APETag()->setArtist("Ape Artist");
+         return f.save(TagLib::MPEG::File::APE, TagLib::File::StripOthers);
+       },
+       ape},
+      {"comments.flac", "sine_s16_44100_2.flac",
+       [](const std::string& path) {
+         TagLib::FLAC::File f(path.c_str());
+         TagLib::Ogg::XiphComment* x = f.xiphComment(true);
+         x->addField("TITLE", "Title");
+         for (int i = 0; i < 5 * kNotes; ++i) x->addField("NOTE" + TagLib::String::number(i), "value");
+         x->addField("DESCRIPTION", "Described");
+         x->addField("replaygain_album_gain", "-3 dB");
+         return f.save();
+       },
+       flac},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string song = Copy(c.source, c.name);
+    ASSERT_TRUE(c.tag(song));
+    const std::vector<unsigned char> bytes = ReadBytes(song);
+    for (const SongMetadata& got : {ReadSongMetadata(song.c_str()), ReadSongMetadata(song.c_str(), bytes)}) {
+      EXPECT_EQ(got.title, c.want.title);
+      EXPECT_EQ(got.artist, c.want.artist);
+      EXPECT_EQ(got.albumartist, c.want.albumartist);
+      EXPECT_EQ(got.date, c.want.date);
+      EXPECT_EQ(got.genre, c.want.genre);
+      EXPECT_EQ(got.comment, c.want.comment);
+      EXPECT_EQ(got.track, c.want.track);
+      EXPECT_EQ(got.tracktotal, c.want.tracktotal);
+      EXPECT_EQ(got.trackgain, c.want.trackgain);
+      EXPECT_EQ(got.albumgain, c.want.albumgain);
     }
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});

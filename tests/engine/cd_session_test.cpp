@@ -178,7 +178,9 @@ TEST_F(CdTextSession, TitleNamesEachTrackByTheDiscsText) {
   g_sets.titlemode = 1;
   std::vector<std::string> titles;
   Session s = Run([&](Session& s) {
-    if (s.started.size() > titles.size()) titles.push_back(headless::WindowTitle(WINDOWMAIN));
+    if (s.started.size() == titles.size()) return;
+    WaitForSongNames();
+    titles.push_back(headless::WindowTitle(WINDOWMAIN));
   });
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(titles, (std::vector<std::string>{"Band - First Song", "Guest Singer - Second Song",

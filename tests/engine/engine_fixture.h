@@ -260,6 +260,14 @@ class EngineTest : public ::testing::Test {
     return s;
   }
 
+  // Waits (bounded) until the names the play thread read of the song just started are
+  // shown, or its thread has ended (its end shows them): the thread posts them to the
+  // GUI thread, which the driver runs only in the engine's own waits.
+  static void WaitForSongNames() {
+    for (int i = 0; i < 10000 && g_state.thread != nullptr && !ShowSongNames(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
   // Play, then run until the player stops.
   Session Play(const std::function<void(Session&)>& each = {}) {
     PlayCommand();

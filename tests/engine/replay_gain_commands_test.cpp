@@ -90,8 +90,8 @@ namespace {
 
 using PlayerReplayGain = engine_test::EngineTest;
 
-// The player starts each song with the session's gain from its tags, read from the file
-// or from the song memory, and OnInit_ reads the settings file.
+// The player starts each song with the session's gain from its tags, read by the song's
+// thread from the file or from the song memory, and OnInit_ reads the settings file.
 TEST_F(PlayerReplayGain, LaunchPlayThreadSetsTheSessionsGain) {
   EXPECT_EQ(g_replaygain, ReplayGainSettings{});
   const std::string song = std::string(SV_MEDIA_DIR) + "/replaygain/rg.flac";
@@ -111,10 +111,12 @@ TEST_F(PlayerReplayGain, LaunchPlayThreadSetsTheSessionsGain) {
     g_state.gain = -1;
     g_state.stop = 0;
     ASSERT_EQ(LaunchPlayThread(song.c_str()), 0);
-    EXPECT_NEAR(g_state.gain, c.want, 1e-12);
     while ((g_state.stop.load() & kStopThreadEnded) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     svThreadJoin();
+    // The play thread read the tags and set the gain; the settings were taken as the
+    // song started.
+    EXPECT_NEAR(g_state.gain, c.want, 1e-12);
     svOutputClose(0);
     g_state.thread = nullptr;
   }

@@ -4,10 +4,15 @@
 // it alike, and the song record holds the names the media controls show.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/player_state.h"
+#include "decoders/song_metadata_reader.h"
 #include "engine/list_views.h"
 #include "engine/transport_windows.h"
 #include "engine_fixture.h"
@@ -47,6 +52,7 @@ class SongTitle : public EngineTest {
     std::vector<Shown> shown;
     engine_test::Session s = Play([&](engine_test::Session& s) {
       if (s.started.size() == shown.size()) return;
+      WaitForSongNames();
       Shown now{headless::WindowTitle(WINDOWMAIN), "", g_state.names};
       for (const std::string& row : headless::ListRows(WINDOWLIST, ID_LISTCTRL))
         if (row.rfind("Playing : ", 0) == 0) now.playing = row;
@@ -91,6 +97,69 @@ TEST_F(SongTitle, EachSongIsNamedByItsTags) {
   ShowView();
   for (const std::string& row : headless::ListRows(WINDOWLIST, ID_LISTCTRL))
     EXPECT_EQ(row.rfind("Playing", 0), std::string::npos) << row;
+}
+
+// Every read of a song's tags, with the thread that read.
+struct Read {
+  std::string path;
+  std::thread::id thread;
+};
+std::mutex g_readsmutex;
+std::vector<Read> g_reads;
+
+void Record(const char* path) {
+  std::lock_guard hold(g_readsmutex);
+  g_reads.push_back({path, std::this_thread::get_id()});
+}
+
+void PutSyncsafe(std::string& out, uint32_t v) {
+  for (int shift : {21, 14, 7, 0}) out.push_back(static_cast<char>((v >> shift) & 0x7f));
+}
+
+// An MP3 of silent frames behind an ID3v2.4 tag of a title, an artist and count TXXX
+// frames of their own.
+void WriteHugeTagMp3(const std::string& path, int count) {
+  std::string frames;
+  auto frame = [&](const char* id, const std::string& payload) {
+    frames += id;
+    PutSyncsafe(frames, static_cast<uint32_t>(payload.size()));
+    frames += std::string(2, '\0');
+    frames += payload;
+  };
+  frame("TIT2", "\x03Huge");
+  frame("TPE1", "\x03Tagger");
+  for (int i = 0; i < count; ++i) frame("TXXX", "\x03note" + std::to_string(i) + '\0' + "value");
+  std::string out = "ID3";
+  out += std::string("\x04\x00\x00", 3);
+  PutSyncsafe(out, static_cast<uint32_t>(frames.size()));
+  out += frames;
+  for (int i = 0; i < 40; ++i) out += std::string("\xff\xfb\x90\x64", 4) + std::string(413, '\0');
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+// The GUI thread never reads a song's tags as the song starts, not even a huge tag's:
+// each song's tags are read once, on its play thread, and its names still reach the
+// title.
+TEST_F(SongTitle, TagsAreReadOnceOnThePlayThread) {
+  const std::string huge = Home("huge tag.mp3");
+  WriteHugeTagMp3(huge, 20000);
+  const std::vector<std::string> songs = {huge, Tagged("tags.flac")};
+  for (int mode : {kBufferMemory, kBufferDirect}) {
+    SCOPED_TRACE(mode == kBufferMemory ? "from the song memory" : "from the files");
+    g_reads.clear();
+    WatchSongMetadataReads(&Record);
+    const std::vector<Shown> shown = PlayAll(songs, mode);
+    WatchSongMetadataReads(nullptr);
+    ASSERT_EQ(shown.size(), songs.size());
+    EXPECT_EQ(shown[0].title, "Tagger - Huge");
+    EXPECT_EQ(shown[1].title, "Artist - Tagged Sine");
+    std::lock_guard hold(g_readsmutex);
+    ASSERT_EQ(g_reads.size(), songs.size());
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+      EXPECT_EQ(g_reads[i].path, songs[i]);
+      EXPECT_NE(g_reads[i].thread, std::this_thread::get_id()) << "read on the GUI thread";
+    }
+  }
 }
 
 TEST(SongTextTest, TheNamesElseTheFileName) {

@@ -85,6 +85,7 @@ struct Shown {
   std::string status;
   std::string trackid;
   std::string path;
+  SongNames names;  // the song's as its thread read them (they come after its start)
   int32_t duration = -1;
   int volumeleft = -1;
   int volumeright = -1;
@@ -163,7 +164,7 @@ GVariant* Metadata() {
   if (!path.empty()) {
     const int64_t length = int64_t{g_state.duration.load()} * 1000;
     if (length > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(length));
-    // The names the player read as the song started, as the title shows them.
+    // The names the song's thread read as it started, as the title shows them.
     const SongNames& tags = g_state.names;
     const std::string title = Utf8(tags.title.empty() ? TitleOfPath(path) : tags.title);
     g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(title.c_str()));
@@ -357,6 +358,7 @@ gboolean CheckChanges(gpointer) {
   now.status = PlaybackStatus();
   now.trackid = TrackId();
   now.path = CurrentPath();
+  if (!now.path.empty()) now.names = g_state.names;
   now.duration = IsPlaying() ? g_state.duration.load() : 0;
   now.volumeleft = g_sets.volumeleft;
   now.volumeright = g_sets.volumeright;
@@ -370,7 +372,11 @@ gboolean CheckChanges(gpointer) {
     any = true;
   };
   if (now.status != was.status) add("PlaybackStatus");
-  if (now.trackid != was.trackid || now.path != was.path || now.duration != was.duration)
+  const auto same = [](const SongNames& a, const SongNames& b) {
+    return a.title == b.title && a.artist == b.artist && a.album == b.album;
+  };
+  if (now.trackid != was.trackid || now.path != was.path || now.duration != was.duration ||
+      !same(now.names, was.names))
     add("Metadata");
   if (now.volumeleft != was.volumeleft || now.volumeright != was.volumeright) add("Volume");
   if (now.canseek != was.canseek) add("CanSeek");
