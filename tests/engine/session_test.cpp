@@ -461,13 +461,21 @@ TEST_F(PlaySession, GroupsOfWhatFitsThroughTheWavWriter) {
   std::snprintf(g_sets.outputs[kOutputSlotOfType[kOutputWav]].folder, kRecordPathSize, "%s",
                 Home("out").c_str());
   std::vector<uint16_t> marksatsecondgroup;
+  bool fourthplaying = false;  // the fourth song still played when its start was seen
   Session s = Play([&](Session& s) {
-    if (s.started.size() == 4 && marksatsecondgroup.empty()) marksatsecondgroup = SavedMarks();
+    if (s.started.size() == 4 && marksatsecondgroup.empty()) {
+      marksatsecondgroup = SavedMarks();
+      fourthplaying = g_playstate == kPlayPlaying;
+    }
   });
   ASSERT_TRUE(s.finished);
   EXPECT_EQ(s.started, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(s.groups, (std::vector<int>{3, 3, 3, 1}));
-  EXPECT_EQ(marksatsecondgroup, (std::vector<uint16_t>{1, 1, 1, 0}));
+  // The first group's marks were saved as it ended. A fourth song written whole within
+  // the step that started it (a busy machine can hold the engine that long) has ended
+  // its group too, and its mark is saved with it.
+  EXPECT_EQ(marksatsecondgroup,
+            (std::vector<uint16_t>{1, 1, 1, fourthplaying ? uint16_t{0} : uint16_t{1}}));
   EXPECT_EQ(SavedMarks(), (std::vector<uint16_t>{1, 1, 1, 1}));
   EXPECT_TRUE(device_.played().empty());
   std::vector<fs::path> written;
