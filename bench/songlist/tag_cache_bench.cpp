@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
       found += cache.Lookup(links[i], stamps[i].first, stamps[i].second, &e);
     const double stamped = Since(start);
     start = std::chrono::steady_clock::now();
-    cache.Store(links[0], e);
+    if (!cache.Lookup(links[0], &e)) return 1;
+    cache.Store(links[0], e);  // one entry new: the whole file written again
     cache.Save();
     const double save = Since(start);
     std::printf("  load %.3f s, look up all (stat each) %.3f s, with stamps %.3f s: load + "

@@ -70,7 +70,8 @@ bool ReadTagEntry(const char* path, TagEntry* entry);
 
 // Called by a fill after each song with the songs done and the total, on a fill thread
 // (the caller posts it to its GUI thread); done == total once, at the end (after the
-// file is written), unless the fill was cancelled.
+// file is written), unless the fill was cancelled. The calls never overlap; one may use
+// the cache's lookups but must not cancel or join the fill it reports.
 using TagFillProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 class TagCache {
