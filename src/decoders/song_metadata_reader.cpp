@@ -277,12 +277,17 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
   }
 }
 
-SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
+// lengthms: when given, the audio properties are read too (quickly: from the headers)
+// and the song's length set there (0 when TagLib gives none).
+SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
+                      int64_t* lengthms = nullptr) {
   SongMetadata m;
   const auto hold = HoldTagLibrary();
-  TagLib::FileRef ref(stream, false);
+  TagLib::FileRef ref(stream, lengthms != nullptr, TagLib::AudioProperties::Fast);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
+  if (lengthms != nullptr && file->audioProperties() != nullptr)
+    *lengthms = file->audioProperties()->lengthInMilliseconds();
   TagLib::PropertyMap made;
   const TagLib::SimplePropertyMap& map = Fields(file, &made);
   m.title = First(map, "TITLE");
@@ -333,4 +338,14 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
   }
   SpanStream stream(path, bytes);
   return ReadFrom(&stream, gain);
+}
+
+SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
+  *lengthms = 0;
+  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
+  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
+  TagLib::FileStream stream(path, true);
+  if (!stream.isOpen()) return {};
+  ReplayGainInfo gain;
+  return ReadFrom(&stream, &gain, lengthms);
 }

@@ -6,6 +6,7 @@
 // data.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "output/song_metadata.h"
@@ -21,6 +22,12 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 // from the one read: for the player, which needs both at a song's start.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain);
+// The metadata of the song file at path as ReadSongMetadata gives it, and its length in
+// milliseconds in *lengthms from the same read: TagLib's audio properties, taken from
+// the headers without decoding (an MP3's from its Xing/VBRI header or, without one, its
+// bitrate; encoder delay and padding included). *lengthms is 0 when it cannot be told.
+// Empty, 0 for a CD track. Any thread.
+SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms);
 
 // Tests: watch is called with the song's path by each ReadSongMetadata, on the thread
 // that reads; nullptr (the start) calls nothing. Any thread.

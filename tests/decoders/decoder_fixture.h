@@ -19,6 +19,7 @@
 #include "core/song_types.h"
 #include "platform/locks.h"
 #include "platform/log.h"
+#include "support/log_lines.h"
 #include "settings/settings_record.h"
 #include "support/temp_home.h"
 
@@ -88,18 +89,6 @@ class SongMemory {
 };
 
 // ---- The log -----------------------------------------------------------------------------------
-
-// The messages logged so far, without the instance and time in front.
-inline std::vector<std::string> LogMessages() {
-  std::vector<std::string> out;
-  std::ifstream in(svLogPath());
-  for (std::string line; std::getline(in, line);) {
-    size_t a = line.find(' ');
-    size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-    out.push_back(b == std::string::npos ? line : line.substr(b + 1));
-  }
-  return out;
-}
 
 // A fresh home folder holding the log, logging on without limits.
 class DecoderTest : public ::testing::Test {

@@ -26,3 +26,15 @@ inline int LogCount(const std::string& text) {
 }
 
 inline bool LogHas(const std::string& text) { return LogCount(text) > 0; }
+
+// The messages logged so far, without the instance and time in front.
+inline std::vector<std::string> LogMessages() {
+  std::vector<std::string> out;
+  std::ifstream in(svLogPath());
+  for (std::string line; std::getline(in, line);) {
+    size_t a = line.find(' ');
+    size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    out.push_back(b == std::string::npos ? line : line.substr(b + 1));
+  }
+  return out;
+}
