@@ -16,6 +16,7 @@
 #include "engine/play_loop.h"
 #include "engine/player_display.h"
 #include "engine/player_output.h"
+#include "engine/song_buffer.h"
 #include "output/file_output.h"
 #include "platform/file_utils.h"
 #include "platform/log.h"
@@ -220,10 +221,7 @@ bool ConversionWanted() {
 int StartConversion() {
   const int type = svSetLoad(g_sets.output);
   const std::string folder = OutputFolderOfType(type);
-  if (!svDirExists(folder.c_str())) {
-    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder.c_str()).c_str());
-    return kStepStopped;
-  }
+  if (!OutputFolderExists(folder)) return kStepStopped;
   auto run = std::make_unique<Run>();
   run->type = type;
   run->listpath = g_songlistpath;
@@ -235,9 +233,7 @@ int StartConversion() {
     run->indexes.push_back(k);
   }
   if (chosen.empty()) {
-    ShowWarning(
-        "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
-        "from the Tools menu, or\n\n- Set the LoopList checkbox.");
+    ShowWarning(kAllPlayedWarning);
     return kStepStopped;
   }
   run->jobs = ConvertJobs(chosen, type, folder);

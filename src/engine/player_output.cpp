@@ -69,6 +69,12 @@ bool svOutputFileIsOpen() { return PlayerOutput().FileIsOpen(); }
 
 void FileOutResetFormats() { PlayerOutput().ResetFile(); }
 
+bool OutputFolderExists(const std::string& folder) {
+  if (svDirExists(folder.c_str())) return true;
+  ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder.c_str()).c_str());
+  return false;
+}
+
 std::string OutputFolderOfType(int type) {
   const char* slotfolder = g_sets.outputs[kOutputSlotOfType[type]].folder;
   std::string folder(slotfolder, strnlen(slotfolder, kRecordPathSize));
@@ -113,10 +119,7 @@ int MakeOutputFileName() {
     return 1;
   }
   const std::string folder = OutputFolderOfType(type);
-  if (!svDirExists(folder.c_str())) {
-    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder.c_str()).c_str());
-    return 1;
-  }
+  if (!OutputFolderExists(folder)) return 1;
   if (g_curloaded < 0 || g_curloaded >= kMaxLoaded) {
     svLog("MakeOutputFileName bad loaded song index %d", g_curloaded);
     return 1;

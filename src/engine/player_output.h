@@ -40,6 +40,9 @@ void svOutputFinish();
 // when the slot has none). Asks before an existing file is overwritten. 0 to go on, 1 to
 // skip the song.
 int MakeOutputFileName();
+// True when the output folder exists; else warns "File output folder does not exist:
+// ..." naming it and returns false. GUI thread.
+bool OutputFolderExists(const std::string& folder);
 // The folder of output type type's files (kOutputOgg..kOutputAif): the folder of its
 // format slot in the settings, else the file output folder.
 std::string OutputFolderOfType(int type);

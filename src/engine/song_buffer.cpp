@@ -416,9 +416,7 @@ int FillSongBuffer(int mode) {
   else if (noneleft && ConversionTitle(nullptr))
     svLog("FillSongBuffer the conversion has reached the list's end");
   else if (noneleft)
-    ShowWarning(
-        "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
-        "from the Tools menu, or\n\n- Set the LoopList checkbox.");
+    ShowWarning(kAllPlayedWarning);
   return AbortFill();
 }
 

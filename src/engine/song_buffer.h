@@ -25,6 +25,11 @@ inline constexpr int64_t kMegabyte = 1048576;
 inline constexpr int64_t kSongMemReserve = 4194304;        // left to the system
 inline constexpr int64_t kSongMemMax = 2047 * kMegabyte;   // largest song memory
 
+// The box at the end of a list whose every song is marked played.
+inline constexpr char kAllPlayedWarning[] =
+    "All songs in the list have played\n\nTo play the list again, either :\n\n- Zero List "
+    "from the Tools menu, or\n\n- Set the LoopList checkbox.";
+
 // Takes the song memory: the available physical memory less 4 MB, at most 2047 MB and
 // at most the buffer size setting. 0, or 1 after "GetSongMem got %lld, cannot leave %lld"
 // or "GetSongMem SVMALLOC failed for %lld bytes".

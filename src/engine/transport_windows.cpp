@@ -1,11 +1,14 @@
 #include "engine/transport_windows.h"
 
+#include "engine/player_output.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "engine/file_conversion.h"
+#include "engine/player_output.h"
 #include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
 #include "engine/list_views.h"
@@ -50,10 +53,7 @@ const ChildWindow kEffects{WINDOWFX, EffectsWindowMake, "DoWindowEffects Effects
 
 int CurrentSet() { return g_sets.altsizes == 1 ? 1 : 0; }
 
-void WarnMissingFolder(const char* folder) {
-  if (!svDirExists(folder))
-    ShowWarning(StrFormat("File output folder does not exist:\n\n '%s'", folder).c_str());
-}
+void WarnMissingFolder(const char* folder) { OutputFolderExists(folder); }
 
 void Remember(const ChildWindow& c, bool open) {
   int32_t& flags = g_sets.*c.flag;

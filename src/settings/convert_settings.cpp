@@ -1,13 +1,13 @@
 #include "settings/convert_settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <thread>
 
 #include "platform/app_paths.h"
 #include "platform/log.h"
+#include "platform/text_fields.h"
 #include "settings/key_value_file.h"
 #include "settings/replacing_file.h"
 
@@ -22,9 +22,7 @@ int LoadConvertSettings(const std::string& path, ConvertSettings* settings) {
   return ReadKeyValueFile(path, "LoadConvertSettings",
                           [settings](std::string_view key, std::string_view value) {
                             int n = 0;
-                            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-                            if (key != "jobs" || ec != std::errc{} ||
-                                end != value.data() + value.size() || n < 0 || n > kConvertJobsMax)
+                            if (key != "jobs" || !ParseWhole(value, &n) || n < 0 || n > kConvertJobsMax)
                               return false;
                             settings->jobs = n;
                             return true;

@@ -14,6 +14,7 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "platform/text_fields.h"
 #include "settings/replacing_file.h"
 
 namespace {
@@ -26,23 +27,6 @@ constexpr const char* kCacheHeader =
 std::mutex g_loudnesslock;
 LoudnessEntries g_loudness;
 bool g_loudnessread = false;
-
-// Cuts the next tab-ended field off *rest into *field; false without a tab.
-bool NextField(std::string_view* rest, std::string_view* field) {
-  const size_t tab = rest->find('\t');
-  if (tab == std::string_view::npos) return false;
-  *field = rest->substr(0, tab);
-  rest->remove_prefix(tab + 1);
-  return true;
-}
-
-template <typename T>
-bool ParseWhole(std::string_view text, T* out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *out);
-  return ec == std::errc() && ptr == end;
-}
 
 // One line (without its line end) as an entry.
 bool ParseLine(std::string_view line, std::string* path, LoudnessEntry* e) {

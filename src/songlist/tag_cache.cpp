@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "platform/file_utils.h"
 #include "platform/log.h"
 #include "platform/paths_limits.h"
+#include "platform/text_fields.h"
 #include "settings/loudness_cache.h"
 #include "settings/replacing_file.h"
 
@@ -57,23 +57,13 @@ bool Unescape(std::string_view field, std::string* out) {
   return true;
 }
 
-template <typename T>
-bool ParseWhole(std::string_view text, T* out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *out);
-  return ec == std::errc() && ptr == end;
-}
-
 // One line (without its line end) as an entry.
 bool ParseLine(std::string_view line, std::string* path, TagEntry* e) {
   std::string_view f[kFields];
-  for (int i = 0; i < kFields; ++i) {
-    const size_t tab = line.find('\t');
-    if ((tab == std::string_view::npos) != (i == kFields - 1)) return false;
-    f[i] = line.substr(0, tab);
-    if (tab != std::string_view::npos) line.remove_prefix(tab + 1);
-  }
+  for (int i = 0; i + 1 < kFields; ++i)
+    if (!NextField(&line, &f[i])) return false;
+  if (line.find('\t') != std::string_view::npos) return false;
+  f[kFields - 1] = line;  // the path ends the line
   if (!ParseWhole(f[0], &e->size) || !ParseWhole(f[1], &e->mtime) ||
       !ParseWhole(f[2], &e->lengthms) || !ParseWhole(f[3], &e->track))
     return false;
