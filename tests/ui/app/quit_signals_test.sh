@@ -4,7 +4,7 @@
 # signal and ends as the Quit command ends it: the song is stopped, its play mark is
 # saved in the list's settings file, the registry slot is given back and the process
 # exits with status 0. A program that ignores the signal, or is killed by it, fails.
-# Then the same list with Loop List off, its song already played: the program shows
+# Then the same list with Loop List off: once its song has played, the program shows
 # "All songs in the list have played" in a message box, and SIGTERM must end it there,
 # with nobody to answer the box.
 #
@@ -39,11 +39,12 @@ fail() {
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
 
-# start HOME DEVICEFILE: the program on the song, into SDL's disk driver; pid is its id.
+# start HOME DEVICEFILE [SONG]: the program on the song (the 60-second one when none is
+# named), into SDL's disk driver; pid is its id.
 start() {
   env SONIVAR_HOME="$1" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2" \
       DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
-      "$prog" "$work/song.wav" > "$1/out" 2>&1 &
+      "$prog" "${3:-$work/song.wav}" > "$1/out" 2>&1 &
   pid=$!
 }
 
@@ -63,6 +64,9 @@ end_by() {
 
 [ -x "$prog" ] || fail "no program $prog"
 sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 60 sine 440 gain -6
+# The dropped-songs list is remade at every start with no song played, so the runs that
+# wait for its end play a short song.
+sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 1 sine 440 gain -6
 
 for sig in TERM INT HUP; do
   home=$work/$sig
@@ -88,7 +92,7 @@ at = len(data) - 6032 + 20
 data[at:at + 4] = struct.pack("<i", 0)
 open(path, "wb").write(data)
 PY
-start "$home" "$home/device2.raw"
+start "$home" "$home/device2.raw" "$work/short.wav"
 # A message box's title is the program's title, a colon and its caption.
 box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
 wait_for 60 "the all-songs-played box" box_shown
@@ -102,7 +106,7 @@ buspid=$(echo "$bus" | sed -n 2p)
 trap 'kill "$buspid" 2>/dev/null || true; cleanup' EXIT
 env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device3.raw" \
     DBUS_SESSION_BUS_ADDRESS="$busaddress" NO_AT_BRIDGE=1 \
-    "$prog" "$work/song.wav" > "$home/out" 2>&1 &
+    "$prog" "$work/short.wav" > "$home/out" 2>&1 &
 pid=$!
 wait_for 60 "the all-songs-played box (on a bus)" box_shown
 owned() {
@@ -131,10 +135,22 @@ data[at:at + 4] = struct.pack("<i", 3)
 open(path, "wb").write(data)
 PY
 start "$home" "$home/device4.raw"
-main_shown() { xwininfo -root -tree | grep -q '"Sonivar'; }
+# The main window by its name (the toolkit's own hidden window has the program's class,
+# "Sonivar", from before the startup).
+main_shown() { xwininfo -root -tree | grep -qE '^ *0x[0-9a-f]+ "Sonivar'; }
 wait_for 60 "the main window with a file output" main_shown
 end_by TERM "SIGTERM with a file output chosen"
 echo "SIGTERM with a file output chosen: the program ended in order"
+# SIGTERM as soon as the toolkit has made its first (hidden) window, before the startup
+# has begun: the signal waits until the startup watches for it.
+home=$work/early
+mkdir -p "$home"
+start "$home" "$home/device.raw" "$work/short.wav"
+toolkit_up() { xwininfo -root -tree | grep -qE '^ *0x[0-9a-f]+ "sonivar": \("sonivar"'; }
+for ((i = 0; i < 6000; i++)); do toolkit_up && break; sleep 0.01; done
+toolkit_up || fail "timed out waiting for the toolkit's first window"
+end_by TERM "SIGTERM before the startup"
+echo "SIGTERM before the startup: the program ended in order"
 # The very first start, no list and no songs: SIGTERM while its "No song list." box is
 # up, before the startup is done.
 home=$work/first
