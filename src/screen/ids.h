@@ -112,6 +112,11 @@ enum ListControlId : int {
   ID_VIEWPLAYERINFO = 6063,  // push button: player-info view
   ID_VIEWSONGINFO = 6064,    // push button: song-info view
   ID_LISTCTRL = 6084,        // the list control
+  ID_LISTSEARCH = 6300,      // edit: the search field above the list
+  ID_LISTORDER = 6301,       // push button "List order": the list's own order again
+  ID_SHOWCOLUMNS = 6302,     // check "Columns": the columns view (off: one column)
+  ID_LISTCOVER = 6303,       // image: the current song's front cover
+  ID_LISTNOWTEXT = 6304,     // text: the current song's title, artist and album, a line each
 };
 
 // Controls of the Equalizer window. Per slot i (0..30): the spin, the slider, the

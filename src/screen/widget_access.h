@@ -56,6 +56,33 @@ void ListWindowRefresh(int what);
 // window's selection handler ignores that event).
 bool ListTakeProgramSelection();
 
+// ---- Tables: a list of several columns whose cells it asks for as it draws them ------
+struct ListColumnSpec {
+  std::string title;
+  int width = 100;     // pixels
+  bool right = false;  // right-aligned (numbers, lengths)
+};
+// The text of a cell (row and column counted from 0), asked while the list draws the
+// rows in view, on the GUI thread. It is kept until the next ListSetTable or ListClear.
+using ListCellSource = std::function<std::string(int row, int column)>;
+// Makes the list a table of these columns and rows rows drawn by cell; the selection
+// and any sort mark go. ListClear makes it a one-column list again (ListAppend rows);
+// ListGetText of a table gives its column 0.
+void ListSetTable(int window, int id, const std::vector<ListColumnSpec>& columns, int rows,
+                  ListCellSource cell);
+// The table now has rows rows (a filter, tags that arrived): the rows in view are drawn
+// again; the columns stay; the selection goes when rows changes.
+void ListSetRowCount(int window, int id, int rows);
+// The header's sort arrow on column (-1: none), pointing up when ascending.
+void ListSetSortMark(int window, int id, int column, bool ascending);
+
+// ---- Focus and images ---------------------------------------------------------------
+// The control takes the keyboard focus (its window is raised first).
+void ControlSetFocus(int window, int id);
+// The image control shows the picture in the file at path (JPEG or PNG), scaled to fit;
+// null, "" or a file that does not read as a picture: it shows nothing.
+void ImageSetFile(int window, int id, const char* path);
+
 // ---- Check buttons ----------------------------------------------------------------
 void CheckBoxSetValue(int window, int id, int flag);  // sends no event
 int CheckBoxGetValue(int window, int id);             // 0 or 1; 0 when not found

@@ -30,6 +30,14 @@ struct Control {
   std::vector<std::string> rows;
   std::vector<std::string> choices;
   int selected = -1;
+  // A table (ListSetTable): its columns, the cell source and the sort mark; rows.size()
+  // is unused then, tablerows counts the rows.
+  bool table = false;
+  std::vector<ListColumnSpec> columns;
+  ListCellSource cell;
+  int tablerows = 0;
+  int sortcolumn = -1;
+  bool ascending = true;
 };
 
 struct Window {
@@ -60,6 +68,7 @@ struct Model {
   int areax = 0, areay = 0, areaw = 1280, areah = 1024;  // the work area
   bool shift = false;
   int programselections = 0;
+  std::pair<int, int> focus{-1, -1};  // window and id of the last ControlSetFocus
 };
 
 // The model is shared: ShowWarning may come from the play thread.
@@ -232,6 +241,11 @@ void ListClear(int w, int id) {
   if (Control* c = Find("ListClear nocb", w, id, true)) {
     c->rows.clear();
     c->selected = -1;
+    c->table = false;
+    c->columns.clear();
+    c->cell = nullptr;
+    c->tablerows = 0;
+    c->sortcolumn = -1;
   }
 }
 int ListGetRowSelected(int w, int id) {
@@ -251,7 +265,8 @@ void ListSelect(int w, int id, int row) {
   Control* c = Find("ListSelect nocb", w, id, true);
   // As on the screen: selecting the selected row again makes no selection event, so it
   // is not counted either.
-  if (c && row >= 0 && row < static_cast<int>(c->rows.size()) && c->selected != row) {
+  const int count = c == nullptr ? 0 : c->table ? c->tablerows : static_cast<int>(c->rows.size());
+  if (c && row >= 0 && row < count && c->selected != row) {
     ++g_model.programselections;
     c->selected = row;
   }
@@ -261,12 +276,14 @@ void ListGetText(int w, int id, int row, char* buffer) {
   Record("ListGetText", w, id, nullptr, row);
   Control* c = Find("ListGetText nocb", w, id, false);
   if (!c) return;
-  if (buffer == nullptr || row < 0 || row >= static_cast<int>(c->rows.size())) {
+  const int count = c->table ? c->tablerows : static_cast<int>(c->rows.size());
+  if (buffer == nullptr || row < 0 || row >= count || (c->table && !c->cell)) {
     svLog("ListGetText failed to get text");
     return;
   }
-  std::size_t n = std::min<std::size_t>(c->rows[row].size(), kListTextMax);
-  std::memcpy(buffer, c->rows[row].data(), n);
+  const std::string text = c->table ? c->cell(row, 0) : c->rows[row];
+  std::size_t n = std::min<std::size_t>(text.size(), kListTextMax);
+  std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
 }
 void ListSetHeader(int w, int id, int column, const char* text) {
@@ -277,11 +294,51 @@ void ListWindowRefresh(int what) {
   Lock lock(g_mutex);
   Record("ListWindowRefresh", WINDOWLIST, -1, nullptr, what);
 }
+void ListSetTable(int w, int id, const std::vector<ListColumnSpec>& columns, int rows,
+                  ListCellSource cell) {
+  Lock lock(g_mutex);
+  Record("ListSetTable", w, id, nullptr, rows);
+  if (Control* c = Find("ListSetTable nocb", w, id, true)) {
+    c->rows.clear();
+    c->table = true;
+    c->columns = columns;
+    c->cell = std::move(cell);
+    c->tablerows = std::max(rows, 0);
+    c->selected = -1;
+    c->sortcolumn = -1;
+  }
+}
+void ListSetRowCount(int w, int id, int rows) {
+  Lock lock(g_mutex);
+  Record("ListSetRowCount", w, id, nullptr, rows);
+  if (Control* c = Find("ListSetRowCount nocb", w, id, true)) {
+    if (c->tablerows != rows) c->selected = -1;
+    c->tablerows = std::max(rows, 0);
+  }
+}
+void ListSetSortMark(int w, int id, int column, bool ascending) {
+  Lock lock(g_mutex);
+  Record("ListSetSortMark", w, id, nullptr, column);
+  if (Control* c = Find("ListSetSortMark nocb", w, id, true)) {
+    c->sortcolumn = column;
+    c->ascending = ascending;
+  }
+}
 bool ListTakeProgramSelection() {
   Lock lock(g_mutex);
   if (g_model.programselections <= 0) return false;
   --g_model.programselections;
   return true;
+}
+
+// ---- Focus and images ------------------------------------------------------------------
+void ControlSetFocus(int w, int id) {
+  Lock lock(g_mutex);
+  Record("ControlSetFocus", w, id);
+  if (Find("ControlSetFocus nocb", w, id, true)) g_model.focus = {w, id};
+}
+void ImageSetFile(int w, int id, const char* path) {
+  SetCtrlText("ImageSetFile", "ImageSetFile nocb", w, id, path);
 }
 
 // ---- Check buttons ---------------------------------------------------------------------
@@ -695,6 +752,37 @@ std::vector<std::string> ListRows(int window, int id) {
   Lock lock(g_mutex);
   const Control* c = Peek(window, id);
   return c ? c->rows : std::vector<std::string>{};
+}
+std::vector<std::vector<std::string>> TableRows(int window, int id) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  std::vector<std::vector<std::string>> rows;
+  if (c == nullptr || !c->table || !c->cell) return rows;
+  for (int r = 0; r < c->tablerows; ++r) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (int col = 0; col < static_cast<int>(c->columns.size()); ++col)
+      row.push_back(c->cell(r, col));
+  }
+  return rows;
+}
+std::vector<ListColumnSpec> TableColumns(int window, int id) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  return c != nullptr && c->table ? c->columns : std::vector<ListColumnSpec>{};
+}
+int TableRowCount(int window, int id) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  return c != nullptr && c->table ? c->tablerows : 0;
+}
+std::pair<int, bool> TableSortMark(int window, int id) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  return c != nullptr ? std::pair{c->sortcolumn, c->ascending} : std::pair{-1, true};
+}
+std::pair<int, int> FocusedControl() {
+  Lock lock(g_mutex);
+  return g_model.focus;
 }
 void SetListSelection(int window, int id, int row) {
   Lock lock(g_mutex);

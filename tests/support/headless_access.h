@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "screen/widget_access.h"
 
 namespace headless {
 
@@ -51,6 +54,14 @@ int ControlValue(int window, int id);         // slider, check, popup values
 bool ControlEnabled(int window, int id);
 std::vector<std::string> ListRows(int window, int id);
 void SetListSelection(int window, int id, int row);  // -1: none
+// A table (ListSetTable): every cell of its rows as the source gives them now, its
+// columns, its row count and its sort mark (column, ascending; -1 none).
+std::vector<std::vector<std::string>> TableRows(int window, int id);
+std::vector<ListColumnSpec> TableColumns(int window, int id);
+int TableRowCount(int window, int id);
+std::pair<int, bool> TableSortMark(int window, int id);
+// The window and id of the control that took the focus last ({-1, -1}: none).
+std::pair<int, int> FocusedControl();
 
 // Windows: slots filled by the makers (or by a test).
 void SetWindow(int window, bool exists, bool shown = true);

@@ -228,3 +228,10 @@ void SliderEnable(int window, int id) {
 void SliderDisable(int window, int id) {
   if (auto* s = Find<ImageSlider>("SliderDisable nocb", window, id)) s->Enable(false);
 }
+
+// ---- Tables, focus and images (the List window's columns view) -------------------------
+void ListSetTable(int, int, const std::vector<ListColumnSpec>&, int, ListCellSource) {}
+void ListSetRowCount(int, int, int) {}
+void ListSetSortMark(int, int, int, bool) {}
+void ControlSetFocus(int, int) {}
+void ImageSetFile(int, int, const char*) {}

@@ -1,0 +1,3 @@
+#include "engine/now_playing.h"
+
+void ShowNowPlayingInList() {}
