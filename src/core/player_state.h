@@ -29,11 +29,15 @@ inline constexpr int32_t kPlayConverting = 5; // the list is converted to files 
 inline constexpr int kMaxLoaded = 128;  // songs in a loaded group
 
 // A song's names as its tags give them ("" where they give none; an Audio CD track's
-// from its disc's CD-Text).
+// from its disc's CD-Text), and the picture file of its front cover ("" none;
+// songlist/song_cover.h).
 struct SongNames {
   std::string title;
   std::string artist;
   std::string album;
+  std::string cover = {};
+
+  bool operator==(const SongNames&) const = default;
 };
 // The text that names a song: "Artist - Title" from its names, "Title" when it has no
 // artist, else (no title) the file name of path, or path itself when it has none.

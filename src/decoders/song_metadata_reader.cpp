@@ -327,17 +327,41 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain) {
+  return ReadSongMetadata(path, bytes, gain, nullptr);
+}
+
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
+                              ReplayGainInfo* gain, int64_t* lengthms) {
   *gain = ReplayGainInfo{};
+  if (lengthms != nullptr) *lengthms = 0;
   if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0') return {};
   if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
   if (bytes.empty()) {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};
-    return ReadFrom(&stream, gain);
+    return ReadFrom(&stream, gain, lengthms);
   }
   SpanStream stream(path, bytes);
-  return ReadFrom(&stream, gain);
+  return ReadFrom(&stream, gain, lengthms);
+}
+
+SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> bytes) {
+  SongMetadata m;
+  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return m;
+  auto read = [&m](TagLib::IOStream* stream) {
+    const auto hold = HoldTagLibrary();
+    TagLib::FileRef ref(stream, false);
+    if (ref.file() != nullptr && ref.file()->isValid()) FromCover(&m, ref.file());
+  };
+  if (bytes.empty()) {
+    TagLib::FileStream stream(path, true);
+    if (stream.isOpen()) read(&stream);
+  } else {
+    SpanStream stream(path, bytes);
+    read(&stream);
+  }
+  return m;
 }
 
 SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {

@@ -22,12 +22,23 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 // from the one read: for the player, which needs both at a song's start.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain);
+// The same, with the song's length in *lengthms as ReadSongTagsAndLength gives it, when
+// lengthms is not null (0 for a CD track): for a reader that stores the song's entry in
+// the tag cache too.
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
+                              ReplayGainInfo* gain, int64_t* lengthms);
 // The metadata of the song file at path as ReadSongMetadata gives it, and its length in
 // milliseconds in *lengthms from the same read: TagLib's audio properties, taken from
 // the headers without decoding (an MP3's from its Xing/VBRI header or, without one, its
 // bitrate; encoder delay and padding included). *lengthms is 0 when it cannot be told.
 // Empty, 0 for a CD track. Any thread.
 SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms);
+
+// The song's front cover alone (cover, covermime and coverdescription of the metadata
+// ReadSongMetadata gives, the rest empty), read from bytes when not empty: the picture of
+// the front-cover type, else the first. Empty for a CD track and a song without one.
+// It is no read of the song's tags: the watch below does not see it.
+SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> bytes = {});
 
 // Tests: watch is called with the song's path by each ReadSongMetadata, on the thread
 // that reads; nullptr (the start) calls nothing. Any thread.

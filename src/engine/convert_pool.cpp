@@ -15,6 +15,8 @@
 #include "engine/player_output.h"
 #include "songlist/list_file.h"
 #include "engine/replay_gain_commands.h"
+#include "engine/song_tags.h"
+#include "decoders/replay_gain.h"
 #include "output/file_output.h"
 #include "output/output_stage.h"
 #include "platform/file_utils.h"
@@ -63,7 +65,11 @@ ConvertResult ConvertOne(const ConvertJob& job, int type, const FileFormatOption
   }
   OutputStage stage(OutputTarget::File(type, job.output, options), StageOwnerWords{});
   if (stage.SetUp() != 0) return ConvertResult::kFailed;
-  stage.SetSongMetadata(FileSongMetadata(job.song.c_str(), {}, job.gain));
+  // The song's full tags for its file; the tag cache gets its entry when it had none.
+  ReplayGainInfo tagged;
+  stage.SetSongMetadata(FileSongMetadata(
+      ReadSongTagsToCache(job.song.c_str(), {}, &tagged, LookupSongTags(job.song.c_str())),
+      job.gain));
   OpenWatch watch(stage);
   session.output = &watch;
   if (control != nullptr) control->Started(&session, job.song);

@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
+#include "engine/now_playing.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "core/text_format.h"
@@ -373,4 +374,5 @@ void FillListWindow() {
   CheckBoxSetValue(WINDOWLIST, ID_SHOWDIR, (flags & kListShowDir) != 0);
   CheckBoxSetValue(WINDOWLIST, ID_SHOWPATH, (flags & kListShowPath) != 0);
   ShowView();
+  ShowNowPlayingInList();
 }

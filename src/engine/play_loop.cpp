@@ -27,6 +27,8 @@
 #include "engine/replay_gain_commands.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
+#include "engine/song_tags.h"
+#include "engine/now_playing.h"
 #include "core/song_types.h"
 #include "engine/startup.h"
 #include "core/status.h"
@@ -42,6 +44,7 @@
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
 #include "songlist/list_file.h"
+#include "songlist/song_cover.h"
 
 namespace {
 
@@ -431,14 +434,33 @@ std::optional<SongNames> l_namesread;  // under l_namesmutex
 bool l_namesshown = false;
 
 // The song's tags, read once as it starts on its own thread, before its output opens:
-// its names for the title, its gain and what its output file (if any) carries.
+// its names for the title, its gain and what its output file (if any) carries. The names
+// are the tag cache's when it holds the song's entry fresh; then, with neither a file
+// output nor a gain that depends on them, the tags are not read at all. Tags read are
+// stored into the cache when it had no fresh entry. The front cover is found here too.
 void ReadSongStart() {
-  ReplayGainInfo tagged;
-  SongMetadata meta = ReadSongMetadata(g_state.path, g_state.memory, &tagged);
-  g_state.gain = PlayerSongGainOf(g_state.path, tagged, l_songrules);
+  const CachedSongTags cached = LookupSongTags(g_state.path);
+  const bool needtags = l_songrules.tofile || PlayerGainUsesTags(g_state.path, l_songrules);
+  SongMetadata meta;
+  SongNames names;
+  if (cached.fresh && !needtags) {
+    g_state.gain = 1.0;
+    names.cover = SongCoverFile(g_state.path, g_state.memory, nullptr);
+  } else {
+    ReplayGainInfo tagged;
+    meta = ReadSongTagsToCache(g_state.path, g_state.memory, &tagged, cached);
+    g_state.gain = PlayerSongGainOf(g_state.path, tagged, l_songrules);
+    names = SongNames{meta.title, meta.artist, meta.album,
+                      SongCoverFile(g_state.path, g_state.memory, &meta)};
+  }
+  if (cached.fresh) {
+    names.title = cached.entry.title;
+    names.artist = cached.entry.artist;
+    names.album = cached.entry.album;
+  }
   {
     std::lock_guard hold(l_namesmutex);
-    l_namesread = SongNames{meta.title, meta.artist, meta.album};
+    l_namesread = std::move(names);
   }
   svOutputSongMetadata(std::move(meta), g_state.gain, l_songrules.tofile);
   PostToGui([] { ShowSongNames(); });
@@ -514,6 +536,7 @@ bool ShowSongNames() {
   l_namesshown = true;
   const bool any = !names->title.empty() || !names->artist.empty() || !names->album.empty();
   g_state.names = std::move(*names);
+  ShowNowPlayingInList();
   if (!any) return true;  // the title shows the file name already
   // A short notice in the title stays; the title follows when it ends.
   if (g_titlerestore > 0)
@@ -643,6 +666,7 @@ void TimerStep() {
   // Back in state 0, whoever asked for the stop (the Stop command, a failed output, the
   // log's limits).
   g_playing = 0;
+  ShowNowPlayingInList();
   l_unplayable.EndSession();
   // The end of the last song may still be playing: it plays out (Stop cuts it short).
   svOutputFinish();

@@ -60,13 +60,6 @@ void SetReplayGainFileOutput(int on) {
 
 namespace {
 
-// False when the song at path plays unchanged whatever its tags say.
-bool GainApplies(const char* path, const PlayerGainRules& rules) {
-  if (rules.settings.mode == kReplayGainOff) return false;
-  if (rules.tofile && !rules.settings.apply_to_file_output) return false;
-  return GetSongType(path) != kSongTypeCda;
-}
-
 // The factor of the values found (none: 1.0).
 double Factor(ReplayGainSource source, const ReplayGainInfo& info, const PlayerGainRules& rules) {
   if (source == ReplayGainSource::kNone) return 1.0;
@@ -79,7 +72,7 @@ PlayerGainRules RulesTo(bool tofile) {
 
 double SongGain(const char* path, std::span<const unsigned char> bytes, bool tofile) {
   const PlayerGainRules rules = RulesTo(tofile);
-  if (!GainApplies(path, rules)) return 1.0;
+  if (!PlayerGainUsesTags(path, rules)) return 1.0;
   ReplayGainInfo info;
   const ReplayGainSource source = SongReplayGain(path, bytes, &info);
   return Factor(source, info, rules);
@@ -89,13 +82,19 @@ double SongGain(const char* path, std::span<const unsigned char> bytes, bool tof
 
 PlayerGainRules PlayerGainRulesNow() { return RulesTo(g_sets.output != 0); }
 
+bool PlayerGainUsesTags(const char* path, const PlayerGainRules& rules) {
+  if (rules.settings.mode == kReplayGainOff) return false;
+  if (rules.tofile && !rules.settings.apply_to_file_output) return false;
+  return GetSongType(path) != kSongTypeCda;
+}
+
 double PlayerSongGain(const char* path, std::span<const unsigned char> bytes) {
   return SongGain(path, bytes, g_sets.output != 0);
 }
 
 double PlayerSongGainOf(const char* path, const ReplayGainInfo& tags,
                         const PlayerGainRules& rules) {
-  if (!GainApplies(path, rules)) return 1.0;
+  if (!PlayerGainUsesTags(path, rules)) return 1.0;
   ReplayGainInfo info;
   const ReplayGainSource source = SongReplayGainOf(path, tags, &info);
   return Factor(source, info, rules);

@@ -36,6 +36,10 @@ struct PlayerGainRules {
   bool tofile = false;
 };
 PlayerGainRules PlayerGainRulesNow();
+// False when the song at path plays unchanged by rules whatever its tags say (the mode
+// off, a file output the gain does not apply to, a CD track): its tags are not needed
+// for its gain. Any thread.
+bool PlayerGainUsesTags(const char* path, const PlayerGainRules& rules);
 // The gain factor, by rules, of a song whose tags were read already: tags, the
 // ReplayGain values they gave (ReadSongMetadata). Nothing is read but the loudness
 // scan's entry (settings/loudness_cache.h, any thread). Any thread.

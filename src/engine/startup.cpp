@@ -17,6 +17,7 @@
 #include "engine/replay_gain_commands.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
+#include "engine/song_tags.h"
 #include "core/status.h"
 #include "engine/text_viewer.h"
 #include "output/sound_channel.h"
@@ -305,6 +306,7 @@ bool svShutdownDone() { return g_shutdowndone; }
 
 void svStartupResetForTest() {
   if (g_instance != 0) svShutdown();
+  ResetSongTagsForTest();
   g_shutdowndone = false;
   g_instance = 0;
   g_title = "Sonivar";

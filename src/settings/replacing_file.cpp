@@ -65,3 +65,11 @@ void ReplacingFile::Abandon() {
     unlink(temppath_.c_str());
   }
 }
+
+int ReplaceFileWhole(const std::string& path, const void* data, std::size_t size) {
+  ReplacingFile file(path);
+  FILE* out = file.Open();
+  if (out == nullptr) return errno;
+  if (std::fwrite(data, 1, size, out) != size) return errno != 0 ? errno : EIO;
+  return file.Commit();
+}

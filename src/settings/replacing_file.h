@@ -4,6 +4,7 @@
 // whole (at worst a stale temporary file stays behind, and the next write reuses it).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,11 @@ class ReplacingFile {
   FILE* stream_ = nullptr;
   bool committed_ = false;
 };
+
+// Replaces the file at path with the size bytes at data, whole (a ReplacingFile opened,
+// written and committed). 0, or the errno of the failed step (EIO for a short write
+// that set none); the caller logs.
+int ReplaceFileWhole(const std::string& path, const void* data, std::size_t size);
 
 // Tests: while set, Commit stops after the temporary file is complete, as if the
 // program had died there: it returns EIO and leaves the temporary file in place.

@@ -99,19 +99,27 @@ std::string FormatName(int type) {
 std::string TagCachePath() { return g_homedir + kPathSep + kCacheFileName; }
 
 bool ReadTagEntry(const char* path, TagEntry* entry) {
-  const int type = GetSongType(path);
-  if (type == kSongTypeCda) return false;
+  if (GetSongType(path) == kSongTypeCda) return false;
+  int64_t size = 0, mtime = 0;
+  if (!LoudnessFileStamp(path, &size, &mtime)) return false;
+  int64_t lengthms = 0;
+  const SongMetadata m = ReadSongTagsAndLength(path, &lengthms);
+  *entry = MakeTagEntry(path, size, mtime, m, lengthms);
+  return true;
+}
+
+TagEntry MakeTagEntry(const char* path, int64_t size, int64_t mtime, const SongMetadata& m,
+                      int64_t lengthms) {
   TagEntry e;
-  if (!LoudnessFileStamp(path, &e.size, &e.mtime)) return false;
-  const SongMetadata m = ReadSongTagsAndLength(path, &e.lengthms);
-  e.lengthms = std::max<int64_t>(e.lengthms, 0);
+  e.size = size;
+  e.mtime = mtime;
+  e.lengthms = std::max<int64_t>(lengthms, 0);
   e.track = m.track;
-  e.format = FormatName(type);
+  e.format = FormatName(GetSongType(path));
   e.title = m.title;
   e.artist = m.artist;
   e.album = m.album;
-  *entry = std::move(e);
-  return true;
+  return e;
 }
 
 TagCache::TagCache(std::string path, std::size_t maxentries)
@@ -168,14 +176,7 @@ int TagCache::Save() {
     text.reserve(text.size() + lru_.size() * 96);
     for (const auto& [songpath, e] : lru_) AppendLine(&text, songpath, e);
   }
-  ReplacingFile file(path_);
-  FILE* out = file.Open();
-  int err = out == nullptr ? errno : 0;
-  if (err == 0) {
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    err = wrote ? file.Commit() : (errno != 0 ? errno : EIO);
-  }
-  if (err != 0) {
+  if (const int err = ReplaceFileWhole(path_, text.data(), text.size()); err != 0) {
     svLog("TagCache::Save failed errno=%d '%s'", err, path_.c_str());
     std::lock_guard hold(lock_);
     dirty_ = true;

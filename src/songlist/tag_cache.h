@@ -45,6 +45,8 @@
 #include <utility>
 #include <vector>
 
+struct SongMetadata;
+
 inline constexpr std::size_t kTagCacheMaxEntries = 200000;
 // A fill writes the file at least this often while it runs (and once at its end).
 inline constexpr int kTagCacheSaveSeconds = 10;
@@ -67,6 +69,10 @@ std::string TagCachePath();
 // track and a file that cannot be stat'ed; a song TagLib cannot read gives an entry of
 // its stamp and format only.
 bool ReadTagEntry(const char* path, TagEntry* entry);
+// The entry ReadTagEntry makes of the song at path of that stamp whose tags m and length
+// lengthms (ReadSongMetadata's, < 0 taken as 0) another reader read already.
+TagEntry MakeTagEntry(const char* path, int64_t size, int64_t mtime, const SongMetadata& m,
+                      int64_t lengthms);
 
 // Called by a fill after each song with the songs done and the total, on a fill thread
 // (the caller posts it to its GUI thread); done == total once, at the end (after the

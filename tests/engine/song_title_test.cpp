@@ -14,6 +14,7 @@
 #include "core/player_state.h"
 #include "decoders/song_metadata_reader.h"
 #include "engine/list_views.h"
+#include "engine/song_tags.h"
 #include "engine/transport_windows.h"
 #include "engine_fixture.h"
 #include "support/headless_access.h"
@@ -39,8 +40,10 @@ class SongTitle : public EngineTest {
   }
 
   // Plays the list of songs in buffer mode mode with title mode 1 and the List window
-  // on the player info.
+  // on the player info. Each play starts from an empty tag cache: its songs' tags are
+  // read as they start.
   std::vector<Shown> PlayAll(const std::vector<std::string>& songs, int mode) {
+    ResetSongTagsForTest();
     UseList(songs, mode == kBufferMemory ? "memory" : "direct");  // each with its own marks
     g_sets.buffermode = mode;
     g_sets.titlemode = 1;

@@ -85,7 +85,8 @@ struct Shown {
   std::string status;
   std::string trackid;
   std::string path;
-  SongNames names;  // the song's as its thread read them (they come after its start)
+  SongNames names;  // the song's as its thread read them (they come after its start),
+                   // its cover among them
   int32_t duration = -1;
   int volumeleft = -1;
   int volumeright = -1;
@@ -179,6 +180,12 @@ GVariant* Metadata() {
       const std::string url = FileUrl(path);
       if (!url.empty())
         g_variant_builder_add(&b, "{sv}", "xesam:url", g_variant_new_string(url.c_str()));
+    }
+    // The front cover's picture file, found by the song's thread with its names.
+    if (!tags.cover.empty()) {
+      const std::string art = FileUrl(tags.cover);
+      if (!art.empty())
+        g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(art.c_str()));
     }
   }
   return g_variant_builder_end(&b);
@@ -372,11 +379,8 @@ gboolean CheckChanges(gpointer) {
     any = true;
   };
   if (now.status != was.status) add("PlaybackStatus");
-  const auto same = [](const SongNames& a, const SongNames& b) {
-    return a.title == b.title && a.artist == b.artist && a.album == b.album;
-  };
   if (now.trackid != was.trackid || now.path != was.path || now.duration != was.duration ||
-      !same(now.names, was.names))
+      now.names != was.names)
     add("Metadata");
   if (now.volumeleft != was.volumeleft || now.volumeright != was.volumeright) add("Volume");
   if (now.canseek != was.canseek) add("CanSeek");
