@@ -20,6 +20,7 @@
 #include "core/decode_session.h"
 #include "engine/convert_pool.h"
 #include "engine/player_output.h"
+#include "engine/song_tags.h"
 #include "decoders/song_metadata_reader.h"
 #include "engine/startup.h"
 #include "output/file_output.h"
@@ -174,6 +175,36 @@ TEST_F(ConvertPoolTest, FilesKeepTheSongsTags) {
     EXPECT_EQ(got.artist, source.artist) << type;
     EXPECT_EQ(got.cover, source.cover) << type;
   }
+}
+
+// Converting a list fills the tag cache as it reads each song's tags: a song without an
+// entry, or with a stale one, gets the entry a fill makes; a fresh entry is kept.
+TEST_F(ConvertPoolTest, ConvertedSongsGetTheirTagCacheEntries) {
+  ResetSongTagsForTest();
+  const std::string tagged = Media("replaygain/tags.flac");
+  const std::string stale = Media("replaygain/tags.mp3");
+  const std::string fresh = Media("sine_s16_44100_2.flac");
+  TagEntry kept;
+  ASSERT_TRUE(ReadTagEntry(fresh.c_str(), &kept));
+  kept.title = "Kept";
+  SongTagCache().Store(fresh, kept);
+  TagEntry old;
+  ASSERT_TRUE(ReadTagEntry(stale.c_str(), &old));
+  old.mtime += 1;
+  SongTagCache().Store(stale, old);
+  const std::map<std::string, bool> reported =
+      Convert({tagged, stale, fresh}, kOutputWav, home_ / "out", 2);
+  for (const std::string& song : {tagged, stale, fresh}) {
+    SCOPED_TRACE(song);
+    EXPECT_TRUE(reported.at(song));
+    TagEntry want, got;
+    ASSERT_TRUE(ReadTagEntry(song.c_str(), &want));
+    if (song == fresh) want.title = "Kept";
+    ASSERT_TRUE(SongTagCache().Lookup(song, &got));
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(SongTagCache().Size(), 3u);
+  ResetSongTagsForTest();
 }
 
 // A cancelled conversion starts no song and writes no file; a song that starts on a
