@@ -7,6 +7,8 @@
 # reached, an instance that does not answer. A start of another home folder is not taken
 # and becomes instance 1 there.
 # When the first instance ends, the second takes the bus name over and is handed songs.
+# The media controls' metadata gives a song's cover (a picture beside it) as mpris:artUrl,
+# and none for a song without one.
 #
 #   running_instance_test.sh PROGRAM
 #
@@ -109,6 +111,9 @@ pids+=("$first")
 both_names() { has_owner org.sonivar.Sonivar && has_owner org.mpris.MediaPlayer2.sonivar; }
 wait_for 60 "the first instance's bus names" both_names
 wait_for 60 "the first list to play" status_is Playing
+# Its song has no cover: the media controls give none. One beside the next songs.
+! metadata | grep -q "mpris:artUrl" || fail "a song without a cover has an mpris:artUrl"
+printf 'picture' > "$work/cover.jpg"
 slot_is "$home" 1 "$first" || fail "the first instance is not in slot 1"
 
 # ---- Two songs handed over ---------------------------------------------------------------
@@ -122,6 +127,8 @@ wait_for 30 "the dropped-files list to be current" \
   first_line_is "$home/svsettings/svrecentlistname.txt" "$drop"
 on_b_song() { metadata | grep -q "'xesam:title': <'b song'>"; }
 wait_for 30 "the first song handed over to play" on_b_song
+has_cover() { metadata | grep -q "'mpris:artUrl': <'file://$work/cover.jpg'>"; }
+wait_for 30 "the cover beside the song handed over" has_cover
 wait_for 30 "the songs handed over to play" status_is Playing
 running "$first" || fail "the first instance ended"
 echo "two songs handed to the running instance"
