@@ -189,10 +189,21 @@ void OnFillProgress(unsigned fill, std::size_t done, std::size_t total) {
   if (end) l.fill = 0;
   const bool any = PullEntries(end);
   SongTable* shown = ShownTable();
-  if (shown != &l.songs) {
-    l.songs.Refresh();
-    return;
+  if (shown != &l.songs) l.songs.Refresh();
+  if (shown == &l.loaded) {
+    // The loaded songs the fill has read meanwhile (a group is small: they are stat'ed).
+    bool read = false;
+    for (int row = 0; row < l.loaded.Rows(); ++row) {
+      Stamp stamp;
+      TagEntry e;
+      if (!l.loaded.Known(row) && EntryOf(l.loaded.Path(row), &stamp, &e)) {
+        l.loaded.SetEntry(row, e);
+        read = true;
+      }
+    }
+    if (read) Reshape(l.loaded, [] { g_library.loaded.Refresh(); });
   }
+  if (shown != &l.songs) return;
   if (any) Reshape(l.songs, [] { g_library.songs.Refresh(); });
   WindowSetTitle(WINDOWLIST, SongListTitle().c_str());
 }

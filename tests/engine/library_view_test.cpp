@@ -127,12 +127,16 @@ TEST_F(LibraryViewTest, SortedAndFilteredRowsAreTheirSongs) {
   SelectCurrentSong();
   EXPECT_EQ(Selected(), 0);
 
-  // Sorting moves the selection with its song; the list file is untouched.
+  // Sorting moves the selection with its song; the list file and the marks stay.
+  const std::vector<unsigned char> listfile = engine_test::ReadFile(listpath_);
+  const std::vector<uint16_t> marks = l_songrec;
   LibraryHeaderClick(5);  // Length up: Gamma first
   EXPECT_EQ(Selected(), 0);
   LibraryHeaderClick(5);
   EXPECT_EQ(Selected(), 2);
   EXPECT_EQ(headless::TableSortMark(WINDOWLIST, ID_LISTCTRL), (std::pair{5, false}));
+  EXPECT_EQ(engine_test::ReadFile(listpath_), listfile);
+  EXPECT_EQ(l_songrec, marks);
   LibraryListOrder();
   EXPECT_EQ(Column(0), (Texts{"1", "2", "3"}));
   EXPECT_EQ(headless::TableSortMark(WINDOWLIST, ID_LISTCTRL).first, -1);
