@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cd/cd_drives.h"
+#include "cd/cd_tracks.h"
 #include "core/player_state.h"
 #include "core/text_format.h"
 #include "decoders/cda_tags.h"
@@ -85,13 +86,16 @@ std::string SongListTitle() {
 
 // The entry of the song at path from the cache, or a CD track's from its disc.
 bool EntryOf(const std::string& path, Stamp* stamp, TagEntry* entry) {
-  if (IsAudioCd(path.c_str()) != 0) {
-    CdaTrackNames names;
-    CdaTrackText(path.c_str(), &names);
+  if (const int drive = IsAudioCd(path.c_str()); drive != 0) {
+    // The disc's CD-Text and TOC as the last scan of the drives read them.
+    SongMetadata meta = CdaSongMetadata(path.c_str());
     *entry = TagEntry{};
-    entry->title = names.title;
-    entry->artist = names.performer;
-    entry->track = static_cast<unsigned>(std::max(CdTrackNumberOf(path.c_str()), 0));
+    entry->title = std::move(meta.title);
+    entry->artist = std::move(meta.artist);
+    entry->album = std::move(meta.album);
+    const int track = CdTrackNumberOf(path.c_str());
+    entry->track = static_cast<unsigned>(std::max(track, 0));
+    entry->lengthms = std::max<int64_t>(CdaDriveTrackMs(drive, track), 0);
     entry->format = "cda";
     return true;
   }
