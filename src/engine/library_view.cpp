@@ -362,6 +362,8 @@ void LibraryListChanged() {
   }
 }
 
+void EndLibraryView() { CancelSongFill(); }
+
 void FillLibraryControls() {
   if (!WindowExists(WINDOWLIST)) return;
   CheckBoxSetValue(WINDOWLIST, ID_SHOWCOLUMNS, LibraryColumnsOn() ? 1 : 0);

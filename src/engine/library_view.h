@@ -69,3 +69,5 @@ std::string LibraryPathOfRow(int row);
 void LibraryListChanged();
 // After the List window was made: the Columns check and the search field.
 void FillLibraryControls();
+// The quit: the fill of the song list's tags stops (what it read is kept by the cache).
+void EndLibraryView();

@@ -13,6 +13,7 @@
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
+#include "engine/library_view.h"
 #include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
 #include "engine/song_tags.h"
@@ -286,6 +287,7 @@ void svShutdown() {
   g_shutdowndone = true;
   EndLoudnessScan();
   EndConversion();
+  EndLibraryView();
   SaveSongTags();
   svThreadJoin();
   svSndChannelCloseAtExit();
