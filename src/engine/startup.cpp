@@ -13,8 +13,10 @@
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
 #include "engine/key_bindings.h"
+#include "engine/library_view.h"
 #include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
+#include "engine/song_tags.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "engine/song_tags.h"
@@ -286,6 +288,8 @@ void svShutdown() {
   g_shutdowndone = true;
   EndLoudnessScan();
   EndConversion();
+  EndLibraryView();
+  SaveSongTags();
   svThreadJoin();
   svSndChannelCloseAtExit();
   FreeSongMem();

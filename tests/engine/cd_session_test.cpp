@@ -16,6 +16,8 @@
 #include "decoders/cda_play.h"
 #include "cd/scsi_transport.h"
 #include "cd/sim_drive.h"
+#include "engine/list_views.h"
+#include "engine/transport_windows.h"
 #include "engine_fixture.h"
 #include "platform/app_paths.h"
 #include "support/headless_access.h"
@@ -186,6 +188,28 @@ TEST_F(CdTextSession, TitleNamesEachTrackByTheDiscsText) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Band - First Song", "Guest Singer - Second Song",
                                               "Track03.cda"}));
   EXPECT_EQ(g_state.names.album, "Album Title");
+}
+
+// The List window's columns of the Audio CD list: each track's names from the disc's
+// CD-Text (the file name for a title it lacks, the album's performer for one it lacks),
+// its number and length from the TOC; no fill reads them.
+TEST_F(CdTextSession, SongListColumnsNameTheTracksByTheDiscsText) {
+  PlayCd();
+  g_sets.listflags = kListWindowShown | kListViewSongList;
+  if (!WindowExists(WINDOWLIST)) {
+    ASSERT_EQ(ListWindowMake(), 0);
+  }
+  FillListWindow();
+  const std::vector<std::vector<std::string>> rows = headless::TableRows(WINDOWLIST, ID_LISTCTRL);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::string> want[] = {
+      {"1", "First Song", "Band", "Album Title", "1", "0:14", "cda"},
+      {"2", "Second Song", "Guest Singer", "Album Title", "2", "0:14", "cda"},
+      {"3", "Track03.cda", "Band", "Album Title", "3", "0:12", "cda"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], want[i]) << i;
+  EXPECT_EQ(headless::WindowTitle(WINDOWLIST), g_title + " Song List") << "no fill";
+  DoWindowList(0);
 }
 
 // Next while the first track plays: the second track starts at its own first sector and
