@@ -3,6 +3,8 @@
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
@@ -280,6 +282,8 @@ void ControlSetFocus(int window, int id) {
 void ImageSetFile(int window, int id, const char* path) {
   auto* image = Find<CoverImage>("ImageSetFile nocb", window, id);
   if (image == nullptr) return;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
   wxImage picture;
   if (path != nullptr && *path != '\0') {
     const wxString file = FromFileName(path);
