@@ -223,6 +223,12 @@ TEST_F(ListWindow, SearchFieldKeepsTypedKeysAndClicksElsewhereGiveThemBack) {
   const int random = g_sets.random;
   EXPECT_TRUE(gui::TypeChar(search, 's', 's')) << "the field keeps a command's key";
   EXPECT_EQ(g_sets.random, random);
+  // Typed on the keyboard, command keys and all, the characters land in the field.
+  wxUIActionSimulator sim;
+  sim.Text("sx");
+  EXPECT_TRUE(gui::PumpUntil([search] { return search->GetValue() == "sx"; }, 10000))
+      << search->GetValue();
+  EXPECT_EQ(g_sets.random, random);
   // A click elsewhere in the window while the field has the focus gives the keys back
   // to the commands.
   gui::Click(Rows()->GetParent(), 300, 10);
