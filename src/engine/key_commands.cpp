@@ -9,6 +9,7 @@
 #include "platform/app_paths.h"
 #include "engine/effects_settings.h"
 #include "engine/eq_commands.h"
+#include "engine/library_view.h"
 #include "engine/list_views.h"
 #include "core/player_state.h"
 #include "engine/startup.h"
@@ -139,6 +140,7 @@ int MoveListSelection(int code) {
     bound = g_nloaded;
   else
     return 1;
+  if (const int shown = LibraryShownRows(); shown >= 0) bound = shown;
   if (bound <= 0) return 0;
   int row = ListGetRowSelected(WINDOWLIST, ID_LISTCTRL);
   if (row < 0)

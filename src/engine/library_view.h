@@ -41,3 +41,30 @@ void LibraryToggleColumn(int kind);
 void LibraryColumnResized(int column, int width);
 // The "Columns" check: on, the song views show columns; off, the one-column view.
 void LibrarySetColumnsView(int on);
+
+// ---- For the views (engine/list_views.h) and the transport ----------------------------
+// The Columns setting of the current list (its columns file, engine/list_views.h draws
+// the one-column views when it is off).
+bool LibraryColumnsOn();
+// The Song List view as a table of the list's songs (the list has songs): the rows from
+// the tag cache, a fill started for the songs it lacks, the title with the fill's
+// progress. false when the list file cannot be opened (logged).
+bool ShowLibrarySongList();
+// The Songs Loaded view as a table of the loaded group (at least one song), the current
+// song selected.
+void ShowLibraryLoaded();
+// The list shows one column again (the views' rows are their own).
+void LibraryTableGone();
+// The number of rows shown by a table view, -1 when the list is no table.
+int LibraryShownRows();
+// In a table view, the index of the song shown at row (in the list, or in the loaded
+// group), -1 when none is; otherwise row. LibraryRowOfIndex is the other way round
+// (-1 when the song is filtered out).
+int LibraryIndexOfRow(int row);
+int LibraryRowOfIndex(int index);
+// The path of the song shown at row of a table view ("" none).
+std::string LibraryPathOfRow(int row);
+// The current list changed (ChangeSongList): its rows, the fill and the search go.
+void LibraryListChanged();
+// After the List window was made: the Columns check and the search field.
+void FillLibraryControls();

@@ -9,6 +9,7 @@
 #include "engine/file_conversion.h"
 #include "engine/controls_busy.h"
 #include "engine/displays.h"
+#include "engine/library_view.h"
 #include "engine/list_views.h"
 #include "engine/startup.h"
 #include "platform/app_paths.h"
@@ -49,6 +50,7 @@ int ChangeSongList(const char* path) {
   if (WindowExists(WINDOWMAIN)) SetStatus("");
   g_nloaded = 0;
   ForgetListClick();  // a row of the list before is no song of this one
+  LibraryListChanged();
   const int opened = OpenSongList();
   if (opened != 0 && opened != 3) {
     svLog("ChangeSongList OpenSongList failed on '%s'", path);

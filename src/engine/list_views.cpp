@@ -7,6 +7,7 @@
 #include "cd/cd_tracks.h"
 #include "platform/app_paths.h"
 #include "engine/controls_busy.h"
+#include "engine/library_view.h"
 #include "engine/displays.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
@@ -31,18 +32,23 @@ constexpr int kShowChecks[] = {ID_SHOWINDEX, ID_SHOWDIR, ID_SHOWPATH};
 
 void Row(const std::string& text) { ListAppend(WINDOWLIST, ID_LISTCTRL, text.c_str()); }
 
-// The common start of every view: title, no rows, the header; the checks shown only
-// where they mean something.
-void BeginView(const char* title, const char* header, bool checks) {
-  WindowSetTitle(WINDOWLIST, StrFormat("%s %s", g_title.c_str(), title).c_str());
-  ListClear(WINDOWLIST, ID_LISTCTRL);
-  ListSetHeader(WINDOWLIST, ID_LISTCTRL, 0, header);
+// The three checks of the one-column song list, shown only where they mean something.
+void ShowChecks(bool checks) {
   for (int id : kShowChecks) {
     if (checks)
       CheckBoxShow(WINDOWLIST, id);
     else
       CheckBoxHide(WINDOWLIST, id);
   }
+}
+
+// The common start of every one-column view: title, no rows, the header, the checks.
+void BeginView(const char* title, const char* header, bool checks) {
+  WindowSetTitle(WINDOWLIST, StrFormat("%s %s", g_title.c_str(), title).c_str());
+  LibraryTableGone();
+  ListClear(WINDOWLIST, ID_LISTCTRL);
+  ListSetHeader(WINDOWLIST, ID_LISTCTRL, 0, header);
+  ShowChecks(checks);
 }
 
 void SetView(int32_t view) {
@@ -77,24 +83,6 @@ std::string SongRow(const char* path, int n, int32_t flags) {
   return row;
 }
 
-// Calls fn(path, n) for each song of the list file, n counted from 1, until fn returns
-// false. False when the file cannot be opened.
-template <typename Fn>
-bool ForEachSong(const char* failure, Fn fn) {
-  StdioFile list(svfopen(g_songlistpath, "r"));
-  if (!list) {
-    svLog("%s svfopen failed on '%s'", failure, g_songlistpath);
-    return false;
-  }
-  char line[kPathCapacity];
-  int n = 0;
-  while (svfgets(line, sizeof line, list.get()) != nullptr) {
-    if (IsCommentLine(line) || !FileIsPlayableNow(line)) continue;
-    if (!fn(static_cast<const char*>(line), ++n)) break;
-  }
-  return true;
-}
-
 // The current loaded song's index, or -1 when none is loaded.
 int CurrentLoaded() {
   if (g_nloaded <= 0) return -1;
@@ -110,6 +98,21 @@ bool IsLoadedInMemory(const char* path) {
 }
 
 }  // namespace
+
+bool ForEachListSong(const char* failure, const std::function<bool(const char*, int)>& fn) {
+  StdioFile list(svfopen(g_songlistpath, "r"));
+  if (!list) {
+    svLog("%s svfopen failed on '%s'", failure, g_songlistpath);
+    return false;
+  }
+  char line[kPathCapacity];
+  int n = 0;
+  while (svfgets(line, sizeof line, list.get()) != nullptr) {
+    if (IsCommentLine(line) || !FileIsPlayableNow(line)) continue;
+    if (!fn(static_cast<const char*>(line), ++n)) break;
+  }
+  return true;
+}
 
 int32_t CurrentListView() {
   const int32_t view = svSetLoad(g_sets.listflags) & kListViewBits;
@@ -189,13 +192,20 @@ void ShowPlayerInfo() {
 
 int ShowSongList() {
   if (!WindowExists(WINDOWLIST)) return 0;
+  char name[kPathCapacity];
+  if (g_songlistpath[0] != '\0' && FilenameFromPathname(g_songlistpath, name, sizeof name) == 0 &&
+      ListHasSongs() && LibraryColumnsOn()) {
+    ShowChecks(false);
+    if (!ShowLibrarySongList()) return 2;
+    if (g_playing.load() != 0) SelectCurrentSong();
+    return 0;
+  }
   const int32_t flags = svSetLoad(g_sets.listflags);
   const char* header = (flags & kListShowDir) != 0    ? "Dir / File name"
                        : (flags & kListShowPath) != 0 ? "File path"
                                                       : "File name";
   const std::string title = (flags & kListShowIndex) != 0 ? std::string("Index  ") + header : header;
   BeginView("Song List", title.c_str(), true);
-  char name[kPathCapacity];
   if (g_songlistpath[0] == '\0') {
     Row("(No songlist)");
     return 0;
@@ -211,7 +221,7 @@ int ShowSongList() {
   // A Stop pressed while the rows are written ends the filling early. A stop request
   // already raised is left standing: the player still has to see it.
   const bool stopping = g_stopall.load() != 0;
-  const bool opened = ForEachSong("ShowSongList", [&](const char* path, int n) {
+  const bool opened = ForEachListSong("ShowSongList", [&](const char* path, int n) {
     Row(SongRow(path, n, flags));
     return stopping || g_stopall.load() == 0;
   });
@@ -222,6 +232,11 @@ int ShowSongList() {
 
 void ShowSongsLoaded() {
   if (!WindowExists(WINDOWLIST)) return;
+  if (g_nloaded > 0 && LibraryColumnsOn()) {
+    ShowChecks(false);
+    ShowLibraryLoaded();
+    return;
+  }
   BeginView("Songs Loaded", "Songs loaded", false);
   if (g_nloaded <= 0) {
     Row("(No songs loaded)");
@@ -265,6 +280,7 @@ void SelectCurrentSong() {
     row = current;
   else if (CurrentListView() == kListViewSongList)
     row = l_songsindex[current];
+  if (row >= 0) row = LibraryRowOfIndex(row);
   if (row < 0) return;
   ListSelect(WINDOWLIST, ID_LISTCTRL, row);
   ListEnsureVisible(WINDOWLIST, ID_LISTCTRL, row);
@@ -284,6 +300,10 @@ void OnListWindowSingleClick(int row) {
   if (!WindowExists(WINDOWLIST)) return;
   const int c = row > 0 ? row - 1 : ListGetRowSelected(WINDOWLIST, ID_LISTCTRL);
   if (c < 0) return;
+  if (LibraryShownRows() >= 0) {
+    g_clickedsong = LibraryPathOfRow(c);
+    return;
+  }
   const int32_t view = CurrentListView();
   if (view == kListViewSongList) {
     const int32_t flags = svSetLoad(g_sets.listflags);
@@ -295,7 +315,7 @@ void OnListWindowSingleClick(int row) {
       return;
     }
     g_clickedsong.clear();
-    ForEachSong("OnListWindowSingleClick", [&](const char* path, int n) {
+    ForEachListSong("OnListWindowSingleClick", [&](const char* path, int n) {
       if (n != c + 1) return true;
       g_clickedsong = path;
       return false;
@@ -372,5 +392,6 @@ void FillListWindow() {
   CheckBoxSetValue(WINDOWLIST, ID_SHOWINDEX, (flags & kListShowIndex) != 0);
   CheckBoxSetValue(WINDOWLIST, ID_SHOWDIR, (flags & kListShowDir) != 0);
   CheckBoxSetValue(WINDOWLIST, ID_SHOWPATH, (flags & kListShowPath) != 0);
+  FillLibraryControls();
   ShowView();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 inline constexpr int32_t kListWindowShown = 1;
@@ -28,6 +29,11 @@ extern int32_t g_listscrolled;
 // slot in g_sets.listcolumns (0 player info, 1 song list, 2 loaded songs, 3 song info).
 int32_t CurrentListView();
 int ListViewColumn(int32_t view);
+
+// Calls fn(path, n) for each playable song of the current list file, n counted from 1,
+// until fn returns false. False when the file cannot be opened (logged as "<failure>
+// svfopen failed on '<list>'").
+bool ForEachListSong(const char* failure, const std::function<bool(const char*, int)>& fn);
 
 // Fills the list for the view in listflags, sets the loaded-songs button's label and
 // lets the window put back the column width of the view.

@@ -13,3 +13,6 @@
 TagCache& SongTagCache();
 // Cancels a fill and writes the file when it changed. 0, or 1 (logged by the cache).
 int SaveSongTags();
+// Tests: drops the cache unsaved; the next use makes a new one of TagCachePath() then.
+// Nothing may hold the cache meanwhile.
+void ResetSongTagsForTest();

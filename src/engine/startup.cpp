@@ -15,6 +15,7 @@
 #include "engine/key_bindings.h"
 #include "engine/player_output.h"
 #include "engine/replay_gain_commands.h"
+#include "engine/song_tags.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
 #include "core/status.h"
@@ -285,6 +286,7 @@ void svShutdown() {
   g_shutdowndone = true;
   EndLoudnessScan();
   EndConversion();
+  SaveSongTags();
   svThreadJoin();
   svSndChannelCloseAtExit();
   FreeSongMem();
@@ -305,6 +307,7 @@ bool svShutdownDone() { return g_shutdowndone; }
 
 void svStartupResetForTest() {
   if (g_instance != 0) svShutdown();
+  ResetSongTagsForTest();
   g_shutdowndone = false;
   g_instance = 0;
   g_title = "Sonivar";

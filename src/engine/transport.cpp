@@ -7,6 +7,7 @@
 #include "cd/cd_drives.h"
 #include "dsp/channel_mode.h"
 #include "engine/file_conversion.h"
+#include "engine/library_view.h"
 #include "engine/loudness_commands.h"
 #include "engine/list_commands.h"
 #include "platform/app_paths.h"
@@ -282,6 +283,8 @@ int32_t PlayIndex(const char* text) {
 void ListDoubleClick(int32_t row) {
   const bool playing = g_playing.load() != 0;
   const int32_t view = g_sets.listflags & 30;
+  // A row of the columns view is a song by its place in the list or the group.
+  if (view == 4 || view == 8) row = LibraryIndexOfRow(row);
   if (view == 4) {
     if (row < 0 || row >= g_nsongs) return;
     g_request = row + 2;

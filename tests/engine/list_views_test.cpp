@@ -12,6 +12,7 @@
 #include "engine/list_views.h"
 #include "engine/transport_windows.h"
 #include "engine_fixture.h"
+#include "songlist/song_columns.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ class ListViewsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // These are the one-column views: the lists of these tests have the columns view off.
+    SongColumnSettings off;
+    off.columns = false;
+    for (const char* name : {"test", "empty"})
+      ASSERT_EQ(SaveSongColumns(g_settingsdir + "/" + name + ".svc", off), 0);
     std::filesystem::create_directories(Home("Jazz"));
     for (int i = 0; i < 3; ++i) {
       songs_.push_back(Home("Jazz/s" + std::to_string(i) + ".wav"));

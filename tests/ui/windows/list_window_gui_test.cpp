@@ -24,6 +24,7 @@
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "settings/window_sizes.h"
+#include "songlist/song_columns.h"
 #include "songlist/open_list.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
@@ -48,6 +49,11 @@ class ListWindow : public ::testing::Test {
       songs_.push_back(home_.Path("song" + std::to_string(i) + ".wav"));
       app_test::WriteWav(songs_.back(), (i == 0 ? 8 : 20) * app_test::kRate, i + 1);
     }
+    // The one-column song list: the lists of these tests have the columns view off.
+    SongColumnSettings off;
+    off.columns = false;
+    for (const char* name : {"three", "big"})
+      ASSERT_EQ(SaveSongColumns(g_settingsdir + "/" + name + ".svc", off), 0);
     list_ = home_.Path("three.svf");
     std::ofstream out(list_);
     for (const std::string& s : songs_) out << s << "\n";
