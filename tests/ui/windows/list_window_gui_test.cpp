@@ -4,12 +4,14 @@
 // of each view.
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,32 @@ class ListWindow : public ::testing::Test {
     std::vector<std::string> texts;
     for (long i = 0; i < Rows()->RowCount(); ++i) texts.push_back(Rows()->RowText(i).utf8_string());
     return texts;
+  }
+  // The text of a cell as the list shows it.
+  static std::string Cell(long row, int column) {
+    return Rows()->GetItemText(row, column).utf8_string();
+  }
+  // The Columns check clicked on: the song list as a table of its three songs, their
+  // names read.
+  static void ShowColumns() {
+    auto* check = dynamic_cast<CheckButton*>(Control(ID_SHOWCOLUMNS));
+    ASSERT_NE(check, nullptr);
+    ASSERT_FALSE(check->GetValue());
+    gui::Click(check, 5, 5);
+    ASSERT_TRUE(check->GetValue());
+    ASSERT_TRUE(Rows()->IsTable());
+    ASSERT_EQ(Rows()->GetItemCount(), 3);
+    ASSERT_TRUE(gui::PumpUntil([] { return Cell(2, 1) == "song2.wav"; }, 10000));
+  }
+  // The user drags the edge of column to width: the toolkit sets the width, then
+  // reports the end of the drag; what follows the drag has run.
+  static void DragColumn(int column, int width) {
+    Rows()->SetColumnWidth(column, width);
+    wxListEvent drag(wxEVT_LIST_COL_END_DRAG, ID_LISTCTRL);
+    drag.SetEventObject(Rows());
+    drag.m_col = column;
+    Rows()->GetEventHandler()->ProcessEvent(drag);
+    gui::PumpFor(100);
   }
   // The focus holder inside the window, or null.
   static FocusHolder* HolderIn(wxWindow* window) {
@@ -261,12 +289,7 @@ TEST_F(ListWindow, TableKeepsItsColumnWidths) {
   EXPECT_EQ(Rows()->GetColumnWidth(1), 120);
   ListWindowRefresh(0);
   EXPECT_EQ(Rows()->GetColumnWidth(0), 40);
-  Rows()->SetColumnWidth(1, 77);
-  wxListEvent drag(wxEVT_LIST_COL_END_DRAG, ID_LISTCTRL);
-  drag.SetEventObject(Rows());
-  drag.m_col = 1;
-  Rows()->GetEventHandler()->ProcessEvent(drag);
-  gui::PumpFor(50);
+  DragColumn(1, 77);
   EXPECT_EQ(Rows()->GetColumnWidth(1), 77);
   EXPECT_EQ(g_sets.listcolumns[0][1], stored);
   // The list of texts again: its one column follows the window once more.
@@ -275,8 +298,9 @@ TEST_F(ListWindow, TableKeepsItsColumnWidths) {
   EXPECT_TRUE(gui::PumpUntil([] { return Rows()->GetColumnWidth(0) == g_sets.listw[0] - 20; }));
 }
 
-// Ctrl+F in the main window, whatever has the focus there, is the program's own: it
-// does not reach the key commands or the controls.
+// Ctrl+F in the main or List window, whatever has the focus there, takes the user to
+// the search field of the song list (the List window made when it is closed); it does
+// not reach the key commands or the controls.
 TEST_F(ListWindow, CtrlFIsTakenInTheMainAndListWindows) {
   auto hook = [](wxWindow* w, int code, int modifiers) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
@@ -289,6 +313,14 @@ TEST_F(ListWindow, CtrlFIsTakenInTheMainAndListWindows) {
   };
   wxWindow* inmain = HolderIn(LiveWindow(WINDOWMAIN));
   ASSERT_NE(inmain, nullptr);
+  WindowClose(WINDOWLIST);
+  ASSERT_TRUE(gui::PumpUntil([] { return g_windows[WINDOWLIST] == nullptr; }));
+  const int effects = g_sets.effectflags;  // 'F' is the Effects command's key
+  EXPECT_FALSE(hook(inmain, 'F', wxMOD_CONTROL));
+  ASSERT_TRUE(gui::PumpUntil([] { return Frame() != nullptr && WindowIsShown(WINDOWLIST) == 1; }));
+  EXPECT_EQ(CurrentListView(), kListViewSongList);
+  EXPECT_TRUE(gui::PumpUntil([] { return wxWindow::FindFocus() == Frame()->SearchField(); }));
+  EXPECT_EQ(g_sets.effectflags, effects);
   for (wxWindow* w : {inmain, static_cast<wxWindow*>(Rows()),
                       static_cast<wxWindow*>(Frame()->SearchField())}) {
     EXPECT_FALSE(hook(w, 'F', wxMOD_CONTROL)) << w->GetName();
@@ -296,6 +328,82 @@ TEST_F(ListWindow, CtrlFIsTakenInTheMainAndListWindows) {
     EXPECT_TRUE(hook(w, 'F', wxMOD_CONTROL | wxMOD_SHIFT)) << w->GetName();
     EXPECT_TRUE(hook(w, 'G', wxMOD_CONTROL)) << w->GetName();
   }
+}
+
+// The columns view end to end: the Columns check makes the song list a table; typing
+// in the search field filters its rows, Enter plays the first row shown, Escape clears
+// the search.
+TEST_F(ListWindow, SearchFiltersEnterPlaysEscapeClears) {
+  SwitchListView(kListViewSongList);
+  ShowColumns();
+  wxTextCtrl* search = Frame()->SearchField();
+  search->SetFocus();
+  ASSERT_TRUE(gui::PumpUntil([search] { return wxWindow::FindFocus() == search; }));
+  wxUIActionSimulator sim;
+  sim.Text("ng1");
+  EXPECT_TRUE(gui::PumpUntil([] { return Rows()->GetItemCount() == 1; }, 10000));
+  EXPECT_EQ(search->GetValue(), "ng1");
+  EXPECT_EQ(Cell(0, 1), "song1.wav");
+  sim.Char(WXK_RETURN);
+  EXPECT_TRUE(gui::PumpUntil([] { return g_playing.load() != 0 && g_cursong == 1; }, 10000));
+  sim.Char(WXK_ESCAPE);
+  EXPECT_TRUE(gui::PumpUntil([search] {
+    return search->GetValue().empty() && Rows()->GetItemCount() == 3;
+  }, 10000));
+  EXPECT_EQ(Cell(2, 1), "song2.wav");
+  EXPECT_TRUE(Frame()->IsShown()) << "Escape in the field does not close the window";
+}
+
+// A click on a column's header sorts by it, a second click reverses the order, the List
+// order button puts the list's order back; the header's menu shows and hides columns;
+// a column dragged wider keeps its width when the view is shown again.
+TEST_F(ListWindow, HeaderSortsItsMenuChoosesColumnsAndWidthsStay) {
+  SwitchListView(kListViewSongList);
+  ShowColumns();
+  auto titles = [] {
+    std::vector<std::string> t;
+    for (long r = 0; r < Rows()->GetItemCount(); ++r) t.push_back(Cell(r, 1));
+    return t;
+  };
+  const std::vector<std::string> order = {"song0.wav", "song1.wav", "song2.wav"};
+  const std::vector<std::string> reversed = {"song2.wav", "song1.wav", "song0.wav"};
+  // The real pointer on the Title header (the second column) twice.
+  wxUIActionSimulator sim;
+  sim.MouseMove(Rows()->ClientToScreen(wxPoint(Rows()->GetColumnWidth(0) + 20, 8)));
+  gui::PumpFor(50);
+  sim.MouseClick();
+  EXPECT_TRUE(gui::PumpUntil([] { return Rows()->GetSortIndicator() == 1; }, 10000));
+  EXPECT_TRUE(Rows()->IsAscendingSortIndicator());
+  EXPECT_EQ(titles(), order);
+  gui::PumpFor(600);  // not a double-click
+  sim.MouseClick();
+  EXPECT_TRUE(gui::PumpUntil([] { return !Rows()->IsAscendingSortIndicator(); }, 10000));
+  EXPECT_EQ(titles(), reversed);
+  gui::Click(Control(ID_LISTORDER), 5, 5);
+  EXPECT_EQ(Rows()->GetSortIndicator(), -1);
+  EXPECT_EQ(titles(), order);
+
+  std::unique_ptr<wxMenu> menu = Frame()->MakeColumnMenu();
+  ASSERT_GE(menu->GetMenuItemCount(), 3u);
+  EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "List order");
+  const int artist = menu->FindItem("Artist");
+  ASSERT_NE(artist, wxNOT_FOUND);
+  EXPECT_TRUE(menu->FindItem(artist)->IsChecked());
+  const int before = Rows()->GetColumnCount();
+  Frame()->ColumnMenuChosen(artist);
+  EXPECT_EQ(Rows()->GetColumnCount(), before - 1);
+  menu = Frame()->MakeColumnMenu();
+  EXPECT_FALSE(menu->FindItem(menu->FindItem("Artist"))->IsChecked());
+
+  DragColumn(1, 177);
+  SwitchListView(kListViewPlayerInfo);
+  SwitchListView(kListViewSongList);
+  ASSERT_TRUE(Rows()->IsTable());
+  EXPECT_EQ(Rows()->GetColumnWidth(1), 177);
+  gui::Settle();
+  const std::string path = gui::SavePng(gui::Capture(Frame()), "list_window_columns.png");
+  EXPECT_FALSE(path.empty());
+  std::printf("List window picture: %s\n", path.c_str());
 }
 
 TEST_F(ListWindow, StandsAtItsRectangleOfEachSizeSetAndFollowsTheMainWindow) {
