@@ -29,6 +29,7 @@
 #include "screen/widget_access.h"
 #include "settings/settings_record.h"
 #include "songlist/open_list.h"
+#include "songlist/song_columns.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/row_list.h"
 
@@ -101,7 +102,11 @@ class BenchApp : public wxApp {
     static char* args[] = {prog, nullptr};
     g_argc = 1;
     g_argv = args;
-    if (OnInit_() != 1 || ChangeSongList(list.c_str()) != 0) {
+    // The one-column song list (the list has the columns view off).
+    SongColumnSettings onecolumn;
+    onecolumn.columns = false;
+    if (OnInit_() != 1 || SaveSongColumns(g_settingsdir + "/big.svc", onecolumn) != 0 ||
+        ChangeSongList(list.c_str()) != 0) {
       std::fprintf(stderr, "sonivar_bench_list: the program did not start\n");
       return 1;
     }

@@ -260,12 +260,18 @@ int CurrentLoadedIndex() {
 bool LibraryColumnsOn() { return Columns().columns; }
 
 bool ShowLibrarySongList() {
+  LibraryState& l = g_library;
   if (!MakeSongRows()) return false;
-  g_library.tableview = kListViewSongList;
-  WindowSetTitle(WINDOWLIST, SongListTitle().c_str());
-  PutTable(g_library.songs);
+  // A fill that ended without its last word (another fill took the cache's threads):
+  // what it read is taken now.
+  if (l.fill != 0 && !SongTagCache().Filling()) {
+    l.fill = 0;
+    if (PullEntries(true)) l.songs.Refresh();
+  }
   StartSongFill();
-  if (g_library.fill != 0) WindowSetTitle(WINDOWLIST, SongListTitle().c_str());
+  l.tableview = kListViewSongList;
+  WindowSetTitle(WINDOWLIST, SongListTitle().c_str());
+  PutTable(l.songs);
   return true;
 }
 
@@ -327,13 +333,14 @@ void LibraryListChanged() {
   CancelSongFill();
   LibraryState& l = g_library;
   l.songs.Reset({});
+  l.loaded.Reset({});
   l.songsof.clear();
   l.songscount = -1;
   l.pending.clear();
   l.retry.clear();
   l.cursor = 0;
   l.stamps.clear();
-  if (l.tableview == kListViewSongList) l.tableview = 0;
+  l.tableview = 0;
   if (!l.search.empty()) {
     l.search.clear();
     if (WindowExists(WINDOWLIST)) EditTextSetText(WINDOWLIST, ID_LISTSEARCH, "");

@@ -64,7 +64,8 @@ int LibraryIndexOfRow(int row);
 int LibraryRowOfIndex(int index);
 // The path of the song shown at row of a table view ("" none).
 std::string LibraryPathOfRow(int row);
-// The current list changed (ChangeSongList): its rows, the fill and the search go.
+// The current list changed (ChangeSongList): its rows, the loaded songs' order, the fill
+// and the search go.
 void LibraryListChanged();
 // After the List window was made: the Columns check and the search field.
 void FillLibraryControls();

@@ -311,4 +311,15 @@ TEST_F(LibraryViewTest, AnotherListCancelsTheFill) {
   EXPECT_EQ(headless::WindowTitle(WINDOWLIST), g_title + " Song List");
 }
 
+TEST_F(LibraryViewTest, TheQuitWritesTheTagCache) {
+  const std::string file = TagCachePath();
+  ASSERT_FALSE(std::filesystem::exists(file));
+  svShutdown();
+  TagCache written(file);
+  ASSERT_EQ(written.Load(), 0);
+  TagEntry e;
+  EXPECT_TRUE(written.Lookup(songs_[1], &e));
+  EXPECT_EQ(e.title, "alpha");
+}
+
 }  // namespace

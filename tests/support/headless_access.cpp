@@ -765,6 +765,14 @@ std::vector<std::vector<std::string>> TableRows(int window, int id) {
   }
   return rows;
 }
+std::string TableCell(int window, int id, int row, int column) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  if (c == nullptr || !c->table || !c->cell || row < 0 || row >= c->tablerows || column < 0 ||
+      column >= static_cast<int>(c->columns.size()))
+    return {};
+  return c->cell(row, column);
+}
 std::vector<ListColumnSpec> TableColumns(int window, int id) {
   Lock lock(g_mutex);
   const Control* c = Peek(window, id);

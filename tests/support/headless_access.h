@@ -57,6 +57,8 @@ void SetListSelection(int window, int id, int row);  // -1: none
 // A table (ListSetTable): every cell of its rows as the source gives them now, its
 // columns, its row count and its sort mark (column, ascending; -1 none).
 std::vector<std::vector<std::string>> TableRows(int window, int id);
+// One cell of a table as its source gives it now ("" outside the table).
+std::string TableCell(int window, int id, int row, int column);
 std::vector<ListColumnSpec> TableColumns(int window, int id);
 int TableRowCount(int window, int id);
 std::pair<int, bool> TableSortMark(int window, int id);
