@@ -34,7 +34,7 @@ void PopupButtonSetValue(int window, int id, int index);
 // ---- Texts ------------------------------------------------------------------------
 void StaticTextSetText(int window, int id, const char* text);  // null: empty
 void StaticTextSetValue(int window, int id, int value);        // "%d"
-void EditTextSetText(int window, int id, const char* text);    // null: empty
+void EditTextSetText(int window, int id, const char* text);    // null: empty; no event
 // Copies the value into buffer: at most size - 1 bytes, cut on a UTF-8 character
 // boundary, always zero-terminated; size 0 writes nothing. *length gets the bytes copied.
 void EditTextGetText(int window, int id, char* buffer, std::size_t size, std::size_t* length);

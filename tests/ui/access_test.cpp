@@ -1,5 +1,6 @@
 // The wx form of the widget-access layer: lookups through the window table, texts,
-// lists, choosers, windows, menus, dialogs and message boxes.
+// lists and tables, focus and pictures, choosers, windows, menus, dialogs and message
+// boxes.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
@@ -8,15 +9,23 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <wx/imagjpeg.h>
+
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/app_paths.h"
 #include "screen/widget_access.h"
 #include "support/gui_harness.h"
 #include "ui/controls/check_button.h"
+#include "ui/controls/cover_image.h"
 #include "ui/controls/image_slider.h"
+#include "ui/controls/row_list.h"
 
 namespace {
 
@@ -211,6 +220,208 @@ TEST_F(ListTest, ProgramSelectionIsCountedOncePerEvent) {
   list_->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   EXPECT_EQ(clicks_, 1);
   ListEnsureVisible(WINDOWMAIN, kList, 99);  // out of range: nothing happens
+}
+
+// ---- Tables ---------------------------------------------------------------------------------
+// A RowList in a shown window, the cells it asked its source for, and what the source
+// gives: "r<row>c<column>".
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list_ = new RowList(window_.panel(), kList, wxPoint(2, 2), wxSize(380, 250),
+                        wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES);
+    list_->InsertColumn(0, "", wxLIST_FORMAT_LEFT, 300);
+    window_.Show();
+  }
+  void SetTable(int rows) {
+    const std::vector<ListColumnSpec> columns = {{"#", 50, true}, {"Title", 150, false},
+                                                 {"Length", 60, true}};
+    ListSetTable(WINDOWMAIN, kList, columns, rows, [this](int row, int column) {
+      asked_.insert({row, column});
+      return "r" + std::to_string(row) + "c" + std::to_string(column);
+    });
+  }
+  // What the list shows in a cell.
+  std::string Cell(long row, long column) const {
+    return list_->GetItemText(row, static_cast<int>(column)).utf8_string();
+  }
+  TestWindow window_;
+  RowList* list_ = nullptr;
+  std::set<std::pair<int, int>> asked_;
+};
+
+TEST_F(TableTest, HundredThousandRowsAskOnlyForTheRowsDrawn) {
+  SetTable(100000);
+  EXPECT_EQ(list_->GetItemCount(), 100000);
+  ASSERT_EQ(list_->GetColumnCount(), 3);
+  struct Column {
+    const char* title;
+    int width;
+    wxListColumnFormat align;
+  } expected[] = {{"#", 50, wxLIST_FORMAT_RIGHT}, {"Title", 150, wxLIST_FORMAT_LEFT},
+                  {"Length", 60, wxLIST_FORMAT_RIGHT}};
+  for (int c = 0; c < 3; ++c) {
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT | wxLIST_MASK_WIDTH);
+    ASSERT_TRUE(list_->GetColumn(c, item));
+    EXPECT_EQ(item.GetText(), expected[c].title);
+    EXPECT_EQ(list_->GetColumnWidth(c), expected[c].width);
+    EXPECT_EQ(item.GetAlign(), expected[c].align) << c;
+  }
+  gui::Settle();
+  gui::PumpFor(50);
+  gui::Settle();
+  // Every column of the first rows was drawn from the source, and no more than the
+  // rows in view were asked for.
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(asked_.count({0, c}), 1u) << c;
+  EXPECT_LT(asked_.size(), 300u);
+  for (const auto& cell : asked_) EXPECT_LT(cell.first, 100);
+  EXPECT_EQ(Cell(99999, 2), "r99999c2");
+  char buffer[kListTextMax + 1];
+  ListGetText(WINDOWMAIN, kList, 4321, buffer);
+  EXPECT_STREQ(buffer, "r4321c0") << "a table's text is its column 0";
+}
+
+TEST_F(TableTest, RowCountShrinksAndDropsTheSelectionOnlyWhenItChanges) {
+  SetTable(100000);
+  ListSelect(WINDOWMAIN, kList, 2);
+  ListSetRowCount(WINDOWMAIN, kList, 100000);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), 2) << "the same count keeps the selection";
+  ListSetRowCount(WINDOWMAIN, kList, 3);
+  EXPECT_EQ(list_->GetItemCount(), 3);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), -1);
+  EXPECT_EQ(list_->GetColumnCount(), 3);
+  char buffer[kListTextMax + 1] = "untouched";
+  ListGetText(WINDOWMAIN, kList, 3, buffer);
+  EXPECT_STREQ(buffer, "untouched");
+  ListSetRowCount(WINDOWMAIN, kList, 0);
+  EXPECT_EQ(list_->GetItemCount(), 0);
+  gui::Settle();
+  while (ListTakeProgramSelection()) {
+  }
+}
+
+TEST_F(TableTest, ClearMakesItTheOneColumnListAgain) {
+  SetTable(10);
+  ListSetSortMark(WINDOWMAIN, kList, 1, true);
+  ListClear(WINDOWMAIN, kList);
+  EXPECT_EQ(list_->GetItemCount(), 0);
+  ASSERT_EQ(list_->GetColumnCount(), 1);
+  EXPECT_EQ(list_->GetColumnWidth(0), 300) << "the width of the one column before the table";
+  EXPECT_EQ(list_->GetSortIndicator(), -1);
+  EXPECT_FALSE(list_->IsTable());
+  ListAppend(WINDOWMAIN, kList, "first");
+  ListAppend(WINDOWMAIN, kList, "second");
+  char buffer[kListTextMax + 1];
+  ListGetText(WINDOWMAIN, kList, 1, buffer);
+  EXPECT_STREQ(buffer, "second");
+  EXPECT_EQ(Cell(0, 0), "first");
+  // The source of the table is not asked again.
+  asked_.clear();
+  gui::Settle();
+  EXPECT_TRUE(asked_.empty());
+  // Set again, a table starts with no rows selected and no sort mark.
+  ListSelect(WINDOWMAIN, kList, 1);
+  ListSetSortMark(WINDOWMAIN, kList, 0, true);
+  SetTable(5);
+  EXPECT_EQ(ListGetRowSelected(WINDOWMAIN, kList), -1);
+  EXPECT_EQ(list_->GetSortIndicator(), -1);
+  while (ListTakeProgramSelection()) {
+  }
+}
+
+TEST_F(TableTest, SortMarkOnAColumnAndNone) {
+  SetTable(10);
+  struct Case {
+    int column;
+    bool ascending;
+    int shown;  // the column with the arrow
+  } cases[] = {{1, true, 1}, {2, false, 2}, {-1, true, -1}, {0, false, 0}, {3, true, -1}};
+  for (const Case& c : cases) {
+    ListSetSortMark(WINDOWMAIN, kList, c.column, c.ascending);
+    EXPECT_EQ(list_->GetSortIndicator(), c.shown) << c.column;
+    if (c.shown >= 0) {
+      EXPECT_EQ(list_->IsAscendingSortIndicator(), c.ascending) << c.column;
+    }
+  }
+  LogWatch log;
+  ListSetTable(WINDOWMAIN, 6999, {}, 1, nullptr);
+  ListSetRowCount(WINDOWMAIN, 6999, 1);
+  ListSetSortMark(WINDOWMAIN, 6999, 0, true);
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ListSetTable nocb window=0 item=6999",
+                                                      "ListSetRowCount nocb window=0 item=6999",
+                                                      "ListSetSortMark nocb window=0 item=6999"}));
+}
+
+// ---- Focus and images -----------------------------------------------------------------------
+TEST(Focus, ControlTakesTheFocus) {
+  TestWindow window;
+  auto* edit = new wxTextCtrl(window.panel(), kEdit, "", wxPoint(8, 120), wxSize(200, 24));
+  auto* other = new wxTextCtrl(window.panel(), kEdit + 1, "", wxPoint(8, 150), wxSize(200, 24));
+  window.Show();
+  other->SetFocus();
+  ASSERT_TRUE(gui::PumpUntil([other] { return wxWindow::FindFocus() == other; }));
+  ControlSetFocus(WINDOWMAIN, kEdit);
+  EXPECT_TRUE(gui::PumpUntil([edit] { return wxWindow::FindFocus() == edit; }));
+  LogWatch log;
+  ControlSetFocus(WINDOWMAIN, 6999);
+  EXPECT_TRUE(log.Contains("ControlSetFocus nocb window=0 item=6999"));
+}
+
+TEST(Images, PicturesFitTheBoxAndAnythingElseShowsNothing) {
+  TestWindow window;
+  constexpr int kCover = 6303;
+  auto* cover = new CoverImage(window.panel(), kCover, wxPoint(10, 10), wxSize(64, 64));
+  window.Show();
+  const std::string dir = gui::OutputDir();
+  // A wide red PNG, a tall blue JPEG, a picture smaller than the box and a file that is
+  // not a picture.
+  wxImage wide(40, 20), tall(30, 60), small(8, 8);
+  wide.SetRGB(wxRect(0, 0, 40, 20), 255, 0, 0);
+  tall.SetRGB(wxRect(0, 0, 30, 60), 0, 0, 255);
+  small.SetRGB(wxRect(0, 0, 8, 8), 0, 255, 0);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
+  ASSERT_TRUE(wide.SaveFile(dir + "/cover_wide.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(tall.SaveFile(dir + "/cover_tall.jpg", wxBITMAP_TYPE_JPEG));
+  ASSERT_TRUE(small.SaveFile(dir + "/cover_small.png", wxBITMAP_TYPE_PNG));
+  {
+    std::ofstream out(dir + "/cover_bad.jpg");
+    out << "not a picture";
+  }
+  struct Case {
+    std::string path;  // "-": null
+    wxSize shown;      // 0 x 0: nothing
+    wxColour middle;   // the colour at the box's centre, when shown
+  } cases[] = {
+      {dir + "/cover_wide.png", wxSize(64, 32), *wxRED},
+      {dir + "/cover_missing.png", wxSize(0, 0), {}},
+      {dir + "/cover_tall.jpg", wxSize(32, 64), *wxBLUE},
+      {dir + "/cover_bad.jpg", wxSize(0, 0), {}},
+      {dir + "/cover_small.png", wxSize(64, 64), *wxGREEN},
+      {"", wxSize(0, 0), {}},
+      {dir + "/cover_wide.png", wxSize(64, 32), *wxRED},
+      {"-", wxSize(0, 0), {}},
+  };
+  LogWatch log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ImageSetFile(WINDOWMAIN, kCover, c.path == "-" ? nullptr : c.path.c_str());
+    EXPECT_EQ(cover->HasPicture(), c.shown != wxSize(0, 0));
+    EXPECT_EQ(cover->PictureSize(), c.shown);
+    gui::Settle();
+    const wxColour middle = gui::Pixel(gui::Capture(window.frame()), 10 + 32, 10 + 32);
+    if (c.shown != wxSize(0, 0)) {
+      // JPEG is lossy: near the colour is enough.
+      EXPECT_NEAR(middle.Red(), c.middle.Red(), 24);
+      EXPECT_NEAR(middle.Green(), c.middle.Green(), 24);
+      EXPECT_NEAR(middle.Blue(), c.middle.Blue(), 24);
+    } else {
+      EXPECT_EQ(middle, window.panel()->GetBackgroundColour());
+    }
+  }
+  EXPECT_TRUE(log.Messages().empty()) << "a missing or broken cover is no fault";
+  ImageSetFile(WINDOWMAIN, 6999, "");
+  EXPECT_TRUE(log.Contains("ImageSetFile nocb window=0 item=6999"));
 }
 
 // ---- Choosers and sliders ---------------------------------------------------------------------

@@ -1,10 +1,15 @@
 // The wx form of the widget-access layer: the controls, addressed by window number and
 // control id.
 #include <wx/combobox.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include "screen/widget_access.h"
 #include "ui/access/wx_windows.h"
 #include "ui/controls/check_button.h"
+#include "ui/controls/cover_image.h"
 #include "ui/controls/image_slider.h"
 #include "ui/controls/push_button.h"
 #include "ui/controls/row_list.h"
@@ -97,7 +103,9 @@ void StaticTextSetValue(int window, int id, int value) {
   }
 }
 void EditTextSetText(int window, int id, const char* text) {
-  if (auto* t = Find<wxTextCtrl>("EditTextSetText nocb", window, id)) t->SetValue(FromUtf8(text));
+  // No text event: a field whose changes the engine follows (the List window's search)
+  // must not hear its own setting back.
+  if (auto* t = Find<wxTextCtrl>("EditTextSetText nocb", window, id)) t->ChangeValue(FromUtf8(text));
 }
 void EditTextGetText(int window, int id, char* buffer, std::size_t size, std::size_t* length) {
   if (length != nullptr) *length = 0;
@@ -122,10 +130,14 @@ void ListClear(int window, int id) {
   if (list == nullptr) return;
   int width = list->GetColumnCount() > 0 ? list->GetColumnWidth(0) : wxLIST_AUTOSIZE_USEHEADER;
   if (list->GetSelectedItemCount() > 0 && list->GetItemCount() > 0) list->EnsureVisible(0);
-  if (auto* rows = dynamic_cast<RowList*>(list))
+  if (auto* rows = dynamic_cast<RowList*>(list)) {
+    // A table goes back to the one column it had before it became one.
+    if (rows->IsTable()) width = rows->TextColumnWidth();
     rows->ClearRows();
-  else
+  } else {
     list->DeleteAllItems();
+  }
+  list->RemoveSortIndicator();
   list->DeleteAllColumns();
   list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, width);
 }
@@ -229,9 +241,55 @@ void SliderDisable(int window, int id) {
   if (auto* s = Find<ImageSlider>("SliderDisable nocb", window, id)) s->Enable(false);
 }
 
-// ---- Tables, focus and images (the List window's columns view) -------------------------
-void ListSetTable(int, int, const std::vector<ListColumnSpec>&, int, ListCellSource) {}
-void ListSetRowCount(int, int, int) {}
-void ListSetSortMark(int, int, int, bool) {}
-void ControlSetFocus(int, int) {}
-void ImageSetFile(int, int, const char*) {}
+// ---- Tables ------------------------------------------------------------------------------
+void ListSetTable(int window, int id, const std::vector<ListColumnSpec>& columns, int rows,
+                  ListCellSource cell) {
+  auto* list = Find<RowList>("ListSetTable nocb", window, id);
+  if (list == nullptr) return;
+  std::vector<RowList::Column> shown;
+  shown.reserve(columns.size());
+  for (const ListColumnSpec& c : columns) shown.push_back({FromUtf8(c.title.c_str()), c.width, c.right});
+  RowList::CellSource source;
+  if (cell) {
+    source = [cell = std::move(cell)](long row, long column) {
+      return FromUtf8(cell(static_cast<int>(row), static_cast<int>(column)).c_str());
+    };
+  } else {
+    source = [](long, long) { return wxString(); };
+  }
+  list->SetTable(shown, rows, std::move(source));
+}
+void ListSetRowCount(int window, int id, int rows) {
+  if (auto* list = Find<RowList>("ListSetRowCount nocb", window, id)) list->SetTableRowCount(rows);
+}
+void ListSetSortMark(int window, int id, int column, bool ascending) {
+  auto* list = Find<wxListCtrl>("ListSetSortMark nocb", window, id);
+  if (list == nullptr) return;
+  if (column >= 0 && column < list->GetColumnCount())
+    list->ShowSortIndicator(column, ascending);
+  else
+    list->RemoveSortIndicator();
+}
+
+// ---- Focus and images ------------------------------------------------------------------------
+void ControlSetFocus(int window, int id) {
+  auto* control = Find<wxWindow>("ControlSetFocus nocb", window, id);
+  if (control == nullptr) return;
+  if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(control)))
+    top->Raise();
+  control->SetFocus();
+}
+void ImageSetFile(int window, int id, const char* path) {
+  auto* image = Find<CoverImage>("ImageSetFile nocb", window, id);
+  if (image == nullptr) return;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
+  wxImage picture;
+  if (path != nullptr && *path != '\0') {
+    const wxString file = FromFileName(path);
+    // A file that is not a picture shows nothing, without the toolkit's error box.
+    wxLogNull quiet;
+    if (wxFileName::FileExists(file)) picture.LoadFile(file, wxBITMAP_TYPE_ANY);
+  }
+  image->SetPicture(picture);
+}

@@ -110,24 +110,36 @@ int PlayerApp::OnExit() {
 
 void PlayerApp::ConnectInputHandlers(wxApp* app) {
   app->Bind(wxEVT_CHAR, &PlayerApp::OnKeyChar);
+  app->Bind(wxEVT_CHAR_HOOK, &PlayerApp::OnCharHook);
   app->Bind(wxEVT_LEFT_UP, &PlayerApp::OnLeftUp);
   app->Bind(wxEVT_MOUSEWHEEL, &PlayerApp::OnMouseWheel);
 }
 
 void PlayerApp::OnKeyChar(wxKeyEvent& event) { DispatchTypedKey(event); }
 
+void PlayerApp::OnCharHook(wxKeyEvent& event) { DispatchFindKey(event); }
+
 void PlayerApp::OnLeftUp(wxMouseEvent& event) {
   event.Skip();
   wxWindow* w = EventWindow(event);
   if (w == nullptr || svSetLoad(g_sets.usekeyboard) == 0) return;
+  // The controls of a window that take typed keys for themselves (0: none).
   struct Typing {
     int window;
-    int id;
+    int ids[2];
   };
-  for (const Typing& t : {Typing{WINDOWEQ, kEqPresetName}, Typing{WINDOWLIST, ID_LISTCTRL}}) {
+  for (const Typing& t : {Typing{WINDOWEQ, {kEqPresetName, 0}},
+                          Typing{WINDOWLIST, {ID_LISTCTRL, ID_LISTSEARCH}}}) {
     wxFrame* top = LiveWindow(t.window);
     if (top == nullptr || wxGetTopLevelParent(w) != top) continue;
-    if (IsOrInside(w, t.id, top) || !IsOrInside(wxWindow::FindFocus(), t.id, top)) return;
+    wxWindow* focus = wxWindow::FindFocus();
+    bool focused = false;
+    for (int id : t.ids) {
+      if (id == 0) continue;
+      if (IsOrInside(w, id, top)) return;  // a click into a typing control keeps its focus
+      focused = focused || IsOrInside(focus, id, top);
+    }
+    if (!focused) return;
     if (FocusHolder* holder = FindFocusHolder(top)) {
       holder->SetFocus();
       event.Skip(false);

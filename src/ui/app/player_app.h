@@ -22,7 +22,7 @@ class PlayerApp : public wxApp {
   // The media controls leave the session bus.
   int OnExit() override;
 
-  // Connects the three handlers to app, so that they receive every event of their kind
+  // Connects the four handlers to app, so that they receive every event of their kind
   // that no window consumed. (GUI tests connect them to their own application object.)
   static void ConnectInputHandlers(wxApp* app);
 
@@ -30,9 +30,13 @@ class PlayerApp : public wxApp {
   // with "Use Keyboard" on they go through the key dispatch of the command layer and
   // are consumed when a command used them; otherwise they pass on.
   static void OnKeyChar(wxKeyEvent& event);
+  // A key pressed anywhere before its window sees it: Ctrl+F in the main or List window
+  // puts the focus into the List window's search field; other keys pass on.
+  static void OnCharHook(wxKeyEvent& event);
   // Left button released in the Equalizer or List window, away from the window's typing
-  // control while that control has the focus: with "Use Keyboard" on, the focus goes
-  // to the window's focus holder, so typed keys reach the commands again.
+  // controls (the preset name; the list and the search field) while one of them has
+  // the focus: with "Use Keyboard" on, the focus goes to the window's focus holder, so
+  // typed keys reach the commands again.
   static void OnLeftUp(wxMouseEvent& event);
   // The wheel over the main, Equalizer or Effects window, or the List window outside
   // its list: with "Use MouseWheel" on, the volume steps by 50 up or down.

@@ -3,6 +3,7 @@
 #include <wx/wx.h>
 
 #include "engine/key_commands.h"
+#include "engine/library_view.h"
 #include "screen/ids.h"
 #include "settings/settings_record.h"
 #include "ui/access/wx_windows.h"
@@ -30,4 +31,14 @@ void DispatchTypedKey(wxKeyEvent& event) {
   if (code == WXK_NONE) code = event.GetKeyCode();
   // Consumed when a command used it; a text field keeps every other character.
   if (KeyDispatch(TranslateKeyCode(code)) == 0) event.Skip(false);
+}
+
+void DispatchFindKey(wxKeyEvent& event) {
+  event.Skip();
+  if (event.GetKeyCode() != 'F' || event.GetModifiers() != wxMOD_CONTROL) return;
+  auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+  wxWindow* top = w != nullptr ? wxGetTopLevelParent(w) : nullptr;
+  if (top == nullptr || (top != LiveWindow(WINDOWMAIN) && top != LiveWindow(WINDOWLIST))) return;
+  event.Skip(false);
+  LibraryFocusSearch();
 }

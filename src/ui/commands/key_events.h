@@ -10,3 +10,8 @@ class wxKeyEvent;
 // event is consumed when a command used it; otherwise it passes on. Characters typed
 // into an editable text field always pass on.
 void DispatchTypedKey(wxKeyEvent& event);
+// A key before the window's control sees it (the toolkit's hook event): Ctrl+F in the
+// main or List window, whatever has the focus there and whether "Use Keyboard" is on
+// or not, takes the user to the List window's search (engine/library_view.h) and is
+// consumed; every other key passes on.
+void DispatchFindKey(wxKeyEvent& event);

@@ -8,6 +8,7 @@
 #include "resources/pictures.h"
 
 class PushButton;
+class wxString;
 class wxWindow;
 
 struct ButtonBackgrounds {
@@ -22,3 +23,7 @@ inline constexpr int kPushButtonHeight = 48;
 // A 50 x 48 push button with the symbol, processing down events.
 PushButton* MakeSymbolButton(wxWindow* parent, int id, const wxPoint& pos,
                              const ButtonBackgrounds& backgrounds, const Symbol& symbol);
+// A push button of that size with a text on the backgrounds scaled to it, in the panel
+// font, one pixel lower and to the right when down; processing down events.
+PushButton* MakeTextButton(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                           const ButtonBackgrounds& backgrounds, const wxString& text);
