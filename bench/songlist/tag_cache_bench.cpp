@@ -179,9 +179,7 @@ bool TimeFormat(const Format& f, const std::string& home, const std::vector<std:
        {}},
       {"TagLib loop", {},
        [&] {
-         // The songs carry no frame that fills a TagLib table on first use, so the
-         // threads read without the lock (decoders/song_metadata_reader.h).
-         whole.store(0);
+         whole.store(0);  // reads take no lock (output/song_metadata.h)
          std::atomic<size_t> next{0};
          std::vector<std::jthread> workers;
          for (unsigned t = 0; t < threads; ++t)

@@ -282,7 +282,6 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
 SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
                       int64_t* lengthms = nullptr) {
   SongMetadata m;
-  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, lengthms != nullptr, TagLib::AudioProperties::Fast);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
