@@ -285,15 +285,24 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
 }
 
 // lengthms: when given, the audio properties are read too (quickly: from the headers)
-// and the song's length set there (0 when TagLib gives none).
+// and the song's length set there (0 when TagLib gives none), and *kind to the player
+// of the form TagLib found for the formats whose length our own scans tell (PlayKind::
+// Mp3, PlayKind::Mp4), else PlayKind::None; both are left as they were for a song
+// TagLib cannot read.
 SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
-                      int64_t* lengthms = nullptr) {
+                      int64_t* lengthms = nullptr, PlayKind* kind = nullptr) {
   SongMetadata m;
   TagLib::FileRef ref(stream, lengthms != nullptr, TagLib::AudioProperties::Fast);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
-  if (lengthms != nullptr && file->audioProperties() != nullptr)
-    *lengthms = file->audioProperties()->lengthInMilliseconds();
+  if (lengthms != nullptr) {
+    *lengthms = file->audioProperties() != nullptr
+                    ? file->audioProperties()->lengthInMilliseconds()
+                    : 0;
+    *kind = dynamic_cast<TagLib::MPEG::File*>(file) != nullptr  ? PlayKind::Mp3
+            : dynamic_cast<TagLib::MP4::File*>(file) != nullptr ? PlayKind::Mp4
+                                                                 : PlayKind::None;
+  }
   TagLib::PropertyMap made;
   const TagLib::SimplePropertyMap& map = Fields(file, &made);
   m.title = First(map, "TITLE");
@@ -394,23 +403,18 @@ SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
   if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
   SongMetadata m;
+  PlayKind kind = PlayKind::None;
   {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};
     ReplayGainInfo gain;
-    *lengthms = -1;  // stays when TagLib cannot read the song
-    m = ReadFrom(&stream, &gain, lengthms);
+    m = ReadFrom(&stream, &gain, lengthms, &kind);
   }
-  // Our own scans, for a song TagLib read (no scan logs a refusal of what is no song;
-  // a fragmented MP4 has no length for TagLib).
-  if (*lengthms < 0) {
-    *lengthms = 0;
-  } else {
-    const PlayKind kind = kSongTypes[GetSongType(path)].play;
-    const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
-                          : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
-                                                  : -1;
-    if (exact > 0) *lengthms = exact;
-  }
+  // Our own scans, of a song TagLib read as such (no scan then logs the refusal of what
+  // is no song; a fragmented MP4 has no length for TagLib).
+  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
+                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
+                                                : -1;
+  if (exact > 0) *lengthms = exact;
   return m;
 }

@@ -147,6 +147,7 @@ TEST_F(TagCacheTest, LengthsAreTheSongsOwnSamples) {
     int64_t samples;  // of the sound the song was made of
     int rate;
     int64_t slackms;  // 0: exactly samples * 1000 / rate, truncated
+    const char* as = nullptr;  // the copy's name, when not file
   };
   const Case cases[] = {
       {"gapless_32000_2.mp3", 192000, 32000, 0},
@@ -159,11 +160,13 @@ TEST_F(TagCacheTest, LengthsAreTheSongsOwnSamples) {
       {"tagged_44100_1.m4a", 22050, 44100, 0},
       {"sweep60_44100_1.m4a", 60 * 44100, 44100, 0},  // moov before the samples
       {"frag_44100_2.m4a", 44100, 44100, 60},  // fragments, no edit: all the samples
+      // What TagLib finds the bytes to be counts, not the name.
+      {"gapless_32000_2.mp3", 192000, 32000, 0, "an_mp3.ogg"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.as != nullptr ? c.as : c.file);
     TagEntry e;
-    ASSERT_TRUE(ReadTagEntry(Copy("", c.file, c.file).c_str(), &e));
+    ASSERT_TRUE(ReadTagEntry(Copy("", c.file, c.as != nullptr ? c.as : c.file).c_str(), &e));
     const int64_t want = c.samples * 1000 / c.rate;
     if (c.slackms == 0) {
       EXPECT_EQ(e.lengthms, want);
