@@ -138,8 +138,7 @@ bool TimeFormat(const Format& f, const std::string& home, const std::vector<std:
     commands.push_back({"ffprobe", "-v", "quiet", "-show_entries",
                         "format=duration:format_tags=title,artist,album,track:"
                         "stream_tags=title,artist,album,track",
-                        "-o",
-                        probes + "/" + std::to_string(i), songs[i]});
+                        "-o", probes + "/" + std::to_string(i), songs[i]});
   std::unique_ptr<TagCache> cache;
   std::atomic<size_t> whole{0};
   auto check = [&](const char* side, size_t done, size_t want) {
