@@ -115,7 +115,6 @@ struct Found {
 
 bool ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info) {
   *info = ReplayGainInfo{};
-  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, false);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return false;

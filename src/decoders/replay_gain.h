@@ -38,8 +38,7 @@ bool ReadReplayGain(const char* path, ReplayGainInfo* info);
 // The same from a song's bytes in memory; path names the song (its extension chooses
 // the format).
 bool ReadReplayGain(const char* path, std::span<const unsigned char> bytes, ReplayGainInfo* info);
-// The same from a song file TagLib has open already (a reader of its other tags, which
-// holds HoldTagLibrary).
+// The same from a song file TagLib has open already (a reader of its other tags).
 void ReplayGainOfFile(TagLib::File& file, ReplayGainInfo* info);
 
 // Where a song's ReplayGain values came from.

@@ -23,6 +23,7 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -33,6 +34,12 @@
 
 #include "core/song_types.h"
 #include "decoders/cda_tags.h"
+#include "decoders/decoder.h"
+#include "decoders/memfile.h"
+#include "decoders/mp3_scan.h"
+#include "decoders/mp4_file.h"
+#include "decoders/mp4_reader.h"
+#include "decoders/song_file.h"
 #include "decoders/replay_gain.h"
 #include "output/song_metadata.h"
 #include "decoders/taglib_span_stream.h"
@@ -278,16 +285,24 @@ void AddReplayGain(SongMetadata* m, const ReplayGainInfo& info) {
 }
 
 // lengthms: when given, the audio properties are read too (quickly: from the headers)
-// and the song's length set there (0 when TagLib gives none).
+// and the song's length set there (0 when TagLib gives none), and *kind to the player
+// of the form TagLib found for the formats whose length our own scans tell (PlayKind::
+// Mp3, PlayKind::Mp4), else PlayKind::None; both are left as they were for a song
+// TagLib cannot read.
 SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
-                      int64_t* lengthms = nullptr) {
+                      int64_t* lengthms = nullptr, PlayKind* kind = nullptr) {
   SongMetadata m;
-  const auto hold = HoldTagLibrary();
   TagLib::FileRef ref(stream, lengthms != nullptr, TagLib::AudioProperties::Fast);
   TagLib::File* file = ref.file();
   if (file == nullptr || !file->isValid()) return m;
-  if (lengthms != nullptr && file->audioProperties() != nullptr)
-    *lengthms = file->audioProperties()->lengthInMilliseconds();
+  if (lengthms != nullptr) {
+    *lengthms = file->audioProperties() != nullptr
+                    ? file->audioProperties()->lengthInMilliseconds()
+                    : 0;
+    *kind = dynamic_cast<TagLib::MPEG::File*>(file) != nullptr  ? PlayKind::Mp3
+            : dynamic_cast<TagLib::MP4::File*>(file) != nullptr ? PlayKind::Mp4
+                                                                 : PlayKind::None;
+  }
   TagLib::PropertyMap made;
   const TagLib::SimplePropertyMap& map = Fields(file, &made);
   m.title = First(map, "TITLE");
@@ -316,6 +331,49 @@ SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
 
 namespace {
 std::atomic<SongMetadataReadWatch> g_readwatch{nullptr};
+
+// An MP3's length as it plays: the samples of its encoder's gapless data (delay and
+// padding removed), from the scan of its first frames; -1 without such data.
+int64_t Mp3ExactMs(const char* path) {
+  SvFile file = svCreateFile(path, 1, {});
+  if (!file) return -1;
+  struct mad_header header;
+  mad_header_init(&header);
+  XingHeader xing;
+  int64_t ms = -1;
+  if (madscanheader(file, &header, &xing, path) == 0)
+    if (const int64_t original = Mp3OriginalSamples(xing.lame, header); original > 0)
+      ms = ScaleTime(original, 1000, header.samplerate);
+  svCloseFile(file);
+  return ms;
+}
+
+// An MP4 song's length from the edit of its AAC track that shows the sound (the
+// encoder's priming before it and its padding after it left out), from the file's
+// structure alone; without an edit, all its samples' time (a fragmented file's
+// included, of which TagLib tells no length). -1 when the track has no samples.
+int64_t Mp4ExactMs(const char* path) {
+  SongFile file;
+  if (file.Open(path, 1, {}) != SongFile::kOpened) return -1;
+  const Mp4Io io{&file, [](void* f, void* dst, size_t n) { return static_cast<SongFile*>(f)->Read(dst, n); },
+                 [](void* f, int64_t pos) { return static_cast<SongFile*>(f)->Seek(pos); },
+                 file.Size()};
+  Mp4Reader reader;
+  if (reader.Open(io) != 0) return -1;
+  const int t = GetAACTrack(reader);
+  if (t < 0) return -1;
+  const Mp4Track& track = reader.Track(t);
+  if (track.timescale == 0 || track.samples == 0) return -1;
+  uint64_t length = track.editlength;
+  if (track.editstart < 0 || length == 0) {  // to the end of the samples
+    const int64_t last = reader.SampleTime(t, track.samples - 1);
+    const int64_t lastlength = reader.SampleDuration(t, track.samples - 1);
+    const int64_t start = std::max<int64_t>(track.editstart, 0);
+    if (last < 0 || lastlength < 0 || last + lastlength <= start) return -1;
+    length = static_cast<uint64_t>(last + lastlength - start);
+  }
+  return length > INT64_MAX ? -1 : ScaleTime(static_cast<int64_t>(length), 1000, track.timescale);
+}
 }  // namespace
 
 void WatchSongMetadataReads(SongMetadataReadWatch watch) { g_readwatch.store(watch); }
@@ -368,8 +426,19 @@ SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
   *lengthms = 0;
   if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
-  TagLib::FileStream stream(path, true);
-  if (!stream.isOpen()) return {};
-  ReplayGainInfo gain;
-  return ReadFrom(&stream, &gain, lengthms);
+  SongMetadata m;
+  PlayKind kind = PlayKind::None;
+  {
+    TagLib::FileStream stream(path, true);
+    if (!stream.isOpen()) return {};
+    ReplayGainInfo gain;
+    m = ReadFrom(&stream, &gain, lengthms, &kind);
+  }
+  // Our own scans, of a song TagLib read as such (no scan then logs the refusal of what
+  // is no song; a fragmented MP4 has no length for TagLib).
+  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
+                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
+                                                : -1;
+  if (exact > 0) *lengthms = exact;
+  return m;
 }

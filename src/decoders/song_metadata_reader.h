@@ -28,10 +28,13 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain, int64_t* lengthms);
 // The metadata of the song file at path as ReadSongMetadata gives it, and its length in
-// milliseconds in *lengthms from the same read: TagLib's audio properties, taken from
-// the headers without decoding (an MP3's from its Xing/VBRI header or, without one, its
-// bitrate; encoder delay and padding included). *lengthms is 0 when it cannot be told.
-// Empty, 0 for a CD track. Any thread.
+// milliseconds in *lengthms, taken from the headers without decoding: the song's own
+// samples where our scan of them tells (an MP3 with its encoder's gapless data: the
+// frames' samples less delay and padding, as the song plays; an MP4 song's AAC track
+// with an edit list: the edit's length; without one, all its samples' time), else
+// TagLib's audio properties from the same read (an MP3's from its Xing/VBRI header or,
+// without one, its bitrate, encoder delay and padding included). *lengthms is 0 when
+// it cannot be told. Empty, 0 for a CD track. Any thread.
 SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms);
 
 // The song's front cover alone (cover, covermime and coverdescription of the metadata

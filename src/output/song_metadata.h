@@ -21,9 +21,16 @@ struct SongMetadata {
   bool operator==(const SongMetadata&) const = default;
 };
 
-// TagLib fills some of its tables on their first use without a lock (the ID3v2 frame
-// names among them), so two threads in it at once can fill one together. Every use of
-// TagLib, reading tags as well as writing them, holds this lock.
+// TagLib (1.13) fills three tables that all its files share on their first use, without
+// a lock, and only its writers use them: the ID3v2 TIPL and TMCL role names
+// (ID3v2::TextIdentificationFrame::involvedPeopleMap(), read by ID3v2::Tag::
+// setProperties() for every key) and the key maps of the MP4 and ASF setProperties().
+// Converter threads that tagged their first files at once filled one together
+// (LeakSanitizer saw lost nodes; a torn table gives wrong tags or a crash), so every
+// write of tags through TagLib holds this lock. Reads of different files take none: a
+// read touches its own file's objects and TagLib's constants only (its reference counts
+// are atomic; its settable globals, the string handlers, the ID3v2 frame factory's
+// encoding and the debug listener, are never set by this program).
 std::unique_lock<std::mutex> HoldTagLibrary();
 
 // Writes meta into the closed output file at path of output type (kOutputOgg..kOutputAif):

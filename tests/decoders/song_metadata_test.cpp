@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <string>
 #include <thread>
@@ -514,18 +515,15 @@ TEST_F(SongMetadataTest, FileThatCannotBeTaggedKeepsItsSound) {
   EXPECT_EQ(LogMessages(), std::vector<std::string>{"WriteSongMetadata failed to tag '" + path + "'"});
 }
 
-// TagLib fills its ID3v2 frame-name tables on their first use. Converter threads that
-// tagged their first files at once filled them together (LeakSanitizer saw the lost
-// nodes; a torn table could give wrong tags or a crash). Each child process here starts
-// with the tables unfilled (ctest runs each test in a process of its own, which has not
-// used TagLib before the fork) and has eight threads, released together, tag a WAV copy
-// of a song each and read it back; every child must end in order.
-TEST_F(SongMetadataTest, FilesTaggedOnManyThreadsAtOnce) {
-  constexpr int kChildren = 32;
+// Runs children child processes, one after the other, each with kThreads threads that
+// start work(child, thread) together; every work must give true and every child must
+// end in order (LeakSanitizer looks at each child's heap as it exits). Each child starts
+// with TagLib's tables as this process has them: unfilled, when nothing here has used
+// TagLib before (ctest runs each test in a process of its own).
+void OnManyThreadsInFreshProcesses(const std::function<bool(int child, int thread)>& work,
+                                   int children = 32) {
   constexpr int kThreads = 8;
-  const std::string wav = Media("sine_s16_44100_2.wav").path();
-  const SongMetadata tags = Tagged();
-  for (int c = 0; c < kChildren; ++c) {
+  for (int c = 0; c < children; ++c) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -533,26 +531,64 @@ TEST_F(SongMetadataTest, FilesTaggedOnManyThreadsAtOnce) {
       std::latch start(kThreads);
       std::atomic<int> failed{0};
       std::vector<std::thread> threads;
-      for (int t = 0; t < kThreads; ++t) {
-        const std::string out =
-            home_ / ("threads-" + std::to_string(c) + "-" + std::to_string(t) + ".wav");
-        threads.emplace_back([&, out] {
-          std::error_code ec;
-          std::filesystem::copy_file(wav, out, std::filesystem::copy_options::overwrite_existing, ec);
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
           start.arrive_and_wait();
-          if (ec || WriteSongMetadata(out, kOutputWav, tags) != 0 ||
-              ReadSongMetadata(out.c_str()).title != tags.title)
-            ++failed;
+          if (!work(c, t)) ++failed;
         });
-      }
       for (std::thread& t : threads) t.join();
-      std::exit(failed.load() == 0 ? 0 : 1);  // LeakSanitizer looks at the heap in exit
+      std::exit(failed.load() == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "child " << c << ", wait status " << status;
   }
+}
+
+// TagLib fills its tables shared by all files (the ID3v2 TIPL and TMCL role names among
+// them) on their first use, without a lock. Converter threads that tagged their first
+// files at once filled one together (LeakSanitizer saw the lost nodes; a torn table could
+// give wrong tags or a crash): eight threads tag a WAV copy of a song each and read it
+// back.
+TEST_F(SongMetadataTest, FilesTaggedOnManyThreadsAtOnce) {
+  const std::string wav = Media("sine_s16_44100_2.wav").path();
+  const SongMetadata tags = Tagged();
+  OnManyThreadsInFreshProcesses([&](int c, int t) {
+    const std::string out =
+        home_ / ("threads-" + std::to_string(c) + "-" + std::to_string(t) + ".wav");
+    std::error_code ec;
+    std::filesystem::copy_file(wav, out, std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec && WriteSongMetadata(out, kOutputWav, tags) == 0 &&
+           ReadSongMetadata(out.c_str()).title == tags.title;
+  });
+}
+
+// Reads take no lock: eight threads read their first songs at once, WAV files whose
+// ID3v2 tag holds a TIPL frame (the frame of the role table) beside the title, and each
+// gets its own title.
+TEST_F(SongMetadataTest, FilesReadOnManyThreadsAtOnce) {
+  // The songs are tagged in a child of their own, so that this process keeps the table
+  // unfilled for the readers' children.
+  OnManyThreadsInFreshProcesses([&](int, int t) {
+    if (t > 0) return true;
+    for (int i = 0; i < 8; ++i) {
+      const std::string out = home_ / ("roles-" + std::to_string(i) + ".wav");
+      std::filesystem::copy_file(Media("sine_s16_44100_2.wav").path(), out,
+                                 std::filesystem::copy_options::overwrite_existing);
+      TagLib::RIFF::WAV::File f(out.c_str(), false);
+      auto* roles = new TagLib::ID3v2::TextIdentificationFrame("TIPL", TagLib::String::UTF8);
+      roles->setText(TagLib::StringList(U("producer")).append(U("Someone")));
+      f.ID3v2Tag()->addFrame(roles);
+      f.ID3v2Tag()->setTitle(U("Roles " + std::to_string(i)));
+      if (!f.save()) return false;
+    }
+    return true;
+  }, 1);
+  OnManyThreadsInFreshProcesses([&](int, int t) {
+    const std::string song = home_ / ("roles-" + std::to_string(t) + ".wav");
+    return ReadSongMetadata(song.c_str()).title == "Roles " + std::to_string(t);
+  });
 }
 
 }  // namespace

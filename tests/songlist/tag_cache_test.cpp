@@ -93,8 +93,8 @@ class TagCacheTest : public ListsTest {
 };
 
 // Each format's columns and length, tagged by ffmpeg (FLAC, MP3), by TagLib (Ogg, M4A:
-// copies of the ReplayGain songs), and an untagged WAV. The MP3's length is its frames'
-// (the encoder's delay and padding included), so it runs a little over the sound's.
+// copies of the ReplayGain songs), and an untagged WAV. (The MP3's and the M4A's
+// lengths are their sounds' own: LengthsAreTheSongsOwnSamples.)
 TEST_F(TagCacheTest, EntriesReadEachFormat) {
   struct Case {
     const char* dir;
@@ -133,6 +133,48 @@ TEST_F(TagCacheTest, EntriesReadEachFormat) {
   TagEntry e;
   EXPECT_FALSE(ReadTagEntry("D:/Track03.cda", &e)) << "a CD track has no entry";
   EXPECT_FALSE(ReadTagEntry(Home("songs/missing.flac").c_str(), &e));
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// The length of an MP3 with its encoder's gapless data is its own samples' (the frames'
+// less the delay and padding: the sample counts the fixtures were made of), of an M4A
+// its edit list's (less the priming and padding), whatever TagLib estimates; an MP3
+// without gapless data keeps TagLib's length of its frames and an M4A without an edit
+// list (fragmented: TagLib tells none) gets its samples' time, a little over the sound.
+TEST_F(TagCacheTest, LengthsAreTheSongsOwnSamples) {
+  struct Case {
+    const char* file;
+    int64_t samples;  // of the sound the song was made of
+    int rate;
+    int64_t slackms;  // 0: exactly samples * 1000 / rate, truncated
+    const char* as = nullptr;  // the copy's name, when not file
+  };
+  const Case cases[] = {
+      {"gapless_32000_2.mp3", 192000, 32000, 0},
+      {"gapless1_32000_2.mp3", 130001, 32000, 0},   // 4062.53 ms
+      {"gapless2_32000_2.mp3", 61999, 32000, 0},    // 1937.47 ms
+      {"gapless_22050_1.mp3", 132300, 22050, 0},
+      {"gaplessvbr_32000_2.mp3", 192000, 32000, 0},
+      {"notag_32000_2.mp3", 192000, 32000, 100},    // no gapless data: the frames'
+      {"sine_44100_2.m4a", 44100, 44100, 0},
+      {"tagged_44100_1.m4a", 22050, 44100, 0},
+      {"sweep60_44100_1.m4a", 60 * 44100, 44100, 0},  // moov before the samples
+      {"frag_44100_2.m4a", 44100, 44100, 60},  // fragments, no edit: all the samples
+      // What TagLib finds the bytes to be counts, not the name.
+      {"gapless_32000_2.mp3", 192000, 32000, 0, "an_mp3.ogg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.as != nullptr ? c.as : c.file);
+    TagEntry e;
+    ASSERT_TRUE(ReadTagEntry(Copy("", c.file, c.as != nullptr ? c.as : c.file).c_str(), &e));
+    const int64_t want = c.samples * 1000 / c.rate;
+    if (c.slackms == 0) {
+      EXPECT_EQ(e.lengthms, want);
+    } else {
+      EXPECT_GT(e.lengthms, want);
+      EXPECT_LE(e.lengthms, want + c.slackms);
+    }
+  }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
