@@ -374,6 +374,14 @@ int64_t Mp4ExactMs(const char* path) {
   }
   return length > INT64_MAX ? -1 : ScaleTime(static_cast<int64_t>(length), 1000, track.timescale);
 }
+// *lengthms from our own scans, of a song TagLib read as such (no scan then logs the
+// refusal of what is no song; a fragmented MP4 has no length for TagLib).
+void ExactLength(const char* path, PlayKind kind, int64_t* lengthms) {
+  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
+                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
+                                                : -1;
+  if (exact > 0) *lengthms = exact;
+}
 }  // namespace
 
 void WatchSongMetadataReads(SongMetadataReadWatch watch) { g_readwatch.store(watch); }
@@ -395,20 +403,24 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
   if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0') return {};
   if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
+  PlayKind kind = PlayKind::None;
+  SongMetadata m;
   if (bytes.empty()) {
     TagLib::FileStream stream(path, true);
     if (!stream.isOpen()) return {};
-    return ReadFrom(&stream, gain, lengthms);
+    m = ReadFrom(&stream, gain, lengthms, &kind);
+  } else {
+    SpanStream stream(path, bytes);
+    m = ReadFrom(&stream, gain, lengthms, &kind);
   }
-  SpanStream stream(path, bytes);
-  return ReadFrom(&stream, gain, lengthms);
+  if (lengthms != nullptr) ExactLength(path, kind, lengthms);
+  return m;
 }
 
 SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> bytes) {
   SongMetadata m;
   if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return m;
   auto read = [&m](TagLib::IOStream* stream) {
-    const auto hold = HoldTagLibrary();
     TagLib::FileRef ref(stream, false);
     if (ref.file() != nullptr && ref.file()->isValid()) FromCover(&m, ref.file());
   };
@@ -434,11 +446,6 @@ SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
     ReplayGainInfo gain;
     m = ReadFrom(&stream, &gain, lengthms, &kind);
   }
-  // Our own scans, of a song TagLib read as such (no scan then logs the refusal of what
-  // is no song; a fragmented MP4 has no length for TagLib).
-  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
-                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
-                                                : -1;
-  if (exact > 0) *lengthms = exact;
+  ExactLength(path, kind, lengthms);
   return m;
 }
