@@ -292,6 +292,8 @@ bool ShowLibrarySongList() {
 
 void ShowLibraryLoaded() {
   LibraryState& l = g_library;
+  // The loaded songs are songs of the list: the list's fill reads their tags too.
+  if (MakeSongRows()) StartSongFill();
   WindowSetTitle(WINDOWLIST, StrFormat("%s Songs Loaded", g_title.c_str()).c_str());
   std::vector<std::string> paths;
   std::vector<int> numbers;

@@ -296,6 +296,24 @@ TEST_F(LibraryViewTest, AFillReadsTheSongsTheCacheLacks) {
   EXPECT_EQ(headless::WindowTitle(WINDOWLIST), g_title + " Song List");
 }
 
+TEST_F(LibraryViewTest, TheLoadedSongsViewReadsTheTagsTheCacheLacks) {
+  // The view a dropped list opens in: its songs were never read.
+  const std::string tagged = std::string(SV_MEDIA_DIR) + "/replaygain/tags.flac";
+  UseList({tagged, songs_[1]});
+  g_nloaded = 2;
+  g_curloaded = 0;
+  for (int i = 0; i < 2; ++i) l_songsindex[i] = i;
+  std::snprintf(g_loadedpaths[0], sizeof g_loadedpaths[0], "%s", tagged.c_str());
+  std::snprintf(g_loadedpaths[1], sizeof g_loadedpaths[1], "%s", songs_[1].c_str());
+  Open(kListViewLoaded);
+  EXPECT_EQ(Column(1), (Texts{"tags.flac", "alpha"}));
+  SongTagCache().JoinFill();
+  headless::RunPosted();
+  EXPECT_EQ(Rows(), (Table{{"1", "Tagged Sine", "Artist", "Album", "3", "0:01", "flac"},
+                           {"2", "alpha", "Zoë", "Days", "2", "2:02", "wav"}}));
+  EXPECT_EQ(headless::WindowTitle(WINDOWLIST), g_title + " Songs Loaded");
+}
+
 TEST_F(LibraryViewTest, AnotherListCancelsTheFill) {
   const std::string media = std::string(SV_MEDIA_DIR) + "/replaygain/";
   std::vector<std::string> lines;
