@@ -43,6 +43,7 @@
 #include "decoders/replay_gain.h"
 #include "output/song_metadata.h"
 #include "decoders/taglib_span_stream.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -377,6 +378,9 @@ int64_t Mp4ExactMs(const char* path) {
 // *lengthms from our own scans, of a song TagLib read as such (no scan then logs the
 // refusal of what is no song; a fragmented MP4 has no length for TagLib).
 void ExactLength(const char* path, PlayKind kind, int64_t* lengthms) {
+  // A song the scans refuse keeps TagLib's length; its play says what is wrong with it
+  // (a fill over a folder of broken songs must not log, nor stop the player).
+  const LogSilence quiet;
   const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
                         : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
                                                 : -1;

@@ -366,9 +366,20 @@ void LibraryListChanged() {
 
 void EndLibraryView() { CancelSongFill(); }
 
+namespace {
+
+// The search and the order belong to the columns view: the one-column view has neither.
+void ShowColumnsControls(bool on) {
+  CheckBoxSetValue(WINDOWLIST, ID_SHOWCOLUMNS, on ? 1 : 0);
+  ControlShow(WINDOWLIST, ID_LISTSEARCH, on ? 1 : 0);
+  ControlShow(WINDOWLIST, ID_LISTORDER, on ? 1 : 0);
+}
+
+}  // namespace
+
 void FillLibraryControls() {
   if (!WindowExists(WINDOWLIST)) return;
-  CheckBoxSetValue(WINDOWLIST, ID_SHOWCOLUMNS, LibraryColumnsOn() ? 1 : 0);
+  ShowColumnsControls(LibraryColumnsOn());
   EditTextSetText(WINDOWLIST, ID_LISTSEARCH, g_library.search.c_str());
 }
 
@@ -394,6 +405,8 @@ void LibrarySearchEscape() {
 void LibraryFocusSearch() {
   if (WindowIsShown(WINDOWLIST) == 0) DoWindowList(1);
   if (!WindowExists(WINDOWLIST)) return;
+  // The search is the columns view's: asked for, it brings them.
+  LibrarySetColumnsView(1);
   if (CurrentListView() != kListViewSongList) SwitchListView(kListViewSongList);
   ControlSetFocus(WINDOWLIST, ID_LISTSEARCH);
 }
@@ -459,7 +472,7 @@ void LibrarySetColumnsView(int on) {
   c.columns = on != 0;
   SaveColumns();
   if (!WindowExists(WINDOWLIST)) return;
-  CheckBoxSetValue(WINDOWLIST, ID_SHOWCOLUMNS, on != 0 ? 1 : 0);
+  ShowColumnsControls(on != 0);
   const int32_t view = CurrentListView();
   if (view == kListViewSongList || view == kListViewLoaded) ShowView();
 }

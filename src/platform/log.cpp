@@ -40,6 +40,7 @@ struct HeldEntries {
   std::vector<std::string> entries;
 };
 thread_local HeldEntries t_held;
+thread_local bool t_silent = false;  // a LogSilence of this thread lives
 // A thread that logs more than this while holding is a song that plays, however badly:
 // its entries are written from then on, as they come.
 constexpr std::size_t kMostHeld = 64;
@@ -177,7 +178,7 @@ void WriteEntry(std::string message, bool inburst) {
 }
 
 void LogV(const char* fmt, va_list ap, bool inburst) {
-  if (fmt == nullptr || LoggingOff() || g_logpath.empty()) return;
+  if (fmt == nullptr || t_silent || LoggingOff() || g_logpath.empty()) return;
   std::string message = FormatV(fmt, ap);
   if (t_held.holding && t_held.entries.size() < kMostHeld) {
     t_held.entries.push_back(std::move(message));
@@ -206,6 +207,9 @@ int svLogNotInBurst(const char* fmt, ...) {
 }
 
 void svLogHold() { t_held.holding = true; }
+
+LogSilence::LogSilence() : was_(std::exchange(t_silent, true)) {}
+LogSilence::~LogSilence() { t_silent = was_; }
 
 void svLogRelease() {
   if (!t_held.holding) return;

@@ -50,6 +50,20 @@ void svLogHold();
 void svLogRelease();
 std::vector<std::string> svLogTakeHeld();
 
+// While one lives, the entries its thread logs are dropped: not written, held or
+// counted. For probes whose failure is no news, such as a quick length scan of a song
+// whose own play reports what is wrong with it. Nests.
+class LogSilence {
+ public:
+  LogSilence();
+  ~LogSilence();
+  LogSilence(const LogSilence&) = delete;
+  LogSilence& operator=(const LogSilence&) = delete;
+
+ private:
+  bool was_;
+};
+
 // "Clear Log": deletes the log file and resets the total and burst counts. Works even
 // while logging is off.
 void svLogClear();

@@ -79,6 +79,8 @@ void ListSetSortMark(int window, int id, int column, bool ascending);
 // ---- Focus and images ---------------------------------------------------------------
 // The control takes the keyboard focus (its window is raised first).
 void ControlSetFocus(int window, int id);
+// Shows the control (shown 1) or hides it (0).
+void ControlShow(int window, int id, int shown);
 // The image control shows the picture in the file at path (JPEG or PNG), scaled to fit;
 // null, "" or a file that does not read as a picture: it shows nothing.
 void ImageSetFile(int window, int id, const char* path);

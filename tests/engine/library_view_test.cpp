@@ -263,6 +263,16 @@ TEST_F(LibraryViewTest, ColumnsAreKeptPerListInTheirFile) {
   Open(kListViewSongList);
   EXPECT_EQ(headless::ListRows(WINDOWLIST, ID_LISTCTRL), (Texts{"s0.wav", "s1.wav"}));
   EXPECT_EQ(headless::TableRowCount(WINDOWLIST, ID_LISTCTRL), 0);
+  // The one-column view has no search and no order of its own; Ctrl+F brings the
+  // columns back with them.
+  EXPECT_FALSE(headless::ControlShown(WINDOWLIST, ID_LISTSEARCH));
+  EXPECT_FALSE(headless::ControlShown(WINDOWLIST, ID_LISTORDER));
+  LibraryFocusSearch();
+  EXPECT_TRUE(headless::ControlShown(WINDOWLIST, ID_LISTSEARCH));
+  EXPECT_TRUE(headless::ControlShown(WINDOWLIST, ID_LISTORDER));
+  EXPECT_EQ(headless::ControlValue(WINDOWLIST, ID_SHOWCOLUMNS), 1);
+  EXPECT_EQ(Column(0), (Texts{"1:01", "2:02"})) << "the list's own columns";
+  EXPECT_EQ(headless::FocusedControl(), (std::pair{int{WINDOWLIST}, int{ID_LISTSEARCH}}));
 }
 
 // Songs the cache does not know are read on the fill's threads; the title tells how far

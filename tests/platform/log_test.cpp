@@ -292,3 +292,27 @@ TEST_F(LogTest, HeldEntriesAreWrittenOnReleaseOrHandedBack) {
   EXPECT_NE(lines[64].find("LogTest entry 1"), std::string::npos);
   EXPECT_TRUE(svLogTakeHeld().empty());
 }
+
+// A silence drops its own thread's entries, held ones included, without counting them;
+// it nests, and other threads log as ever.
+TEST_F(LogTest, SilencedEntriesAreDroppedUncounted) {
+  svLogHold();
+  svLog("LogTest held before");
+  {
+    const LogSilence outer;
+    {
+      const LogSilence inner;
+      svLog("LogTest silenced %d", 1);
+    }
+    svLog("LogTest silenced %d", 2);
+    std::thread([] { svLog("LogTest other thread"); }).join();
+  }
+  EXPECT_EQ(svLogTakeHeld(), std::vector<std::string>{"LogTest held before"});
+  svLog("LogTest after");
+  EXPECT_EQ(LogCount("LogTest silenced"), 0);
+  EXPECT_EQ(LogCount("LogTest other thread"), 1);
+  EXPECT_EQ(LogCount("LogTest after"), 1);
+  const LogCounters c = svLogCountersForTest();
+  EXPECT_EQ(c.total, 2);
+  EXPECT_EQ(c.burst, 2);
+}

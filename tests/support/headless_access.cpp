@@ -337,6 +337,11 @@ void ControlSetFocus(int w, int id) {
   Record("ControlSetFocus", w, id);
   if (Find("ControlSetFocus nocb", w, id, true)) g_model.focus = {w, id};
 }
+void ControlShow(int w, int id, int shown) {
+  Lock lock(g_mutex);
+  Record("ControlShow", w, id, nullptr, shown);
+  if (Control* c = Find("ControlShow nocb", w, id, true)) c->shown = shown != 0;
+}
 void ImageSetFile(int w, int id, const char* path) {
   SetCtrlText("ImageSetFile", "ImageSetFile nocb", w, id, path);
 }
@@ -747,6 +752,11 @@ bool ControlEnabled(int window, int id) {
   Lock lock(g_mutex);
   const Control* c = Peek(window, id);
   return c ? c->enabled : true;
+}
+bool ControlShown(int window, int id) {
+  Lock lock(g_mutex);
+  const Control* c = Peek(window, id);
+  return c ? c->shown : true;
 }
 std::vector<std::string> ListRows(int window, int id) {
   Lock lock(g_mutex);

@@ -52,6 +52,7 @@ void AddControl(int window, int id);
 std::string ControlText(int window, int id);  // static, edit, descriptor texts
 int ControlValue(int window, int id);         // slider, check, popup values
 bool ControlEnabled(int window, int id);
+bool ControlShown(int window, int id);  // true for a control never hidden
 std::vector<std::string> ListRows(int window, int id);
 void SetListSelection(int window, int id, int row);  // -1: none
 // A table (ListSetTable): every cell of its rows as the source gives them now, its

@@ -279,6 +279,9 @@ void ControlSetFocus(int window, int id) {
     top->Raise();
   control->SetFocus();
 }
+void ControlShow(int window, int id, int shown) {
+  if (auto* control = Find<wxWindow>("ControlShow nocb", window, id)) control->Show(shown != 0);
+}
 void ImageSetFile(int window, int id, const char* path) {
   auto* image = Find<CoverImage>("ImageSetFile nocb", window, id);
   if (image == nullptr) return;
