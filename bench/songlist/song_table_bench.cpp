@@ -9,6 +9,9 @@
 //     deleted letter by letter: each keystroke's filter and first screen, median and
 //     worst (goal: well under 100 ms).
 //
+// (c) A fill's update of the rows while they are sorted and filtered (goal: well under
+//     100 ms, as four come a second).
+//
 // Each check of the work (rows shown, cells, matches counted apart) exits 1 on failure.
 //
 //   sonivar_bench_song_table [songs, default 100000] [rounds, default 5]
@@ -32,6 +35,7 @@
 #include "screen/widget_access.h"
 #include "settings/loudness_cache.h"
 #include "settings/settings_record.h"
+#include "songlist/song_columns.h"
 #include "songlist/song_table.h"
 #include "songlist/tag_cache.h"
 #include "support/headless_access.h"
@@ -210,6 +214,33 @@ int main(int argc, char** argv) {
   std::vector<double> all = typing;
   all.insert(all.end(), deleting.begin(), deleting.end());
   Print("every keystroke", all, "< 100 ms");
+
+  // (c) A fill's update while the rows are sorted by title: the entries of the songs read
+  //     since the last update (a few hundred at four updates a second), then the order and
+  //     filter again, as the GUI thread does for each update.
+  std::vector<double> updates;
+  {
+    SongTable table;
+    std::vector<std::string> paths(songs);
+    table.Reset(std::move(paths));
+    for (int i = 0; i < count; ++i) table.SetEntry(i, EntryOf(i, 0, 0));
+    table.Refresh();
+    table.SortBy(kColumnTitle);
+    table.SetFilter("heima");
+    constexpr int kPerUpdate = 500;
+    for (int round = 0; round <= rounds * 4; ++round) {
+      const int from = round * kPerUpdate % count;
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = from; i < std::min(count, from + kPerUpdate); ++i)
+        table.SetEntry(i, EntryOf(i + 1, 0, 0));
+      table.Refresh();
+      if (round > 0) updates.push_back(Since(start));
+    }
+    if (table.Shown() == 0 || table.SortKind() != kColumnTitle) return 1;
+  }
+  std::printf("a fill's update over %d songs sorted by title and filtered, %d updates of 500 "
+              "entries:\n", count, rounds * 4);
+  Print("entries, order and filter again", updates, "< 100 ms, four a second");
 
   svShutdown();
   fs::remove_all(home);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <numeric>
+#include <utility>
 
 #include "core/text_format.h"
 #include "songlist/song_columns.h"
@@ -114,6 +116,8 @@ void SongTable::Reset(std::vector<std::string> paths, std::vector<int> numbers) 
   query_.clear();
   words_.clear();
   changed_ = false;
+  changedrows_.clear();
+  manychanged_ = false;
   Order();
 }
 
@@ -125,12 +129,40 @@ void SongTable::SetEntry(int row, const TagEntry& entry) {
   r.known = true;
   Fold(r);
   changed_ = true;
+  // Beyond a quarter of the rows a whole sort is as quick as merging them in.
+  if (manychanged_) return;
+  if (changedrows_.size() < rows_.size() / 4) {
+    changedrows_.push_back(row);
+  } else {
+    manychanged_ = true;
+    changedrows_.clear();
+  }
 }
 
 void SongTable::Refresh() {
   if (!changed_) return;
   changed_ = false;
-  Order();
+  std::vector<int> changed = std::exchange(changedrows_, {});
+  const bool many = std::exchange(manychanged_, false);
+  if (sortkind_ < 0 || many || order_.size() != rows_.size()) {
+    Order();
+    return;
+  }
+  // A fill's few new entries in a sorted table: out of the order, sorted, merged back in
+  // (the order is total, so this is the order a whole sort gives).
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  std::vector<char> moved(rows_.size(), 0);
+  for (int row : changed) moved[static_cast<std::size_t>(row)] = 1;
+  std::erase_if(order_, [&moved](int row) { return moved[static_cast<std::size_t>(row)] != 0; });
+  const auto before = SortLess();
+  std::sort(changed.begin(), changed.end(), before);
+  std::vector<int> merged;
+  merged.reserve(rows_.size());
+  std::merge(order_.begin(), order_.end(), changed.begin(), changed.end(),
+             std::back_inserter(merged), before);
+  order_ = std::move(merged);
+  Match(order_);
 }
 
 int SongTable::RowOfShown(int shown) const {
@@ -191,26 +223,35 @@ void SongTable::ListOrder() {
   Order();
 }
 
+// The order of the sort: by the column (reversed when descending), equal rows in list
+// order; a total order, so a sort by it needs no stability.
+std::function<bool(int, int)> SongTable::SortLess() const {
+  const int kind = sortkind_;
+  const bool up = ascending_;
+  auto number = [kind](const Row& r) -> int64_t {
+    return kind == kColumnNumber ? r.number
+           : kind == kColumnTrack ? r.entry.track
+                                  : r.entry.lengthms;
+  };
+  return [this, kind, up, number](int a, int b) {
+    const Row& ra = rows_[static_cast<std::size_t>(a)];
+    const Row& rb = rows_[static_cast<std::size_t>(b)];
+    if (IsNumberKind(kind)) {
+      const int64_t na = number(ra), nb = number(rb);
+      if (na != nb) return up ? na < nb : nb < na;
+    } else {
+      const int c = SortText(ra, kind).compare(SortText(rb, kind));
+      if (c != 0) return up ? c < 0 : c > 0;
+    }
+    return a < b;
+  };
+}
+
 // order_ from the sort, then shown_ from the filter.
 void SongTable::Order() {
   order_.resize(rows_.size());
   std::iota(order_.begin(), order_.end(), 0);
-  if (sortkind_ >= 0) {
-    const int kind = sortkind_;
-    const bool up = ascending_;
-    auto number = [kind](const Row& r) -> int64_t {
-      return kind == kColumnNumber ? r.number
-             : kind == kColumnTrack ? r.entry.track
-                                    : r.entry.lengthms;
-    };
-    auto less = [&](int a, int b) {
-      const Row& ra = rows_[static_cast<std::size_t>(up ? a : b)];
-      const Row& rb = rows_[static_cast<std::size_t>(up ? b : a)];
-      if (IsNumberKind(kind)) return number(ra) < number(rb);
-      return SortText(ra, kind) < SortText(rb, kind);
-    };
-    std::stable_sort(order_.begin(), order_.end(), less);
-  }
+  if (sortkind_ >= 0) std::sort(order_.begin(), order_.end(), SortLess());
   Match(order_);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ class SongTable {
   };
   void Fold(Row& row);
   std::string_view SortText(const Row& row, int kind) const;
+  std::function<bool(int, int)> SortLess() const;
   void Order();
   void Match(const std::vector<int>& from);
 
@@ -85,4 +87,6 @@ class SongTable {
   std::string query_;
   std::vector<std::string> words_;  // the query's words, folded
   bool changed_ = false;            // SetEntry since the last order and filter
+  std::vector<int> changedrows_;    // the rows of those calls, unless
+  bool manychanged_ = false;        // there were too many to merge in
 };

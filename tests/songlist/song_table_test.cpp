@@ -204,6 +204,53 @@ TEST_F(SongTableTest, SortAndFilterTogetherMapRowsBothWays) {
   EXPECT_EQ(Numbers(), (Texts{"3", "7"}));
 }
 
+// Entries that arrive while the rows are sorted (a fill's updates, a few rows or most of
+// them) give the order and the matches a table sorted afresh gives, equal keys in list
+// order, up and down.
+TEST(SongTableFill, EntriesArrivingInASortedTableKeepItsOrder) {
+  constexpr int kRows = 200;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kRows; ++i) paths.push_back("/m/song " + std::to_string(i) + ".flac");
+  auto tags = [](int i, int pass) {
+    const std::string title = "t" + std::to_string((i * 7 + pass) % 13);
+    return Tags(title.c_str(), i % 2 != 0 ? "Ann" : "Émile", "x", static_cast<unsigned>(i % 5),
+                1000 * ((i + pass) % 9));
+  };
+  struct Case {
+    int kind;
+    bool descending;
+    int updated;  // rows given new entries after the sort
+  };
+  for (const Case c : {Case{kColumnTitle, false, 3}, Case{kColumnTitle, true, 40},
+                       Case{kColumnTrack, true, 7}, Case{kColumnLength, false, 150},
+                       Case{kColumnArtist, true, 1}}) {
+    SongTable table;
+    table.Reset(paths);
+    for (int i = 0; i < kRows; i += 2) table.SetEntry(i, tags(i, 0));
+    table.Refresh();
+    table.SortBy(c.kind);
+    if (c.descending) table.SortBy(c.kind);
+    table.SetFilter("emile");
+    for (int n = 0; n < c.updated; ++n) table.SetEntry((n * 37) % kRows, tags((n * 37) % kRows, 1));
+    table.Refresh();
+
+    SongTable fresh;
+    fresh.Reset(paths);
+    for (int i = 0; i < kRows; i += 2) fresh.SetEntry(i, tags(i, 0));
+    for (int n = 0; n < c.updated; ++n) fresh.SetEntry((n * 37) % kRows, tags((n * 37) % kRows, 1));
+    fresh.Refresh();
+    fresh.SortBy(c.kind);
+    if (c.descending) fresh.SortBy(c.kind);
+    fresh.SetFilter("emile");
+
+    ASSERT_EQ(table.Shown(), fresh.Shown()) << c.kind << " " << c.updated;
+    for (int i = 0; i < table.Shown(); ++i) {
+      ASSERT_EQ(table.RowOfShown(i), fresh.RowOfShown(i)) << c.kind << " " << c.updated << " at " << i;
+      ASSERT_EQ(table.ShownOfRow(table.RowOfShown(i)), i);
+    }
+  }
+}
+
 TEST(SongColumnsFile, MissingReadWrittenAndBadLines) {
   TempHome home;
   EXPECT_EQ(SongColumnsPath((home / "svsettings/My list.svs")),
