@@ -10,7 +10,7 @@
 //     worst (goal: well under 100 ms).
 //
 // (c) A fill's update of the rows while they are sorted and filtered (goal: well under
-//     100 ms, as four come a second).
+//     100 ms, as four come a second), and a header click's sort of every row.
 //
 // Each check of the work (rows shown, cells, matches counted apart) exits 1 on failure.
 //
@@ -218,14 +218,19 @@ int main(int argc, char** argv) {
   // (c) A fill's update while the rows are sorted by title: the entries of the songs read
   //     since the last update (a few hundred at four updates a second), then the order and
   //     filter again, as the GUI thread does for each update.
-  std::vector<double> updates;
+  std::vector<double> updates, clicks;
   {
     SongTable table;
     std::vector<std::string> paths(songs);
     table.Reset(std::move(paths));
     for (int i = 0; i < count; ++i) table.SetEntry(i, EntryOf(i, 0, 0));
     table.Refresh();
-    table.SortBy(kColumnTitle);
+    // A header click: the whole table sorted by title, up then down (the last is up).
+    for (int round = 0; round <= rounds * 2; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      table.SortBy(kColumnTitle);
+      if (round > 0) clicks.push_back(Since(start));
+    }
     table.SetFilter("heima");
     constexpr int kPerUpdate = 500;
     for (int round = 0; round <= rounds * 4; ++round) {
@@ -241,6 +246,7 @@ int main(int argc, char** argv) {
   std::printf("a fill's update over %d songs sorted by title and filtered, %d updates of 500 "
               "entries:\n", count, rounds * 4);
   Print("entries, order and filter again", updates, "< 100 ms, four a second");
+  Print("a header click (sort by title)", clicks, "< 1000 ms");
 
   svShutdown();
   fs::remove_all(home);
