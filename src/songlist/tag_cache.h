@@ -121,9 +121,7 @@ class TagCache {
  private:
   using Lru = std::list<std::pair<std::string, TagEntry>>;  // most recent first
 
-  void LoadLocked();
   void StoreLocked(const std::string& path, const TagEntry& entry);
-  int SaveLocked();
   void RunFill(std::vector<std::string> paths, TagFillProgress progress, unsigned threads);
 
   const std::string path_;
