@@ -94,6 +94,13 @@ std::string FormatName(int type) {
   return ext[0] == '.' ? std::string(ext + 1) : std::string(ext);
 }
 
+// The entry of the song file at path whose stamp the caller took: its tags and length.
+TagEntry ReadStampedEntry(const char* path, int64_t size, int64_t mtime) {
+  int64_t lengthms = 0;
+  const SongMetadata m = ReadSongTagsAndLength(path, &lengthms);
+  return MakeTagEntry(path, size, mtime, m, lengthms);
+}
+
 }  // namespace
 
 std::string TagCachePath() { return g_homedir + kPathSep + kCacheFileName; }
@@ -102,9 +109,7 @@ bool ReadTagEntry(const char* path, TagEntry* entry) {
   if (GetSongType(path) == kSongTypeCda) return false;
   int64_t size = 0, mtime = 0;
   if (!LoudnessFileStamp(path, &size, &mtime)) return false;
-  int64_t lengthms = 0;
-  const SongMetadata m = ReadSongTagsAndLength(path, &lengthms);
-  *entry = MakeTagEntry(path, size, mtime, m, lengthms);
+  *entry = ReadStampedEntry(path, size, mtime);
   return true;
 }
 
@@ -251,13 +256,24 @@ void TagCache::JoinFill() {
 void TagCache::RunFill(std::vector<std::string> paths, TagFillProgress progress,
                        unsigned threads) {
   Load();
-  // The songs to read: those without an entry that is still good (each stat'ed once).
-  std::vector<std::string> todo;
+  // The songs to read: those without an entry that is still good. Each is stat'ed once,
+  // here: its entry gets the stamp taken now. One that cannot be stat'ed counts as done
+  // without an entry.
+  struct Todo {
+    std::string path;
+    bool stamped = false;
+    int64_t size = 0, mtime = 0;
+  };
+  std::vector<Todo> todo;
   for (std::string& path : paths) {
     if (cancel_.load()) break;
     if (GetSongType(path.c_str()) == kSongTypeCda) continue;
+    Todo t;
+    t.stamped = LoudnessFileStamp(path.c_str(), &t.size, &t.mtime);
     TagEntry e;
-    if (!Lookup(path, &e)) todo.push_back(std::move(path));
+    if (t.stamped && Lookup(path, t.size, t.mtime, &e)) continue;
+    t.path = std::move(path);
+    todo.push_back(std::move(t));
   }
   const std::size_t total = todo.size();
   std::atomic<std::size_t> next{0};
@@ -270,8 +286,8 @@ void TagCache::RunFill(std::vector<std::string> paths, TagFillProgress progress,
       if (cancel_.load()) break;
       const std::size_t i = next.fetch_add(1);
       if (i >= total) break;
-      TagEntry e;
-      if (ReadTagEntry(todo[i].c_str(), &e)) Store(todo[i], e);
+      const Todo& t = todo[i];
+      if (t.stamped) Store(t.path, ReadStampedEntry(t.path.c_str(), t.size, t.mtime));
       std::lock_guard hold(donelock);
       ++done;
       if (progress && done < total) progress(done, total);
