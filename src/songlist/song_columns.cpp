@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/log.h"
+#include "platform/text_fields.h"
 #include "settings/key_value_file.h"
 #include "settings/replacing_file.h"
 
@@ -25,14 +25,6 @@ int KindNamed(std::string_view name) {
   for (int k = 0; k < kSongColumnCount; ++k)
     if (name == kKinds[k].key) return k;
   return -1;
-}
-
-bool ParseInt(std::string_view v, int* out) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc{} || end != v.data() + v.size()) return false;
-  *out = n;
-  return true;
 }
 
 // "number,title,...": each kind once, at least one.
@@ -64,7 +56,7 @@ bool Apply(std::string_view key, std::string_view value, SongColumnSettings* s) 
   if (key.substr(0, sizeof kWidthPrefix - 1) == kWidthPrefix) {
     const int kind = KindNamed(key.substr(sizeof kWidthPrefix - 1));
     int width = 0;
-    if (kind < 0 || !ParseInt(value, &width) || width < kSongColumnMinWidth ||
+    if (kind < 0 || !ParseWhole(value, &width) || width < kSongColumnMinWidth ||
         width > kSongColumnMaxWidth)
       return false;
     s->widths[static_cast<std::size_t>(kind)] = width;
