@@ -18,7 +18,6 @@
 #include "platform/app_paths.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
-#include "settings/loudness_cache.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "songlist/list_file.h"
@@ -99,8 +98,11 @@ bool EntryOf(const std::string& path, Stamp* stamp, TagEntry* entry) {
     entry->format = "cda";
     return true;
   }
-  if (!LoudnessFileStamp(path.c_str(), &stamp->size, &stamp->mtime)) return false;
-  return SongTagCache().Lookup(path, stamp->size, stamp->mtime, entry);
+  const CachedSongTags cached = LookupSongTags(path.c_str());
+  if (!cached.stamped) return false;
+  *stamp = Stamp{cached.size, cached.mtime};
+  if (cached.fresh) *entry = cached.entry;
+  return cached.fresh;
 }
 
 void ShowSortMark(const SongTable& table) {
