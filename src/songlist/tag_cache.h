@@ -28,8 +28,8 @@
 // Threads: Load, Save, Lookup, Store, Size and Filling may be called from any thread (one
 // lock; a Save formats the file under it, then writes outside it); StartFill, CancelFill
 // and JoinFill from one thread, the owner's. The fill runs on threads of its own, never
-// the caller's. The owner (the List window, later) keeps the
-// object; nothing here is process-wide.
+// the caller's. The program's one cache is owned by engine/song_tags.h; nothing here is
+// process-wide.
 #pragma once
 
 #include <atomic>

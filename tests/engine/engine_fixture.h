@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/list_commands.h"
+#include "engine/list_views.h"
 #include "platform/app_paths.h"
 #include "engine/play_loop.h"
 #include "core/player_state.h"
@@ -272,6 +273,30 @@ class EngineTest : public ::testing::Test {
   Session Play(const std::function<void(Session&)>& each = {}) {
     PlayCommand();
     return Run(each);
+  }
+
+  // Plays songs as the list name in buffer mode mode, title mode 1, with the List window
+  // on the player info; started runs once for each song as it starts, once its names
+  // are shown. Every song must start and the player stop.
+  void PlayShowingNames(const std::vector<std::string>& songs, const std::string& name, int mode,
+                        const std::function<void()>& started) {
+    UseList(songs, name);
+    g_sets.buffermode = mode;
+    g_sets.titlemode = 1;
+    g_sets.listflags = kListWindowShown | kListViewPlayerInfo;
+    if (!WindowExists(WINDOWLIST)) {
+      EXPECT_EQ(ListWindowMake(), 0);
+    }
+    FillListWindow();
+    std::size_t seen = 0;
+    Session s = Play([&](Session& s) {
+      if (s.started.size() == seen) return;
+      ++seen;
+      WaitForSongNames();
+      started();
+    });
+    EXPECT_TRUE(s.finished);
+    EXPECT_EQ(s.started.size(), songs.size());
   }
 
   TempHome home_;

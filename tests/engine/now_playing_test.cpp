@@ -63,24 +63,12 @@ class NowPlaying : public EngineTest {
   // Plays songs as a list of their own (each play of a new name plays them all) in buffer
   // mode mode, title mode 1, the List window shown.
   std::vector<Shown> PlayAll(const std::vector<std::string>& songs, int mode) {
-    UseList(songs, "list" + std::to_string(++lists_));
-    g_sets.buffermode = mode;
-    g_sets.titlemode = 1;
-    g_sets.listflags = kListWindowShown | kListViewPlayerInfo;
-    if (!WindowExists(WINDOWLIST)) {
-      EXPECT_EQ(ListWindowMake(), 0);
-    }
-    FillListWindow();
     std::vector<Shown> shown;
-    engine_test::Session s = Play([&](engine_test::Session& s) {
-      if (s.started.size() == shown.size()) return;
-      WaitForSongNames();
+    PlayShowingNames(songs, "list" + std::to_string(++lists_), mode, [&shown] {
       shown.push_back({headless::WindowTitle(WINDOWMAIN), g_state.names,
                        headless::ControlText(WINDOWLIST, ID_LISTNOWTEXT),
                        headless::ControlText(WINDOWLIST, ID_LISTCOVER)});
     });
-    EXPECT_TRUE(s.finished);
-    EXPECT_EQ(s.started.size(), songs.size());
     return shown;
   }
 

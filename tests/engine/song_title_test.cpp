@@ -44,25 +44,14 @@ class SongTitle : public EngineTest {
   // read as they start.
   std::vector<Shown> PlayAll(const std::vector<std::string>& songs, int mode) {
     ResetSongTagsForTest();
-    UseList(songs, mode == kBufferMemory ? "memory" : "direct");  // each with its own marks
-    g_sets.buffermode = mode;
-    g_sets.titlemode = 1;
-    g_sets.listflags = kListWindowShown | kListViewPlayerInfo;
-    if (!WindowExists(WINDOWLIST)) {
-      EXPECT_EQ(ListWindowMake(), 0);
-    }
-    FillListWindow();
     std::vector<Shown> shown;
-    engine_test::Session s = Play([&](engine_test::Session& s) {
-      if (s.started.size() == shown.size()) return;
-      WaitForSongNames();
+    // Each list with its own marks.
+    PlayShowingNames(songs, mode == kBufferMemory ? "memory" : "direct", mode, [&shown] {
       Shown now{headless::WindowTitle(WINDOWMAIN), "", g_state.names};
       for (const std::string& row : headless::ListRows(WINDOWLIST, ID_LISTCTRL))
         if (row.rfind("Playing : ", 0) == 0) now.playing = row;
       shown.push_back(now);
     });
-    EXPECT_TRUE(s.finished);
-    EXPECT_EQ(s.started.size(), songs.size());
     return shown;
   }
 };
