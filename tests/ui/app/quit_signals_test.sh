@@ -35,6 +35,7 @@ fail() {
 }
 
 . "$(dirname "$0")/wait_for.sh"
+. "$(dirname "$0")/settings_record.sh"
 
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
@@ -84,14 +85,7 @@ done
 # The TERM run's list again, with Loop List off in its settings (the record ends the
 # file; Loop List is its 32-bit word at byte 20).
 home=$work/TERM
-python3 - "$home/svsettings/svdrop.svs" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-at = len(data) - 6032 + 20
-data[at:at + 4] = struct.pack("<i", 0)
-open(path, "wb").write(data)
-PY
+set_record_words "$home/svsettings/svdrop.svs" 20 0
 start "$home" "$home/device2.raw" "$work/short.wav"
 # A message box's title is the program's title, a colon and its caption.
 box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
@@ -126,14 +120,7 @@ echo "media controls' Quit with a message box up: the program ended in order"
 
 # A file output chosen (WAV, the output word at byte 3056 of the record): the songs of
 # the command line wait for Play, and SIGTERM ends the idle program.
-python3 - "$home/svsettings/svdrop.svs" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-at = len(data) - 6032 + 3056
-data[at:at + 4] = struct.pack("<i", 3)
-open(path, "wb").write(data)
-PY
+set_record_words "$home/svsettings/svdrop.svs" 3056 3
 start "$home" "$home/device4.raw"
 # The main window by its name (the toolkit's own hidden window has the program's class,
 # "Sonivar", from before the startup).
