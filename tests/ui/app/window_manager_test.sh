@@ -19,15 +19,7 @@ set -euo pipefail
 
 prog=$1
 out=${SV_TEST_OUTPUT:-$2}
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-wm.XXXXXX")
-pids=()  # the display, the window manager, the program: ended in the opposite order
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    { kill -9 "${pids[i]}" && wait "${pids[i]}"; } 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/run_setup.sh" wm
 
 geometry=""  # the windows' frames as last read, for the failure report
 fail() {
