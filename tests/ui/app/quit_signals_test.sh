@@ -41,26 +41,32 @@ running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
 
 # start HOME DEVICEFILE [SONG]: the program on the song (the 60-second one when none is
-# named), into SDL's disk driver; pid is its id.
+# named), into SDL's disk driver, on the session bus at $svbus (none when unset); pid is
+# its id.
 start() {
   env SONIVAR_HOME="$1" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2" \
-      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
+      DBUS_SESSION_BUS_ADDRESS="${svbus:-unix:path=/nonexistent}" NO_AT_BRIDGE=1 \
       "$prog" "${3:-$work/song.wav}" > "$1/out" 2>&1 &
   pid=$!
 }
 
-# end_by SIGNAL WHAT: sends the signal and fails unless the program then ends with
-# status 0 and gives back slot 1 of the instance registry.
-end_by() {
-  kill -s "$1" "$pid"
-  wait_for 60 "the program to end after $2" ended
+# ended_in_order WHAT: fails unless the program ends, after WHAT, with status 0 and
+# gives back slot 1 of the instance registry.
+ended_in_order() {
+  wait_for 60 "the program to end after $1" ended
   local status=0
   wait "$pid" || status=$?
   pid=
-  [ "$status" -eq 0 ] || fail "$2: exit status $status (a signal's death is 128 + its number)"
+  [ "$status" -eq 0 ] || fail "$1: exit status $status (a signal's death is 128 + its number)"
   local slot
   slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
-  [ "$slot" = 0 ] || fail "$2: registry slot 1 still holds '$slot'"
+  [ "$slot" = 0 ] || fail "$1: registry slot 1 still holds '$slot'"
+}
+
+# end_by SIGNAL WHAT: sends the signal; the program must end in order.
+end_by() {
+  kill -s "$1" "$pid"
+  ended_in_order "$2"
 }
 
 [ -x "$prog" ] || fail "no program $prog"
@@ -98,10 +104,7 @@ bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 busaddress=$(echo "$bus" | sed -n 1p)
 buspid=$(echo "$bus" | sed -n 2p)
 trap 'kill "$buspid" 2>/dev/null || true; cleanup' EXIT
-env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device3.raw" \
-    DBUS_SESSION_BUS_ADDRESS="$busaddress" NO_AT_BRIDGE=1 \
-    "$prog" "$work/short.wav" > "$home/out" 2>&1 &
-pid=$!
+svbus=$busaddress start "$home" "$home/device3.raw" "$work/short.wav"
 wait_for 60 "the all-songs-played box (on a bus)" box_shown
 owned() {
   DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.freedesktop.DBus \
@@ -111,11 +114,7 @@ owned() {
 wait_for 60 "the media controls on the bus" owned
 DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.mpris.MediaPlayer2.sonivar \
   --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit > /dev/null
-wait_for 60 "the program to end after Quit with the box up" ended
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "Quit with the box up: exit status $status"
+ended_in_order "Quit with the box up"
 echo "media controls' Quit with a message box up: the program ended in order"
 
 # A file output chosen (WAV, the output word at byte 3056 of the record): the songs of
