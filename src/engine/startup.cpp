@@ -19,7 +19,6 @@
 #include "engine/song_tags.h"
 #include "core/player_state.h"
 #include "engine/song_buffer.h"
-#include "engine/song_tags.h"
 #include "core/status.h"
 #include "engine/text_viewer.h"
 #include "output/sound_channel.h"

@@ -1,7 +1,5 @@
 #include "engine/transport_windows.h"
 
-#include "engine/player_output.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +12,6 @@
 #include "engine/list_views.h"
 #include "core/player_state.h"
 #include "core/text_format.h"
-#include "platform/file_utils.h"
 #include "platform/log.h"
 #include "screen/ids.h"
 #include "screen/widget_access.h"
@@ -52,8 +49,6 @@ const ChildWindow kEffects{WINDOWFX, EffectsWindowMake, "DoWindowEffects Effects
                            &SetLayout::effects};
 
 int CurrentSet() { return g_sets.altsizes == 1 ? 1 : 0; }
-
-void WarnMissingFolder(const char* folder) { OutputFolderExists(folder); }
 
 void Remember(const ChildWindow& c, bool open) {
   int32_t& flags = g_sets.*c.flag;
@@ -136,7 +131,7 @@ void DoWindowFileOut(int show) {
   }
   if (ShowOrHide(fileout, WindowOutOfType(type), 1) != 0) return;
   FillFileOutWindow(WindowOutOfType(type));
-  WarnMissingFolder(g_sets.outputs[kOutputSlotOfType[type]].folder);
+  OutputFolderExists(g_sets.outputs[kOutputSlotOfType[type]].folder);
 }
 
 void ShowFileOutCommand(int show) {
@@ -184,7 +179,7 @@ void ChangeFileOutFolder() {
   std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
   const int window = WindowOutOfType(type);
   if (WindowExists(window)) StaticTextSetText(window, ID_OUTFOLDERTEXT, slot.folder);
-  WarnMissingFolder(slot.folder);
+  OutputFolderExists(slot.folder);
 }
 
 void SetOggBitrate(int index) {

@@ -37,6 +37,7 @@ TEST(WindowLayout, StoredRectanglesGiveTheRectanglesUsed) {
     WindowBox area;
     int32_t bar;  // the main window's menu bar
     SetLayout used;
+    const SetLayout* factory = &kFactory;  // the factory layout of the case's size set
   };
   SetLayout piled = kFactory;  // what a window manager's corner left in a list
   piled.main = {0, 0, 312, 336};
@@ -81,7 +82,7 @@ TEST(WindowLayout, StoredRectanglesGiveTheRectanglesUsed) {
       {"a missing List rectangle", With(kFactory, &SetLayout::list, {0, 0, 0, 0}), kScreen, 0,
        kFactory},
       {"a missing Equalizer rectangle beside the short main window of set 1",
-       With(set1, &SetLayout::eq, {7, 9, 762, 3}), kScreen, 0, set1},
+       With(set1, &SetLayout::eq, {7, 9, 762, 3}), kScreen, 0, set1, &set1},
       {"an Equalizer off screen", With(kFactory, &SetLayout::eq, {2000, 1500, 762, 308}), kScreen,
        0, kFactory},
       {"an Equalizer mostly over the main window",
@@ -104,7 +105,7 @@ TEST(WindowLayout, StoredRectanglesGiveTheRectanglesUsed) {
                                    &SetLayout::effects, &SetLayout::fileout};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SetLayout used = FitLayout(c.stored, c.stored.main.h == 124 ? set1 : kFactory, c.area, c.bar);
+    const SetLayout used = FitLayout(c.stored, *c.factory, c.area, c.bar);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(used.*boxes[i], c.used.*boxes[i]) << names[i];
   }
 }

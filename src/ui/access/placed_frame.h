@@ -26,10 +26,10 @@ class PlacedFrame : public wxFrame {
   // the program's, unless the program is placing it or the user holds the mouse button
   // (a drag is the user's).
   bool TakesReportedRect() const;
-  // The rectangle the program gave the frame last (position and outer size).
-  const wxRect& ProgramRect() const { return programrect_; }
 
  protected:
+  // Inside a move or resize of the program's (DoSetSize below).
+  bool Placing() const { return placing_ > 0; }
   // Every move and resize of the program's passes here.
   void DoSetSize(int x, int y, int width, int height, int sizeflags) override;
 

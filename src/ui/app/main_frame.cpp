@@ -444,9 +444,7 @@ void MainFrame::FitPanel() {
 
 void MainFrame::DoSetSize(int x, int y, int width, int height, int sizeflags) {
   const wxPoint before = GetPosition();
-  ++placing_;
   MenuBarFrame::DoSetSize(x, y, width, height, sizeflags);
-  --placing_;
   if (GetPosition() != before) echopending_ = true;
 }
 
@@ -456,7 +454,7 @@ void MainFrame::OnMove(wxMoveEvent& event) {
   // The move event of a program move may come later, and from the desktop at a place a
   // little off the one asked for; the user's drags hold the button down.
   const bool program =
-      placing_ > 0 || (echopending_ && !wxGetMouseState().LeftIsDown());
+      Placing() || (echopending_ && !wxGetMouseState().LeftIsDown());
   echopending_ = false;
   const wxPoint pos = event.GetPosition();
   if (program) {

@@ -68,7 +68,6 @@ class MainFrame : public MenuBarFrame {
   int cursorx_ = 2, cursory_ = 2;  // where the next push button goes
   FocusHolder* focus_ = nullptr;   // takes the keyboard focus for the command keys
 
-  int placing_ = 0;          // inside a move or resize of the program's
   bool echopending_ = false; // a program move whose move event has not come yet
   bool flipping_ = false;    // resizing to the other size set
   bool flipped_ = false;     // flipped; sizes at screen size are its own echoes

@@ -14,13 +14,7 @@
 set -euo pipefail
 
 build=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-installed.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do { kill -9 "$p" && wait "$p"; } 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/run_setup.sh" installed
 
 fail() {
   echo "FAILED: $*" >&2

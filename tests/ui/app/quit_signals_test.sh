@@ -35,31 +35,38 @@ fail() {
 }
 
 . "$(dirname "$0")/wait_for.sh"
+. "$(dirname "$0")/settings_record.sh"
 
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
 
 # start HOME DEVICEFILE [SONG]: the program on the song (the 60-second one when none is
-# named), into SDL's disk driver; pid is its id.
+# named), into SDL's disk driver, on the session bus at $svbus (none when unset); pid is
+# its id.
 start() {
   env SONIVAR_HOME="$1" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2" \
-      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent NO_AT_BRIDGE=1 \
+      DBUS_SESSION_BUS_ADDRESS="${svbus:-unix:path=/nonexistent}" NO_AT_BRIDGE=1 \
       "$prog" "${3:-$work/song.wav}" > "$1/out" 2>&1 &
   pid=$!
 }
 
-# end_by SIGNAL WHAT: sends the signal and fails unless the program then ends with
-# status 0 and gives back slot 1 of the instance registry.
-end_by() {
-  kill -s "$1" "$pid"
-  wait_for 60 "the program to end after $2" ended
+# ended_in_order WHAT: fails unless the program ends, after WHAT, with status 0 and
+# gives back slot 1 of the instance registry.
+ended_in_order() {
+  wait_for 60 "the program to end after $1" ended
   local status=0
   wait "$pid" || status=$?
   pid=
-  [ "$status" -eq 0 ] || fail "$2: exit status $status (a signal's death is 128 + its number)"
+  [ "$status" -eq 0 ] || fail "$1: exit status $status (a signal's death is 128 + its number)"
   local slot
   slot=$(od -An -tu4 -N4 "$home/svsettings/svInstances.svi" | tr -d ' ')
-  [ "$slot" = 0 ] || fail "$2: registry slot 1 still holds '$slot'"
+  [ "$slot" = 0 ] || fail "$1: registry slot 1 still holds '$slot'"
+}
+
+# end_by SIGNAL WHAT: sends the signal; the program must end in order.
+end_by() {
+  kill -s "$1" "$pid"
+  ended_in_order "$2"
 }
 
 [ -x "$prog" ] || fail "no program $prog"
@@ -84,14 +91,7 @@ done
 # The TERM run's list again, with Loop List off in its settings (the record ends the
 # file; Loop List is its 32-bit word at byte 20).
 home=$work/TERM
-python3 - "$home/svsettings/svdrop.svs" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-at = len(data) - 6032 + 20
-data[at:at + 4] = struct.pack("<i", 0)
-open(path, "wb").write(data)
-PY
+set_record_words "$home/svsettings/svdrop.svs" 20 0
 start "$home" "$home/device2.raw" "$work/short.wav"
 # A message box's title is the program's title, a colon and its caption.
 box_shown() { xwininfo -root -tree | grep -q '"Sonivar : '; }
@@ -104,10 +104,7 @@ bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 busaddress=$(echo "$bus" | sed -n 1p)
 buspid=$(echo "$bus" | sed -n 2p)
 trap 'kill "$buspid" 2>/dev/null || true; cleanup' EXIT
-env SONIVAR_HOME="$home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device3.raw" \
-    DBUS_SESSION_BUS_ADDRESS="$busaddress" NO_AT_BRIDGE=1 \
-    "$prog" "$work/short.wav" > "$home/out" 2>&1 &
-pid=$!
+svbus=$busaddress start "$home" "$home/device3.raw" "$work/short.wav"
 wait_for 60 "the all-songs-played box (on a bus)" box_shown
 owned() {
   DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.freedesktop.DBus \
@@ -117,23 +114,12 @@ owned() {
 wait_for 60 "the media controls on the bus" owned
 DBUS_SESSION_BUS_ADDRESS="$busaddress" gdbus call --session --dest org.mpris.MediaPlayer2.sonivar \
   --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit > /dev/null
-wait_for 60 "the program to end after Quit with the box up" ended
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "Quit with the box up: exit status $status"
+ended_in_order "Quit with the box up"
 echo "media controls' Quit with a message box up: the program ended in order"
 
 # A file output chosen (WAV, the output word at byte 3056 of the record): the songs of
 # the command line wait for Play, and SIGTERM ends the idle program.
-python3 - "$home/svsettings/svdrop.svs" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-at = len(data) - 6032 + 3056
-data[at:at + 4] = struct.pack("<i", 3)
-open(path, "wb").write(data)
-PY
+set_record_words "$home/svsettings/svdrop.svs" 3056 3
 start "$home" "$home/device4.raw"
 # The main window by its name (the toolkit's own hidden window has the program's class,
 # "Sonivar", from before the startup).

@@ -21,13 +21,7 @@ if [ -z "${SV_TEST_ON_OWN_BUS:-}" ]; then
   SV_TEST_ON_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-running.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do { kill -9 "$p" && wait "$p"; } 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/run_setup.sh" running
 
 fail() {
   echo "FAILED: $*" >&2

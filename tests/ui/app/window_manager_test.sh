@@ -19,15 +19,7 @@ set -euo pipefail
 
 prog=$1
 out=${SV_TEST_OUTPUT:-$2}
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonivar-wm.XXXXXX")
-pids=()  # the display, the window manager, the program: ended in the opposite order
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    { kill -9 "${pids[i]}" && wait "${pids[i]}"; } 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/run_setup.sh" wm
 
 geometry=""  # the windows' frames as last read, for the failure report
 fail() {
@@ -40,6 +32,7 @@ fail() {
 }
 
 . "$(dirname "$0")/wait_for.sh"
+. "$(dirname "$0")/settings_record.sh"
 
 for tool in Xvfb openbox xprop xwininfo import sox python3; do
   command -v "$tool" >/dev/null || fail "no $tool (scripts/install-deps.sh installs it)"
@@ -189,16 +182,13 @@ run factory
 # and Equalizer windows' title bars above the screen's top. The record ends the list's
 # settings file; its geometry starts at byte 2664: the x, y, width and height pairs of
 # the main, Equalizer, Effects and List windows.
-python3 - "$home/svsettings/svdrop.svs" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-base = len(data) - 6032 + 2664
-for window, (x, y) in ((0, (0, 0)), (1, (0, -15)), (3, (0, -15))):
-    for sizeset in (0, 1):
-        struct.pack_into("<i", data, base + window * 32 + sizeset * 4, x)
-        struct.pack_into("<i", data, base + window * 32 + 8 + sizeset * 4, y)
-open(path, "wb").write(data)
-PY
+pile=()
+for corner in "0 0 0" "1 0 -15" "3 0 -15"; do  # window x y
+  read -r window x y <<<"$corner"
+  for sizeset in 0 1; do
+    pile+=($((2664 + window * 32 + sizeset * 4)) "$x" $((2664 + window * 32 + 8 + sizeset * 4)) "$y")
+  done
+done
+set_record_words "$home/svsettings/svdrop.svs" "${pile[@]}"
 run piled
 echo "window manager: all checks passed"

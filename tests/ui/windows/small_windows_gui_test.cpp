@@ -368,7 +368,16 @@ TEST_F(SmallWindows, DialogWindowsHoldTheirControlsWithinTheirFrames) {
     // The client area is known once the window manager has put its frame around it.
     EXPECT_TRUE(gui::PumpUntil([frame] { return frame->GetSize().y > frame->GetClientSize().y; },
                                20000));
-    gui::PumpFor(200);
+    // The window lays its controls out again as the manager's sizes arrive: wait until
+    // they lie inside (a loaded machine may take a while), then look at each.
+    gui::PumpUntil(
+        [frame] {
+          const wxRect inside(frame->GetClientSize());
+          for (wxControl* c : Controls(frame))
+            if (!inside.Contains(RectInFrame(c))) return false;
+          return true;
+        },
+        10000);
     const wxRect client(frame->GetClientSize());
     const std::vector<wxControl*> controls = Controls(frame);
     EXPECT_FALSE(controls.empty());
