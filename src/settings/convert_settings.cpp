@@ -1,15 +1,12 @@
 #include "settings/convert_settings.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <thread>
 
 #include "platform/app_paths.h"
-#include "platform/log.h"
 #include "platform/text_fields.h"
 #include "settings/key_value_file.h"
-#include "settings/replacing_file.h"
 
 ConvertSettings g_conversion;
 
@@ -30,18 +27,9 @@ int LoadConvertSettings(const std::string& path, ConvertSettings* settings) {
 }
 
 int SaveConvertSettings(const std::string& path, const ConvertSettings& settings) {
-  ReplacingFile file(path);
-  FILE* f = file.Open();
-  if (f == nullptr) {
-    svLog("SaveConvertSettings cannot create '%s' errno %d", path.c_str(), errno);
-    return 1;
-  }
-  std::fprintf(f, "jobs=%d\n", settings.jobs);
-  if (int err = file.Commit(); err != 0) {
-    svLog("SaveConvertSettings cannot write '%s' errno %d", path.c_str(), err);
-    return 1;
-  }
-  return 0;
+  return WriteKeyValueFile(path, "SaveConvertSettings", [&settings](std::FILE* f) {
+    std::fprintf(f, "jobs=%d\n", settings.jobs);
+  });
 }
 
 int ConvertJobsInUse(const ConvertSettings& settings) {

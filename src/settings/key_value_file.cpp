@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "settings/replacing_file.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ int ReadKeyValueFile(const std::string& path, const char* who,
     if (eq == std::string_view::npos ||
         !apply(Trim(text.substr(0, eq)), Trim(text.substr(eq + 1))))
       svLog("%s bad line %d '%.80s'", who, number, std::string(text).c_str());
+  }
+  return 0;
+}
+
+int WriteKeyValueFile(const std::string& path, const char* who,
+                      const std::function<void(std::FILE*)>& write) {
+  ReplacingFile file(path);
+  std::FILE* f = file.Open();
+  if (f == nullptr) {
+    svLog("%s cannot create '%s' errno %d", who, path.c_str(), errno);
+    return 1;
+  }
+  write(f);
+  if (int err = file.Commit(); err != 0) {
+    svLog("%s cannot write '%s' errno %d", who, path.c_str(), err);
+    return 1;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 // and the value dropped. GUI thread.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,3 +13,8 @@
 // skipped. 0, also for a missing file; 1 after "<who> cannot open '<path>' errno N".
 int ReadKeyValueFile(const std::string& path, const char* who,
                      const std::function<bool(std::string_view, std::string_view)>& apply);
+// Writes the file at path whole (settings/replacing_file.h): write prints its lines
+// into the file it is given. 0, or 1 after "<who> cannot create '<path>' errno N" or
+// "<who> cannot write '<path>' errno N" (the old file then stays).
+int WriteKeyValueFile(const std::string& path, const char* who,
+                      const std::function<void(std::FILE*)>& write);

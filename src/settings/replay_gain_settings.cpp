@@ -1,6 +1,5 @@
 #include "settings/replay_gain_settings.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +7,7 @@
 #include <string_view>
 
 #include "platform/app_paths.h"
-#include "platform/log.h"
 #include "settings/key_value_file.h"
-#include "settings/replacing_file.h"
 
 ReplayGainSettings g_replaygain;
 
@@ -66,12 +63,6 @@ int LoadReplayGainSettings(const std::string& path, ReplayGainSettings* settings
 }
 
 int SaveReplayGainSettings(const std::string& path, const ReplayGainSettings& settings) {
-  ReplacingFile file(path);
-  FILE* f = file.Open();
-  if (f == nullptr) {
-    svLog("SaveReplayGainSettings cannot create '%s' errno %d", path.c_str(), errno);
-    return 1;
-  }
   const int mode = settings.mode >= kReplayGainOff && settings.mode <= kReplayGainAuto
                        ? settings.mode
                        : kReplayGainOff;
@@ -80,11 +71,9 @@ int SaveReplayGainSettings(const std::string& path, const ReplayGainSettings& se
   auto [end, ec] = std::to_chars(preamp, preamp + sizeof preamp - 1, settings.preamp_db,
                                  std::chars_format::fixed, 2);
   *(ec == std::errc{} ? end : preamp) = '\0';
-  std::fprintf(f, "mode=%s\npreamp=%s\npreventclipping=%d\nfileoutput=%d\n", kModeNames[mode],
-               preamp, settings.prevent_clipping ? 1 : 0, settings.apply_to_file_output ? 1 : 0);
-  if (int err = file.Commit(); err != 0) {
-    svLog("SaveReplayGainSettings cannot write '%s' errno %d", path.c_str(), err);
-    return 1;
-  }
-  return 0;
+  return WriteKeyValueFile(path, "SaveReplayGainSettings", [&](std::FILE* f) {
+    std::fprintf(f, "mode=%s\npreamp=%s\npreventclipping=%d\nfileoutput=%d\n",
+                 kModeNames[mode], preamp, settings.prevent_clipping ? 1 : 0,
+                 settings.apply_to_file_output ? 1 : 0);
+  });
 }

@@ -1,14 +1,11 @@
 #include "songlist/song_columns.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
-#include "platform/log.h"
 #include "platform/text_fields.h"
 #include "settings/key_value_file.h"
-#include "settings/replacing_file.h"
 
 namespace {
 
@@ -93,27 +90,18 @@ int LoadSongColumns(const std::string& path, SongColumnSettings* settings) {
 }
 
 int SaveSongColumns(const std::string& path, const SongColumnSettings& settings) {
-  ReplacingFile file(path);
-  FILE* f = file.Open();
-  if (f == nullptr) {
-    svLog("SaveSongColumns cannot create '%s' errno %d", path.c_str(), errno);
-    return 1;
-  }
   std::string shown;
   for (int kind : settings.shown) {
     if (kind < 0 || kind >= kSongColumnCount) continue;
     if (!shown.empty()) shown += ',';
     shown += kKinds[kind].key;
   }
-  std::fprintf(f, "columns=%d\nshown=%s\n", settings.columns ? 1 : 0,
-               shown.empty() ? kKinds[kColumnTitle].key : shown.c_str());
-  for (int k = 0; k < kSongColumnCount; ++k)
-    std::fprintf(f, "%s%s=%d\n", kWidthPrefix, kKinds[k].key,
-                 std::clamp(settings.widths[static_cast<std::size_t>(k)], kSongColumnMinWidth,
-                            kSongColumnMaxWidth));
-  if (int err = file.Commit(); err != 0) {
-    svLog("SaveSongColumns cannot write '%s' errno %d", path.c_str(), err);
-    return 1;
-  }
-  return 0;
+  return WriteKeyValueFile(path, "SaveSongColumns", [&](std::FILE* f) {
+    std::fprintf(f, "columns=%d\nshown=%s\n", settings.columns ? 1 : 0,
+                 shown.empty() ? kKinds[kColumnTitle].key : shown.c_str());
+    for (int k = 0; k < kSongColumnCount; ++k)
+      std::fprintf(f, "%s%s=%d\n", kWidthPrefix, kKinds[k].key,
+                   std::clamp(settings.widths[static_cast<std::size_t>(k)], kSongColumnMinWidth,
+                              kSongColumnMaxWidth));
+  });
 }
