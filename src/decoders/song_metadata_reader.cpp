@@ -386,27 +386,16 @@ void ExactLength(const char* path, PlayKind kind, int64_t* lengthms) {
                                                 : -1;
   if (exact > 0) *lengthms = exact;
 }
-}  // namespace
 
-void WatchSongMetadataReads(SongMetadataReadWatch watch) { g_readwatch.store(watch); }
-
-SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
-  ReplayGainInfo gain;
-  return ReadSongMetadata(path, bytes, &gain);
-}
-
-SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
-                              ReplayGainInfo* gain) {
-  return ReadSongMetadata(path, bytes, gain, nullptr);
-}
-
-SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
-                              ReplayGainInfo* gain, int64_t* lengthms) {
+// The read of ReadSongMetadata and ReadSongTagsAndLength; cdtags: a CD track's tags
+// from its disc, else none.
+SongMetadata ReadTags(const char* path, std::span<const unsigned char> bytes,
+                      ReplayGainInfo* gain, int64_t* lengthms, bool cdtags) {
   *gain = ReplayGainInfo{};
   if (lengthms != nullptr) *lengthms = 0;
   if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
   if (path == nullptr || path[0] == '\0') return {};
-  if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
+  if (GetSongType(path) == kSongTypeCda) return cdtags ? CdaSongMetadata(path) : SongMetadata{};
   PlayKind kind = PlayKind::None;
   SongMetadata m;
   if (bytes.empty()) {
@@ -419,6 +408,19 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
   }
   if (lengthms != nullptr) ExactLength(path, kind, lengthms);
   return m;
+}
+}  // namespace
+
+void WatchSongMetadataReads(SongMetadataReadWatch watch) { g_readwatch.store(watch); }
+
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes) {
+  ReplayGainInfo gain;
+  return ReadSongMetadata(path, bytes, &gain);
+}
+
+SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
+                              ReplayGainInfo* gain, int64_t* lengthms) {
+  return ReadTags(path, bytes, gain, lengthms, true);
 }
 
 SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> bytes) {
@@ -439,17 +441,6 @@ SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> byte
 }
 
 SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
-  *lengthms = 0;
-  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
-  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
-  SongMetadata m;
-  PlayKind kind = PlayKind::None;
-  {
-    TagLib::FileStream stream(path, true);
-    if (!stream.isOpen()) return {};
-    ReplayGainInfo gain;
-    m = ReadFrom(&stream, &gain, lengthms, &kind);
-  }
-  ExactLength(path, kind, lengthms);
-  return m;
+  ReplayGainInfo gain;
+  return ReadTags(path, {}, &gain, lengthms, false);
 }
