@@ -21,7 +21,8 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 // (ReplayGainOfFile; cleared first, none for a CD track or a song TagLib cannot read),
 // from the one read: for the player, which needs both at a song's start. When lengthms
 // is not null, the song's length in *lengthms too, as ReadSongTagsAndLength gives it (0
-// for a CD track): for a reader that stores the song's entry in the tag cache too.
+// for a CD track; the scans read the bytes when given): for a reader that stores the
+// song's entry in the tag cache too.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain, int64_t* lengthms = nullptr);
 // The metadata of the song file at path as ReadSongMetadata gives it, and its length in
