@@ -24,7 +24,6 @@
 #include <string>
 
 #include "decoders/taglib_span_stream.h"
-#include "output/song_metadata.h"
 #include "settings/loudness_cache.h"
 
 namespace {

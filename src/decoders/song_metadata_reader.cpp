@@ -333,10 +333,14 @@ SongMetadata ReadFrom(TagLib::IOStream* stream, ReplayGainInfo* info,
 namespace {
 std::atomic<SongMetadataReadWatch> g_readwatch{nullptr};
 
+// The scans read the song's bytes when they are in memory (bytes not empty), else its
+// file.
+int FromFile(std::span<const unsigned char> bytes) { return bytes.empty() ? 1 : 0; }
+
 // An MP3's length as it plays: the samples of its encoder's gapless data (delay and
 // padding removed), from the scan of its first frames; -1 without such data.
-int64_t Mp3ExactMs(const char* path) {
-  SvFile file = svCreateFile(path, 1, {});
+int64_t Mp3ExactMs(const char* path, std::span<const unsigned char> bytes) {
+  SvFile file = svCreateFile(path, FromFile(bytes), bytes);
   if (!file) return -1;
   struct mad_header header;
   mad_header_init(&header);
@@ -353,9 +357,9 @@ int64_t Mp3ExactMs(const char* path) {
 // encoder's priming before it and its padding after it left out), from the file's
 // structure alone; without an edit, all its samples' time (a fragmented file's
 // included, of which TagLib tells no length). -1 when the track has no samples.
-int64_t Mp4ExactMs(const char* path) {
+int64_t Mp4ExactMs(const char* path, std::span<const unsigned char> bytes) {
   SongFile file;
-  if (file.Open(path, 1, {}) != SongFile::kOpened) return -1;
+  if (file.Open(path, FromFile(bytes), bytes) != SongFile::kOpened) return -1;
   const Mp4Io io{&file, [](void* f, void* dst, size_t n) { return static_cast<SongFile*>(f)->Read(dst, n); },
                  [](void* f, int64_t pos) { return static_cast<SongFile*>(f)->Seek(pos); },
                  file.Size()};
@@ -377,14 +381,38 @@ int64_t Mp4ExactMs(const char* path) {
 }
 // *lengthms from our own scans, of a song TagLib read as such (no scan then logs the
 // refusal of what is no song; a fragmented MP4 has no length for TagLib).
-void ExactLength(const char* path, PlayKind kind, int64_t* lengthms) {
+void ExactLength(const char* path, std::span<const unsigned char> bytes, PlayKind kind,
+                 int64_t* lengthms) {
   // A song the scans refuse keeps TagLib's length; its play says what is wrong with it
   // (a fill over a folder of broken songs must not log, nor stop the player).
   const LogSilence quiet;
-  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path)
-                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path)
+  const int64_t exact = kind == PlayKind::Mp3   ? Mp3ExactMs(path, bytes)
+                        : kind == PlayKind::Mp4 ? Mp4ExactMs(path, bytes)
                                                 : -1;
   if (exact > 0) *lengthms = exact;
+}
+
+// The read of ReadSongMetadata and ReadSongTagsAndLength; cdtags: a CD track's tags
+// from its disc, else none.
+SongMetadata ReadTags(const char* path, std::span<const unsigned char> bytes,
+                      ReplayGainInfo* gain, int64_t* lengthms, bool cdtags) {
+  *gain = ReplayGainInfo{};
+  if (lengthms != nullptr) *lengthms = 0;
+  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
+  if (path == nullptr || path[0] == '\0') return {};
+  if (GetSongType(path) == kSongTypeCda) return cdtags ? CdaSongMetadata(path) : SongMetadata{};
+  PlayKind kind = PlayKind::None;
+  SongMetadata m;
+  if (bytes.empty()) {
+    TagLib::FileStream stream(path, true);
+    if (!stream.isOpen()) return {};
+    m = ReadFrom(&stream, gain, lengthms, &kind);
+  } else {
+    SpanStream stream(path, bytes);
+    m = ReadFrom(&stream, gain, lengthms, &kind);
+  }
+  if (lengthms != nullptr) ExactLength(path, bytes, kind, lengthms);
+  return m;
 }
 }  // namespace
 
@@ -396,29 +424,8 @@ SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> b
 }
 
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
-                              ReplayGainInfo* gain) {
-  return ReadSongMetadata(path, bytes, gain, nullptr);
-}
-
-SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
                               ReplayGainInfo* gain, int64_t* lengthms) {
-  *gain = ReplayGainInfo{};
-  if (lengthms != nullptr) *lengthms = 0;
-  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
-  if (path == nullptr || path[0] == '\0') return {};
-  if (GetSongType(path) == kSongTypeCda) return CdaSongMetadata(path);
-  PlayKind kind = PlayKind::None;
-  SongMetadata m;
-  if (bytes.empty()) {
-    TagLib::FileStream stream(path, true);
-    if (!stream.isOpen()) return {};
-    m = ReadFrom(&stream, gain, lengthms, &kind);
-  } else {
-    SpanStream stream(path, bytes);
-    m = ReadFrom(&stream, gain, lengthms, &kind);
-  }
-  if (lengthms != nullptr) ExactLength(path, kind, lengthms);
-  return m;
+  return ReadTags(path, bytes, gain, lengthms, true);
 }
 
 SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> bytes) {
@@ -439,17 +446,6 @@ SongMetadata ReadSongCover(const char* path, std::span<const unsigned char> byte
 }
 
 SongMetadata ReadSongTagsAndLength(const char* path, int64_t* lengthms) {
-  *lengthms = 0;
-  if (const SongMetadataReadWatch watch = g_readwatch.load()) watch(path);
-  if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
-  SongMetadata m;
-  PlayKind kind = PlayKind::None;
-  {
-    TagLib::FileStream stream(path, true);
-    if (!stream.isOpen()) return {};
-    ReplayGainInfo gain;
-    m = ReadFrom(&stream, &gain, lengthms, &kind);
-  }
-  ExactLength(path, kind, lengthms);
-  return m;
+  ReplayGainInfo gain;
+  return ReadTags(path, {}, &gain, lengthms, false);
 }

@@ -19,14 +19,12 @@ struct ReplayGainInfo;
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes = {});
 // The same, with the ReplayGain values the song's tags carry in *gain as well
 // (ReplayGainOfFile; cleared first, none for a CD track or a song TagLib cannot read),
-// from the one read: for the player, which needs both at a song's start.
+// from the one read: for the player, which needs both at a song's start. When lengthms
+// is not null, the song's length in *lengthms too, as ReadSongTagsAndLength gives it (0
+// for a CD track; the scans read the bytes when given): for a reader that stores the
+// song's entry in the tag cache too.
 SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
-                              ReplayGainInfo* gain);
-// The same, with the song's length in *lengthms as ReadSongTagsAndLength gives it, when
-// lengthms is not null (0 for a CD track): for a reader that stores the song's entry in
-// the tag cache too.
-SongMetadata ReadSongMetadata(const char* path, std::span<const unsigned char> bytes,
-                              ReplayGainInfo* gain, int64_t* lengthms);
+                              ReplayGainInfo* gain, int64_t* lengthms = nullptr);
 // The metadata of the song file at path as ReadSongMetadata gives it, and its length in
 // milliseconds in *lengthms, taken from the headers without decoding: the song's own
 // samples where our scan of them tells (an MP3 with its encoder's gapless data: the

@@ -6,7 +6,6 @@
 
 #include "core/player_state.h"
 #include "core/text_format.h"
-#include "decoders/song_metadata_reader.h"
 #include "engine/effects_settings.h"
 #include "output/file_output.h"
 #include "output/output_buffers.h"
@@ -102,10 +101,6 @@ int OutputFilePath(const std::string& folder, std::string name, int type, std::s
 SongMetadata FileSongMetadata(SongMetadata meta, double gain) {
   if (gain != 1.0) meta.trackgain = meta.trackpeak = meta.albumgain = meta.albumpeak = "";
   return meta;
-}
-
-SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain) {
-  return FileSongMetadata(ReadSongMetadata(path, bytes), gain);
 }
 
 void svOutputSongMetadata(SongMetadata meta, double gain, bool tofile) {

@@ -9,7 +9,6 @@
 // close, hold and finish); the stage itself runs on the play thread (output.h).
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "output/song_metadata.h"
@@ -62,9 +61,6 @@ void svOutputSongMetadata(SongMetadata meta, double gain, bool tofile);
 // The tags a converted file of a song with tags meta gets, by the rule above for the gain
 // it is converted at.
 SongMetadata FileSongMetadata(SongMetadata meta, double gain);
-// The same for the song at path, its tags read from its bytes in memory when bytes is not
-// empty, else from the file.
-SongMetadata FileSongMetadata(const char* path, std::span<const unsigned char> bytes, double gain);
 // The player's stage's output file whose writing failed last (OutputStage::
 // TakeFileFailure).
 int svOutputFileTakeFailure(std::string* file);

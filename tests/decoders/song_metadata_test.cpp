@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "decoders/replay_gain.h"
 #include "decoders/song_metadata_reader.h"
 #include "output/output_stage.h"
 #include "play_thread_fixture.h"
@@ -468,6 +469,30 @@ TEST_F(SongMetadataTest, HugeTagsGiveTheFieldsTheirFormsName) {
       EXPECT_EQ(got.trackgain, c.want.trackgain);
       EXPECT_EQ(got.albumgain, c.want.albumgain);
     }
+  }
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+// A song in the song memory gets the length of its own samples from its bytes: the
+// length scans read no file (here the song's file is gone once its bytes are read).
+TEST_F(SongMetadataTest, LengthOfASongInMemoryIsReadFromItsBytes) {
+  const struct Case {
+    const char* file;
+    int64_t samples;  // of the sound the song was made of
+    int rate;
+  } cases[] = {
+      {"gapless_32000_2.mp3", 192000, 32000},  // the encoder's gapless data
+      {"sine_44100_2.m4a", 44100, 44100},      // the edit list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string song = Copy(c.file, c.file);
+    const std::vector<unsigned char> bytes = ReadBytes(song);
+    std::filesystem::remove(song);
+    ReplayGainInfo gain;
+    int64_t lengthms = 0;
+    ReadSongMetadata(song.c_str(), bytes, &gain, &lengthms);
+    EXPECT_EQ(lengthms, c.samples * 1000 / c.rate);
   }
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
