@@ -40,7 +40,6 @@ struct CdDrive {
   std::atomic<int32_t> lbastart;   // first sector of the track, from the TOC; play thread
   std::atomic<int32_t> lbalast;    // the sector after the track's last (CR_DriveTrackBounds); play thread
   std::atomic<int32_t> lba;        // next sector to read; play thread
-  std::atomic<int32_t> seconds;    // length of the track in whole seconds; play thread
   // The drive's root path, "%c:%c" (letter, separator). Rewritten only when a scan gives
   // the record another letter (the machine's drives changed), under the drive lock:
   // readers outside the drive layer take CdDriveRoot instead.
