@@ -78,9 +78,6 @@ int CdaGetCdInfo(int drive, int* first, int* last);
 // Sets lbastart and lbalast of drive's record to the sectors of its track, from the TOC
 // as CR_DriveTrackBounds gives them.
 int CdaGetTrackStartEnd(int drive);
-// Whole seconds from the TOC of the selected drive; 0 outside the TOC.
-int CdaTrackStartSeconds(int track);
-int CdaTrackLengthSeconds(int track);
 int CdaNumTracks();
 int CdaMediaPresent();
 int CdaSetBlockSize(int drive, int size);
