@@ -6,10 +6,10 @@
 // sent per second of sound, counted where they enter the transport, by opcode. The
 // sectors read must be the disc's: the figures of a run that missed one are refused.
 //
-// Each reading mode is one entry of kModes: a function that reads one track whole, the
-// drive settings of svcda.ini it reads with (the reading engine is started afresh with
-// them), and whether the drive gives C2 error pointers. Secure reading reads each chunk
-// twice with a one-sector read far away in between.
+// Each reading mode is one entry of kModes: the drive settings of svcda.ini it reads
+// with (the reading engine is started afresh with them), and whether the drive gives C2
+// error pointers; every mode reads the tracks as the player does. Secure reading reads
+// each chunk twice with a one-sector read far away in between.
 //
 //   sonivar_cd_bench [minutes of disc, default 74]
 #include <unistd.h>
@@ -76,7 +76,7 @@ bool OpenTrack(int track) {
 
 // The player's reading: chunks of kCdSectorsPerRead sectors from the track's start to its
 // end. The sectors delivered, -1 on a failure.
-int64_t ReadTrackBurst(int track) {
+int64_t ReadTrack(int track) {
   if (!OpenTrack(track)) return -1;
   CdDrive& d = g_cddrives[kDrive];
   int64_t sectors = 0;
@@ -95,15 +95,14 @@ int64_t ReadTrackBurst(int track) {
 
 struct Mode {
   const char* name;
-  int64_t (*readtrack)(int track);
   const char* settings;  // the [CDROM_DEFAULTS] lines of svcda.ini
   bool c2;
 };
 
 const Mode kModes[] = {
-    {"burst", ReadTrackBurst, "", false},
-    {"secure", ReadTrackBurst, "bSecureRead=1\n", false},
-    {"secureC2", ReadTrackBurst, "bSecureRead=1\n", true},
+    {"burst", "", false},
+    {"secure", "bSecureRead=1\n", false},
+    {"secureC2", "bSecureRead=1\n", true},
 };
 
 // Starts the reading engine afresh with the settings of mode; false when the drive is
@@ -183,7 +182,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     int64_t read = 0;
     for (int t = 1; t <= kTracks && read >= 0; ++t) {
-      const int64_t n = mode.readtrack(t);
+      const int64_t n = ReadTrack(t);
       read = n < 0 ? -1 : read + n;
     }
     const double took = Seconds(t0);

@@ -224,16 +224,6 @@ int ScanLocked() {
 
 int MediaPresentLocked() { return CR_UnitReady() == 1 ? 1 : 0; }
 
-int TrackStartSecondsLocked(int track) {
-  if (track < 1 || track > CR_TrackCount()) return 0;
-  return CR_TocEntry(track - 1) / kCdSectorsPerSecond;
-}
-
-int TrackLengthSecondsLocked(int track) {
-  if (track < 1 || track > CR_TrackCount()) return 0;
-  return (CR_TocEntry(track) - CR_TocEntry(track - 1)) / kCdSectorsPerSecond;
-}
-
 }  // namespace
 
 int CdaInitCDRom() {
@@ -295,16 +285,6 @@ int CdaGetCdInfo(int drive, int* first, int* last) {
   *first = 1;
   *last = n;
   return 0;
-}
-
-int CdaTrackStartSeconds(int track) {
-  DriveLock lock(g_drivemutex);
-  return TrackStartSecondsLocked(track);
-}
-
-int CdaTrackLengthSeconds(int track) {
-  DriveLock lock(g_drivemutex);
-  return TrackLengthSecondsLocked(track);
 }
 
 int CdaGetTrackStartEnd(int drive) {

@@ -40,7 +40,6 @@ struct CdDrive {
   std::atomic<int32_t> lbastart;   // first sector of the track, from the TOC; play thread
   std::atomic<int32_t> lbalast;    // the sector after the track's last (CR_DriveTrackBounds); play thread
   std::atomic<int32_t> lba;        // next sector to read; play thread
-  std::atomic<int32_t> seconds;    // length of the track in whole seconds; play thread
   // The drive's root path, "%c:%c" (letter, separator). Rewritten only when a scan gives
   // the record another letter (the machine's drives changed), under the drive lock:
   // readers outside the drive layer take CdDriveRoot instead.
@@ -79,9 +78,6 @@ int CdaGetCdInfo(int drive, int* first, int* last);
 // Sets lbastart and lbalast of drive's record to the sectors of its track, from the TOC
 // as CR_DriveTrackBounds gives them.
 int CdaGetTrackStartEnd(int drive);
-// Whole seconds from the TOC of the selected drive; 0 outside the TOC.
-int CdaTrackStartSeconds(int track);
-int CdaTrackLengthSeconds(int track);
 int CdaNumTracks();
 int CdaMediaPresent();
 int CdaSetBlockSize(int drive, int size);

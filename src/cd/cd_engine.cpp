@@ -489,11 +489,12 @@ int CR_ReadToc() {
   if (Exec(d->p, CdbReadToc(d->p.nLun), ScsiDir::kIn, answer.data(), kTocAnswerBytes, &moved) == 1)
     n = std::clamp(ParseTocAnswer(std::span<const uint8_t>(answer.data(), std::min<uint32_t>(moved, kTocAnswerBytes)), toc), 0,
                    static_cast<int32_t>(kCdMaxTocEntries));
-  // The same TOC is the same disc: its text is read once. (Every writer of the record
-  // holds the drive lock, as this caller does: it reads it without g_tocmutex.)
+  // The same TOC is the same disc: its text and sessions are asked for once. (Every
+  // writer of the record holds the drive lock, as this caller does: it reads it without
+  // g_tocmutex.)
   const bool samedisc = d->textread && n > 0 && n == d->tocn && std::equal(toc, toc + n, d->toc);
   CdText text = n > 0 && !samedisc ? ReadCdText(d->p) : CdText{};
-  const int lastsessiontrack = LastSessionTrack(d->p, toc, n);
+  const int lastsessiontrack = samedisc ? d->lastsessiontrack : LastSessionTrack(d->p, toc, n);
   std::lock_guard lock(g_tocmutex);
   std::copy(toc, toc + n, d->toc);
   d->tocn = n;

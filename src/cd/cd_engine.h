@@ -69,7 +69,8 @@ void CR_SelectDrive(int index);
 int CR_GetDriveParams(DriveParams* p);
 int CR_SetCDROMParameters(const DriveParams* p);
 // Reads the TOC of the selected drive; with a disc whose TOC differs from the one read
-// before (or after the drive was not ready), also its CD-Text (READ TOC format 5).
+// before (or after the drive was not ready), also its CD-Text (READ TOC format 5) and,
+// for an enhanced CD, its sessions (format 1).
 int CR_ReadToc();
 int CR_TrackCount();
 // Start sector of TOC entry i; 0 outside the TOC. track and adrcontrol may be null.

@@ -96,7 +96,6 @@ int CdaTrackPlayer::OpenFile() {
   }
   CdDrive& d = g_cddrives[g_cdactive];
   s_.position = 0;
-  d.seconds = d.sectors / kCdSectorsPerSecond;
   s_.duration = static_cast<int32_t>(CdSectorsToMs(d.sectors));
   if (CdaOpenRipper() != 0) {
     g_cdactive = 0;

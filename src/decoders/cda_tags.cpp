@@ -1,5 +1,7 @@
 #include "decoders/cda_tags.h"
 
+#include <utility>
+
 #include "cd/cd_drives.h"
 #include "cd/cd_tracks.h"
 #include "decoders/cda_play.h"
@@ -40,12 +42,8 @@ SongMetadata CdaSongMetadata(const char* path) {
 }
 
 bool CdaTrackText(const char* path, CdaTrackNames* out) {
-  *out = CdaTrackNames{};
-  int drive = 0, track = 0;
-  CdText text;
-  if (!DriveTrack(path, &drive, &track) || !CdaDiscText(drive, &text)) return false;
-  const CdTextEntry& own = text.tracks[static_cast<size_t>(track)];
-  out->title = own.title;
-  out->performer = OwnElseAlbum(own.performer, text.tracks[0].performer);
+  SongMetadata m = CdaSongMetadata(path);
+  out->title = std::move(m.title);
+  out->performer = std::move(m.artist);
   return !out->title.empty() || !out->performer.empty();
 }

@@ -102,9 +102,12 @@ TEST_F(CdDrives, TrackBoundsAreTheTocsSectors) {
     sim_.drives[0].session2 = c.session2;
     sim_.log.clear();
     ASSERT_EQ(CdaInitCDRom(), 0);
-    int asks = 0;
-    for (const SimCommand& cmd : sim_.log) asks += cmd.cdb[0] == 0x43 && (cmd.cdb[2] & 0x0F) == 1 ? 1 : 0;
-    EXPECT_EQ(asks, c.sessionasks);
+    const auto sessionasks = [this] {
+      int asks = 0;
+      for (const SimCommand& cmd : sim_.log) asks += cmd.cdb[0] == 0x43 && (cmd.cdb[2] & 0x0F) == 1 ? 1 : 0;
+      return asks;
+    };
+    EXPECT_EQ(sessionasks(), c.sessionasks);
     ASSERT_EQ(CdaSetActiveDriveLetter('D'), 0);
     for (int t = 1; t <= 3; ++t) {
       g_cddrives[1].track = t;
@@ -116,6 +119,8 @@ TEST_F(CdDrives, TrackBoundsAreTheTocsSectors) {
     }
     EXPECT_EQ(CdaDriveTrackMs(1, 4), -1);
     for (int t = 1; t <= 4; ++t) EXPECT_EQ(CdaDriveTrackIsData(1, t), t == c.datatrack) << t;
+    // The rescan of CdaSetActiveDriveLetter finds the same disc: no second question.
+    EXPECT_EQ(sessionasks(), c.sessionasks) << "after the rescan";
     CdaShutdown();
   }
 }
