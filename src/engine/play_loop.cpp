@@ -443,15 +443,16 @@ void ReadSongStart() {
   const bool needtags = l_songrules.tofile || PlayerGainUsesTags(g_state.path, l_songrules);
   SongMetadata meta;
   SongNames names;
+  const SongStamp stamp{true, cached.stamped, cached.size, cached.mtime};
   if (cached.fresh && !needtags) {
     g_state.gain = 1.0;
-    names.cover = SongCoverFile(g_state.path, g_state.memory, nullptr);
+    names.cover = SongCoverFile(g_state.path, g_state.memory, nullptr, stamp);
   } else {
     ReplayGainInfo tagged;
     meta = ReadSongTagsToCache(g_state.path, g_state.memory, &tagged, cached);
     g_state.gain = PlayerSongGainOf(g_state.path, tagged, l_songrules);
     names = SongNames{meta.title, meta.artist, meta.album,
-                      SongCoverFile(g_state.path, g_state.memory, &meta)};
+                      SongCoverFile(g_state.path, g_state.memory, &meta, stamp)};
   }
   if (cached.fresh) {
     names.title = cached.entry.title;

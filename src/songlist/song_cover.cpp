@@ -104,9 +104,9 @@ void MemoStore(const std::string& path, int64_t size, int64_t mtime, const std::
 
 // The cover folder's file of the song's embedded picture, "" for none.
 std::string EmbeddedCover(const char* path, std::span<const unsigned char> bytes,
-                          const SongMetadata* meta) {
-  int64_t size = 0, mtime = 0;
-  const bool stamped = LoudnessFileStamp(path, &size, &mtime);
+                          const SongMetadata* meta, const SongStamp& stamp) {
+  int64_t size = stamp.size, mtime = stamp.mtime;
+  const bool stamped = stamp.taken ? stamp.stamped : LoudnessFileStamp(path, &size, &mtime);
   std::string file;
   if (meta == nullptr && stamped && MemoFind(path, size, mtime, &file)) return file;
   const SongMetadata read = meta == nullptr ? ReadSongCover(path, bytes) : SongMetadata{};
@@ -160,9 +160,9 @@ std::string CoverBesideSong(const char* path) {
 }
 
 std::string SongCoverFile(const char* path, std::span<const unsigned char> bytes,
-                          const SongMetadata* meta) {
+                          const SongMetadata* meta, const SongStamp& stamp) {
   if (path == nullptr || path[0] == '\0' || GetSongType(path) == kSongTypeCda) return {};
-  std::string file = EmbeddedCover(path, bytes, meta);
+  std::string file = EmbeddedCover(path, bytes, meta, stamp);
   if (file.empty()) file = CoverBesideSong(path);
   return file;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -26,12 +27,21 @@ inline constexpr std::size_t kCoverCacheFiles = 40;
 // <home>/svcache.
 std::string CoverCacheFolder();
 
+// The song file's size and modification time as the caller took them already
+// (settings/loudness_cache.h LoudnessFileStamp): taken, and stamped when they could be.
+struct SongStamp {
+  bool taken = false;
+  bool stamped = false;
+  int64_t size = 0, mtime = 0;
+};
+
 // The path of the front cover of the song at path, "" for none. meta: the song's tags
 // when the caller has read them already (their cover is taken), else null: the picture
 // is read from bytes when not empty, else from the file (ReadSongCover), unless the memo
-// holds the song's of the same size and time.
+// holds the song's of the same size and time. stamp: the file's, when the caller has
+// taken it (else it is taken here).
 std::string SongCoverFile(const char* path, std::span<const unsigned char> bytes,
-                          const SongMetadata* meta);
+                          const SongMetadata* meta, const SongStamp& stamp = {});
 
 // The file of the cover folder that holds picture (mime: its MIME type, for the
 // extension when the bytes do not tell it): written when missing, else made the newest.
